@@ -1,0 +1,33 @@
+# make test: installs what is missing, builds everything and runs every test.
+# make run:  builds everything and shows the chat-start context of this folder.
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build test run sanitize bench clean
+
+all: build
+
+setup:
+	@./scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	@cmake --build $(BUILD)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $$(nproc)
+
+run: build
+	@if [ -x $(BUILD)/hook/brevano-hook ]; then \
+		$(BUILD)/hook/brevano-hook --prova "$(CURDIR)"; \
+	else \
+		echo "Brevano has no program to run yet: the core library and its tests are built."; \
+	fi
+
+bench: build
+	@./bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,137 @@
+#include "core/base/date.hpp"
+
+#include <time.h>
+
+#include <cstdio>
+
+namespace Date {
+
+namespace {
+
+bool cifre(std::string_view testo, std::size_t da, std::size_t quante, int& valore) {
+    if (da + quante > testo.size()) return false;
+    valore = 0;
+    for (std::size_t i = da; i < da + quante; ++i) {
+        char c = testo[i];
+        if (c < '0' || c > '9') return false;
+        valore = valore * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool dataValida(int anno, int mese, int giorno) {
+    static const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mese < 1 || mese > 12 || giorno < 1) return false;
+    bool bisestile = (anno % 4 == 0 && anno % 100 != 0) || anno % 400 == 0;
+    int massimo = giorni[mese - 1] + (mese == 2 && bisestile ? 1 : 0);
+    return giorno <= massimo;
+}
+
+}  // namespace
+
+Istante daSecondi(std::int64_t secondi) { return Istante(std::chrono::seconds(secondi)); }
+
+std::int64_t secondi(Istante istante) {
+    return std::chrono::floor<std::chrono::seconds>(istante.time_since_epoch()).count();
+}
+
+std::tm locale(Istante istante) {
+    time_t t = static_cast<time_t>(secondi(istante));
+    std::tm risultato{};
+    localtime_r(&t, &risultato);
+    return risultato;
+}
+
+std::string formatta(Istante istante, const char* formato) {
+    static const locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    std::tm tempo = locale(istante);
+    char buffer[128];
+    std::size_t n = strftime_l(buffer, sizeof buffer, formato, &tempo, posix);
+    return std::string(buffer, n);
+}
+
+std::string giorno(Istante istante) { return formatta(istante, "%Y-%m-%d"); }
+
+std::string iso8601(Istante istante) {
+    time_t t = static_cast<time_t>(secondi(istante));
+    std::tm tempo{};
+    gmtime_r(&t, &tempo);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", tempo.tm_year + 1900,
+                  tempo.tm_mon + 1, tempo.tm_mday, tempo.tm_hour, tempo.tm_min, tempo.tm_sec);
+    return buffer;
+}
+
+std::optional<Istante> daIso8601(std::string_view testo) {
+    int anno, mese, gg, ora, minuto, secondo;
+    if (testo.size() < 20 || !cifre(testo, 0, 4, anno) || testo[4] != '-' ||
+        !cifre(testo, 5, 2, mese) || testo[7] != '-' || !cifre(testo, 8, 2, gg) ||
+        (testo[10] != 'T' && testo[10] != 't') || !cifre(testo, 11, 2, ora) || testo[13] != ':' ||
+        !cifre(testo, 14, 2, minuto) || testo[16] != ':' || !cifre(testo, 17, 2, secondo))
+        return std::nullopt;
+    if (!dataValida(anno, mese, gg) || ora > 23 || minuto > 59 || secondo > 60) return std::nullopt;
+    std::size_t pos = 19;
+    std::chrono::nanoseconds frazione{0};
+    if (pos < testo.size() && testo[pos] == '.') {
+        ++pos;
+        std::int64_t valore = 0, scala = 1000000000;
+        std::size_t inizio = pos;
+        while (pos < testo.size() && testo[pos] >= '0' && testo[pos] <= '9') {
+            if (scala > 1) {
+                scala /= 10;
+                valore += (testo[pos] - '0') * scala;
+            }
+            ++pos;
+        }
+        if (pos == inizio) return std::nullopt;
+        frazione = std::chrono::nanoseconds(valore);
+    }
+    int scarto = 0;
+    if (pos < testo.size() && (testo[pos] == 'Z' || testo[pos] == 'z')) {
+        ++pos;
+    } else if (pos < testo.size() && (testo[pos] == '+' || testo[pos] == '-')) {
+        int ore, minuti;
+        bool conDuePunti = pos + 3 < testo.size() && testo[pos + 3] == ':';
+        if (!cifre(testo, pos + 1, 2, ore) || !cifre(testo, pos + (conDuePunti ? 4 : 3), 2, minuti))
+            return std::nullopt;
+        scarto = (ore * 60 + minuti) * 60 * (testo[pos] == '-' ? -1 : 1);
+        pos += conDuePunti ? 6 : 5;
+    } else {
+        return std::nullopt;
+    }
+    if (pos != testo.size()) return std::nullopt;
+    std::tm tempo{};
+    tempo.tm_year = anno - 1900;
+    tempo.tm_mon = mese - 1;
+    tempo.tm_mday = gg;
+    tempo.tm_hour = ora;
+    tempo.tm_min = minuto;
+    tempo.tm_sec = secondo;
+    time_t t = timegm(&tempo) - scarto;
+    return daSecondi(t) + std::chrono::duration_cast<Istante::duration>(frazione);
+}
+
+std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora, int minuto, int secondo) {
+    if (!dataValida(anno, mese, giorno) || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 ||
+        secondo < 0 || secondo > 59)
+        return std::nullopt;
+    std::tm tempo{};
+    tempo.tm_year = anno - 1900;
+    tempo.tm_mon = mese - 1;
+    tempo.tm_mday = giorno;
+    tempo.tm_hour = ora;
+    tempo.tm_min = minuto;
+    tempo.tm_sec = secondo;
+    tempo.tm_isdst = -1;
+    return daSecondi(mktime(&tempo));
+}
+
+std::optional<Istante> daGiorno(std::string_view testo) {
+    int anno, mese, gg;
+    if (testo.size() != 10 || !cifre(testo, 0, 4, anno) || testo[4] != '-' ||
+        !cifre(testo, 5, 2, mese) || testo[7] != '-' || !cifre(testo, 8, 2, gg))
+        return std::nullopt;
+    return localeDa(anno, mese, gg);
+}
+
+}  // namespace Date

@@ -1,0 +1,43 @@
+// Dates: the clock is always passed in. Local time follows TZ; formatting
+// uses the POSIX locale.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Date {
+
+using Istante = std::chrono::system_clock::time_point;
+
+// Seconds since the Unix epoch.
+Istante daSecondi(std::int64_t secondi);
+std::int64_t secondi(Istante istante);
+
+// Broken-down local time.
+std::tm locale(Istante istante);
+
+// strftime in local time with the POSIX locale.
+std::string formatta(Istante istante, const char* formato);
+
+// Local "yyyy-MM-dd".
+std::string giorno(Istante istante);
+
+// ISO 8601 in UTC, whole seconds: "2026-12-17T04:07:40Z".
+std::string iso8601(Istante istante);
+
+// Reads an ISO 8601 date-time with "Z" or a "+hh:mm" offset, optional
+// fractional seconds.
+std::optional<Istante> daIso8601(std::string_view testo);
+
+// The local start of day of a strict "yyyy-MM-dd".
+std::optional<Istante> daGiorno(std::string_view testo);
+
+// The local instant of a calendar date and time (mktime, DST resolved by the
+// system).
+std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora = 0, int minuto = 0,
+                                int secondo = 0);
+
+}  // namespace Date

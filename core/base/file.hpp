@@ -1,0 +1,64 @@
+// The one reader and the one writer of files.
+//
+// Reading never blocks (FIFOs and devices are not files here) and never
+// throws; it tells a missing file from one that cannot be read. Writing is
+// atomic and throws std::system_error on failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace File {
+
+enum class Stato { letto, mancante, illeggibile };
+
+struct Contenuto {
+    Stato stato = Stato::mancante;
+    std::string testo;  // only when stato is letto
+    bool letto() const { return stato == Stato::letto; }
+};
+
+inline constexpr std::size_t tettoLettura = 64u << 20;
+
+// Reads a regular file (following symbolic links) as UTF-8 text. Nothing at
+// the path is mancante; anything else that is not a readable regular file of
+// valid UTF-8 within `tetto` bytes is illeggibile.
+Contenuto leggi(const std::string& percorso, std::size_t tetto = tettoLettura);
+
+// The text of a readable file, else nothing (missing and unreadable alike).
+std::optional<std::string> testo(const std::string& percorso, std::size_t tetto = tettoLettura);
+
+enum class Sincronia { no, si };
+
+// Replaces the file atomically: a unique temporary file in the same folder,
+// fsync when asked, rename onto the target. Through a symbolic link the
+// link's target is replaced. An existing file keeps its mode; a new one gets
+// `modoNuovo`. Throws std::system_error.
+void scrivi(const std::string& percorso, std::string_view testo,
+            Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
+
+// Creates the file with the whole text only when nothing is at the path: the
+// text goes to a temporary file first, so a failure never leaves a cut-short
+// file behind. Returns false when something already exists there (left
+// untouched). Throws std::system_error on other failures.
+bool creaSenzaSostituire(const std::string& percorso, std::string_view testo,
+                         Sincronia sincronia = Sincronia::no, mode_t modo = 0644);
+
+// Appends to an existing file and fsyncs it; a short write throws.
+void accoda(const std::string& percorso, std::string_view testo);
+
+// Creates the folder and any missing parents; the folders created get
+// `modo`. An existing folder is success. Throws std::system_error.
+void creaCartella(const std::string& percorso, mode_t modo = 0755);
+
+// Whether anything exists at the path (a dangling link counts).
+bool esiste(const std::string& percorso);
+
+// Whether the path is a folder (following links).
+bool cartella(const std::string& percorso);
+
+}  // namespace File

@@ -1,0 +1,26 @@
+// JSON: parsing that never throws, and the one writer with its variants.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Json {
+
+using Valore = nlohmann::json;  // objects keep their members sorted by name
+
+// Parses strictly (no comments); nothing on any error, invalid UTF-8 included.
+std::optional<Valore> leggi(std::string_view testo);
+
+struct Formato {
+    bool bello = false;          // pretty-printed, two-blank indentation
+    bool barreEscape = false;    // "/" written as "\/"
+    bool accapoFinale = false;   // a final line feed
+};
+
+// Writes with members sorted by name; invalid UTF-8 in strings is replaced
+// with U+FFFD. Never throws.
+std::string scrivi(const Valore& valore, Formato formato = {});
+
+}  // namespace Json

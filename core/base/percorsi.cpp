@@ -1,0 +1,105 @@
+#include "core/base/percorsi.hpp"
+
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/base/file.hpp"
+
+namespace Percorsi {
+
+std::string casa() {
+    const char* home = getenv("HOME");
+    if (home != nullptr && *home != '\0') return home;
+    if (const passwd* utente = getpwuid(getuid()); utente != nullptr && utente->pw_dir != nullptr)
+        return utente->pw_dir;
+    return "/";
+}
+
+std::string cartellaDati() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return unisci(xdg, "Brevano");
+    return unisci(casa(), ".local/share/Brevano");
+}
+
+std::string creaCartellaDati() {
+    std::string cartella = cartellaDati();
+    File::creaCartella(cartella, 0700);
+    return cartella;
+}
+
+std::string unisci(std::string_view cartella, std::string_view nome) {
+    if (cartella.empty()) return std::string(nome);
+    std::string risultato(cartella);
+    while (!nome.empty() && nome.front() == '/') nome.remove_prefix(1);
+    if (risultato.back() != '/') risultato += '/';
+    risultato += nome;
+    return risultato;
+}
+
+std::string cartellaDi(std::string_view percorso) {
+    while (percorso.size() > 1 && percorso.back() == '/') percorso.remove_suffix(1);
+    std::size_t barra = percorso.rfind('/');
+    if (barra == std::string_view::npos) return ".";
+    if (barra == 0) return "/";
+    return std::string(percorso.substr(0, barra));
+}
+
+std::string nome(std::string_view percorso) {
+    while (percorso.size() > 1 && percorso.back() == '/') percorso.remove_suffix(1);
+    std::size_t barra = percorso.rfind('/');
+    if (barra == std::string_view::npos || percorso == "/") return std::string(percorso);
+    return std::string(percorso.substr(barra + 1));
+}
+
+std::string normalizza(std::string_view percorso) {
+    bool assoluto = !percorso.empty() && percorso.front() == '/';
+    std::vector<std::string_view> parti;
+    std::size_t inizio = 0;
+    while (inizio <= percorso.size()) {
+        std::size_t fine = percorso.find('/', inizio);
+        if (fine == std::string_view::npos) fine = percorso.size();
+        std::string_view parte = percorso.substr(inizio, fine - inizio);
+        if (parte.empty() || parte == ".") {
+        } else if (parte == "..") {
+            if (!parti.empty() && parti.back() != "..")
+                parti.pop_back();
+            else if (!assoluto)
+                parti.push_back(parte);
+        } else {
+            parti.push_back(parte);
+        }
+        inizio = fine + 1;
+    }
+    std::string risultato = assoluto ? "/" : "";
+    for (std::size_t i = 0; i < parti.size(); ++i) {
+        if (i > 0) risultato += '/';
+        risultato += parti[i];
+    }
+    if (risultato.empty()) return assoluto ? "/" : ".";
+    return risultato;
+}
+
+std::string risolvi(std::string_view percorso) {
+    std::string pulito = normalizza(percorso);
+    // Walk up to the longest prefix that exists, resolve it, append the rest.
+    std::string esistente = pulito;
+    std::string resto;
+    while (true) {
+        char buffer[PATH_MAX];
+        if (realpath(esistente.c_str(), buffer) != nullptr) {
+            std::string risolto(buffer);
+            return resto.empty() ? risolto : normalizza(unisci(risolto, resto));
+        }
+        std::string genitore = cartellaDi(esistente);
+        if (genitore == esistente) return pulito;
+        resto = resto.empty() ? nome(esistente) : unisci(nome(esistente), resto);
+        esistente = genitore;
+    }
+}
+
+}  // namespace Percorsi

@@ -1,0 +1,38 @@
+// Paths: the home folder, the data folder, lexical normalisation and
+// symbolic-link resolution.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Percorsi {
+
+// $HOME when set and not empty, else the password database's entry.
+std::string casa();
+
+// The application's data folder: $XDG_DATA_HOME/Brevano (when absolute), else
+// ~/.local/share/Brevano. Not created here: writers create it with mode 0700
+// through creaCartellaDati().
+std::string cartellaDati();
+
+// Creates the data folder (mode 0700) when missing and returns it.
+std::string creaCartellaDati();
+
+// Joins a path component: "a" + "b" = "a/b", "a/" + "b" = "a/b".
+std::string unisci(std::string_view cartella, std::string_view nome);
+
+// The path without its last component ("/a/b" gives "/a", "/a" gives "/").
+std::string cartellaDi(std::string_view percorso);
+
+// The last component ("/a/b/" gives "b").
+std::string nome(std::string_view percorso);
+
+// Lexical normalisation: collapses "//", removes "." and resolves ".." (never
+// above the root of an absolute path), drops a trailing "/".
+std::string normalizza(std::string_view percorso);
+
+// Resolves symbolic links in the longest existing prefix of an absolute path
+// and appends the rest; the result is normalised.
+std::string risolvi(std::string_view percorso);
+
+}  // namespace Percorsi

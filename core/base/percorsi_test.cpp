@@ -1,0 +1,53 @@
+#include "core/base/percorsi.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/prova.hpp"
+
+namespace {
+
+TEST(Percorsi, NormalisesLexically) {
+    struct Caso {
+        const char* dentro;
+        const char* fuori;
+    } casi[] = {
+        {"/a//b/./c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../a", "/a"}, {"/", "/"},
+        {"a/../../b", "../b"},    {"./a", "a"},          {"", "."},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(Percorsi::normalizza(c.dentro), c.fuori) << c.dentro;
+}
+
+TEST(Percorsi, ComponentsAndJoins) {
+    EXPECT_EQ(Percorsi::unisci("/a/", "b"), "/a/b");
+    EXPECT_EQ(Percorsi::unisci("/", "b"), "/b");
+    EXPECT_EQ(Percorsi::cartellaDi("/a/b/"), "/a");
+    EXPECT_EQ(Percorsi::cartellaDi("/a"), "/");
+    EXPECT_EQ(Percorsi::nome("/a/b/"), "b");
+}
+
+TEST(Percorsi, ResolvesTheLongestExistingPrefix) {
+    Prova::Cartella c;
+    mkdir((c / "vera").c_str(), 0755);
+    symlink((c / "vera").c_str(), (c / "link").c_str());
+    std::string base = Percorsi::risolvi(c.percorso());
+    EXPECT_EQ(Percorsi::risolvi(c / "link/non/ancora"), base + "/vera/non/ancora");
+    EXPECT_EQ(Percorsi::risolvi(c / "link/../vera"), base + "/vera");
+}
+
+TEST(Percorsi, HomeAndDataFolder) {
+    EXPECT_EQ(Percorsi::casa(), Prova::casa());
+    EXPECT_EQ(Percorsi::cartellaDati(), Prova::casa() + "/.local/share/Brevano");
+    std::string cartella = Percorsi::creaCartellaDati();
+    struct stat info;
+    ASSERT_EQ(stat(cartella.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    setenv("XDG_DATA_HOME", "relativa", 1);  // not absolute: ignored
+    EXPECT_EQ(Percorsi::cartellaDati(), Prova::casa() + "/.local/share/Brevano");
+    setenv("XDG_DATA_HOME", (Prova::casa() + "/.local/share").c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "core/base/testo.hpp"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Testo {
+
+namespace {
+
+// One run of utf8proc over valid UTF-8; the input unchanged when it fails.
+std::string mappa(std::string_view testo, int opzioni) {
+    utf8proc_uint8_t* risultato = nullptr;
+    utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(testo.data()),
+                                      static_cast<utf8proc_ssize_t>(testo.size()), &risultato,
+                                      static_cast<utf8proc_option_t>(opzioni));
+    if (n < 0) return std::string(testo);
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> libera(risultato, &std::free);
+    return std::string(reinterpret_cast<const char*>(risultato), static_cast<std::size_t>(n));
+}
+
+bool soloAscii(std::string_view testo) {
+    for (unsigned char c : testo)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> righe(std::string_view testo) {
+    std::vector<std::string> risultato;
+    std::size_t inizio = 0;
+    while (true) {
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == std::string_view::npos) {
+            risultato.emplace_back(testo.substr(inizio));
+            return risultato;
+        }
+        risultato.emplace_back(testo.substr(inizio, fine - inizio));
+        inizio = fine + 1;
+    }
+}
+
+std::string unisci(const std::vector<std::string>& righe, std::string_view separatore) {
+    std::size_t totale = 0;
+    for (const auto& riga : righe) totale += riga.size() + separatore.size();
+    std::string risultato;
+    risultato.reserve(totale);
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (i > 0) risultato += separatore;
+        risultato += righe[i];
+    }
+    return risultato;
+}
+
+char32_t leggiCodice(std::string_view testo, std::size_t& pos) {
+    utf8proc_int32_t codice = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(testo.data()) + pos,
+                                          static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
+    if (n <= 0) {
+        pos += 1;
+        return U'\uFFFD';
+    }
+    pos += static_cast<std::size_t>(n);
+    return static_cast<char32_t>(codice);
+}
+
+void accodaCodice(std::string& testo, char32_t c) {
+    utf8proc_uint8_t buffer[4];
+    utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
+    testo.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+bool spazio(char32_t c) {
+    if (c == U'\t' || c == U' ') return true;
+    if (c < 0x80) return false;
+    return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS;
+}
+
+namespace {
+
+// Trims code points that `togli` accepts at both ends.
+template <typename Predicato>
+std::string_view rifilaCon(std::string_view testo, Predicato togli) {
+    std::size_t inizio = 0;
+    while (inizio < testo.size()) {
+        std::size_t dopo = inizio;
+        if (!togli(leggiCodice(testo, dopo))) break;
+        inizio = dopo;
+    }
+    std::size_t fine = testo.size();
+    while (fine > inizio) {
+        std::size_t prima = fine - 1;
+        while (prima > inizio && (static_cast<unsigned char>(testo[prima]) & 0xC0) == 0x80) --prima;
+        std::size_t pos = prima;
+        if (!togli(leggiCodice(testo, pos)) || pos != fine) break;
+        fine = prima;
+    }
+    return testo.substr(inizio, fine - inizio);
+}
+
+bool accapo(char32_t c) {
+    return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+}  // namespace
+
+std::string_view rifila(std::string_view testo) { return rifilaCon(testo, spazio); }
+
+std::string_view rifilaTutto(std::string_view testo) {
+    return rifilaCon(testo, [](char32_t c) { return spazio(c) || accapo(c); });
+}
+
+std::size_t byteDeiPrimi(std::string_view testo, std::size_t n) {
+    if (n == 0) return 0;
+    if (soloAscii(testo)) {
+        // ASCII clusters are single bytes except CR LF.
+        std::size_t pos = 0, contati = 0;
+        while (pos < testo.size() && contati < n) {
+            pos += (testo[pos] == '\r' && pos + 1 < testo.size() && testo[pos + 1] == '\n') ? 2 : 1;
+            ++contati;
+        }
+        return pos;
+    }
+    std::size_t pos = 0, contati = 0;
+    utf8proc_int32_t stato = 0;
+    char32_t precedente = 0;
+    bool primo = true;
+    while (pos < testo.size()) {
+        std::size_t inizio = pos;
+        char32_t c = leggiCodice(testo, pos);
+        bool confine = primo || utf8proc_grapheme_break_stateful(
+                                    static_cast<utf8proc_int32_t>(precedente),
+                                    static_cast<utf8proc_int32_t>(c), &stato);
+        if (confine) {
+            if (contati == n) return inizio;
+            ++contati;
+        }
+        precedente = c;
+        primo = false;
+    }
+    return testo.size();
+}
+
+std::size_t caratteri(std::string_view testo) {
+    if (soloAscii(testo)) {
+        std::size_t n = testo.size();
+        for (std::size_t i = 0; i + 1 < testo.size(); ++i)
+            if (testo[i] == '\r' && testo[i + 1] == '\n') --n;
+        return n;
+    }
+    std::size_t pos = 0, contati = 0;
+    utf8proc_int32_t stato = 0;
+    char32_t precedente = 0;
+    bool primo = true;
+    while (pos < testo.size()) {
+        char32_t c = leggiCodice(testo, pos);
+        if (primo || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(precedente),
+                                                      static_cast<utf8proc_int32_t>(c), &stato))
+            ++contati;
+        precedente = c;
+        primo = false;
+    }
+    return contati;
+}
+
+std::string_view primi(std::string_view testo, std::size_t n) {
+    return testo.substr(0, byteDeiPrimi(testo, n));
+}
+
+std::string_view dopoIPrimi(std::string_view testo, std::size_t n) {
+    return testo.substr(byteDeiPrimi(testo, n));
+}
+
+bool iniziaCon(std::string_view testo, std::string_view prefisso) {
+    if (!testo.starts_with(prefisso)) return false;
+    if (prefisso.empty() || prefisso.size() == testo.size()) return true;
+    // The prefix must end on a character boundary of the text.
+    return byteDeiPrimi(testo, caratteri(prefisso)) == prefisso.size();
+}
+
+bool finisceCon(std::string_view testo, std::string_view suffisso) {
+    if (!testo.ends_with(suffisso)) return false;
+    if (suffisso.empty() || suffisso.size() == testo.size()) return true;
+    std::size_t inizio = testo.size() - suffisso.size();
+    std::size_t prima = caratteri(testo.substr(0, inizio));
+    return byteDeiPrimi(testo, prima) == inizio && caratteri(testo) == prima + caratteri(suffisso);
+}
+
+std::string nfc(std::string_view testo) {
+    if (soloAscii(testo)) return std::string(testo);
+    return mappa(testo, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+}
+
+std::string piega(std::string_view testo) {
+    if (soloAscii(testo)) {
+        std::string risultato(testo);
+        for (char& c : risultato)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return risultato;
+    }
+    return mappa(testo, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+}
+
+bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) { return piega(a) == piega(b); }
+
+std::string minuscole(std::string_view testo) {
+    std::string risultato;
+    risultato.reserve(testo.size());
+    std::size_t pos = 0;
+    while (pos < testo.size()) {
+        char32_t c = leggiCodice(testo, pos);
+        accodaCodice(risultato,
+                     static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+    }
+    return risultato;
+}
+
+bool utf8Valido(std::string_view testo) {
+    std::size_t pos = 0;
+    const auto* byte = reinterpret_cast<const utf8proc_uint8_t*>(testo.data());
+    while (pos < testo.size()) {
+        if (byte[pos] < 0x80) {
+            ++pos;
+            continue;
+        }
+        utf8proc_int32_t codice = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(byte + pos,
+                                              static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
+        if (n <= 0) return false;
+        pos += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::size_t unitaUtf16(std::string_view testo) {
+    std::size_t unita = 0;
+    for (unsigned char c : testo) {
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        unita += (c >= 0xF0) ? 2 : 1;      // four-byte sequences are surrogate pairs
+    }
+    return unita;
+}
+
+}  // namespace Testo

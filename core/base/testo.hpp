@@ -1,0 +1,68 @@
+// Text helpers for notebook text: lines, trimming, user-perceived characters
+// (extended grapheme clusters), case folding and UTF-8 validation.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Testo {
+
+// Splits at line feeds only; a carriage return stays part of its line.
+// "" gives one empty line, "a\n" gives {"a", ""}.
+std::vector<std::string> righe(std::string_view testo);
+
+// Joins lines with one line feed between them.
+std::string unisci(const std::vector<std::string>& righe, std::string_view separatore = "\n");
+
+// Whether a code point is a blank: a Unicode space separator (Zs) or the tab.
+bool spazio(char32_t c);
+
+// Removes blanks and tabs (never line breaks) at both ends.
+std::string_view rifila(std::string_view testo);
+
+// Removes blanks, tabs and line breaks at both ends (the blank test of a whole text).
+std::string_view rifilaTutto(std::string_view testo);
+
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t caratteri(std::string_view testo);
+
+// Byte offset after the first n characters (the whole text when shorter).
+std::size_t byteDeiPrimi(std::string_view testo, std::size_t n);
+
+// The first n characters.
+std::string_view primi(std::string_view testo, std::size_t n);
+
+// The text without its first n characters.
+std::string_view dopoIPrimi(std::string_view testo, std::size_t n);
+
+// Whole-character prefix and suffix tests: "✔️" does not begin with "✔".
+bool iniziaCon(std::string_view testo, std::string_view prefisso);
+bool finisceCon(std::string_view testo, std::string_view suffisso);
+
+// The NFC form (invalid UTF-8 is returned unchanged).
+std::string nfc(std::string_view testo);
+
+// The case-folded NFC form, for comparing without regard to case.
+std::string piega(std::string_view testo);
+
+// Equality without regard to case, after NFC.
+bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b);
+
+// Lower-case mapping of every code point (simple mapping).
+std::string minuscole(std::string_view testo);
+
+// Whether the bytes are valid UTF-8.
+bool utf8Valido(std::string_view testo);
+
+// Length in UTF-16 code units (valid UTF-8 assumed).
+std::size_t unitaUtf16(std::string_view testo);
+
+// Decodes one code point at `pos` and advances it; invalid bytes give U+FFFD.
+char32_t leggiCodice(std::string_view testo, std::size_t& pos);
+
+// Appends the UTF-8 encoding of a code point.
+void accodaCodice(std::string& testo, char32_t c);
+
+}  // namespace Testo

@@ -1,0 +1,264 @@
+#include "core/notebook/quaderno.hpp"
+
+#include <system_error>
+
+#include "core/base/errore.hpp"
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/lingua.hpp"
+
+namespace Quaderno {
+
+namespace {
+
+// The heading text of a "## " line, trimmed; nothing when the line is not a heading.
+std::optional<std::string_view> titoloDi(std::string_view rifilata) {
+    if (!rifilata.starts_with("## ")) return std::nullopt;
+    return Testo::rifila(rifilata.substr(3));
+}
+
+// The index of the first line whose trimmed text equals `cercata` without regard to case.
+std::size_t primaRigaUguale(const std::vector<std::string>& righe, std::string_view cercata) {
+    std::string piegata = Testo::piega(cercata);
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        if (Testo::piega(Testo::rifila(righe[i])) == piegata) return i;
+    return righe.size();
+}
+
+// Places a block of lines where a new section goes: before «Chi ci lavora
+// adesso», else at the end after one empty line.
+std::string inserisciSezione(std::string_view blocco, std::string_view testo) {
+    std::vector<std::string> righe = Testo::righe(testo);
+    std::size_t lavoro = primaRigaUguale(righe, "## Chi ci lavora adesso");
+    if (lavoro < righe.size()) {
+        std::vector<std::string> nuove = Testo::righe(blocco);
+        righe.insert(righe.begin() + static_cast<std::ptrdiff_t>(lavoro), nuove.begin(), nuove.end());
+        return Testo::unisci(righe);
+    }
+    std::string risultato(testo);
+    if (!risultato.ends_with('\n')) risultato += '\n';
+    risultato += '\n';
+    risultato += blocco;
+    return risultato;
+}
+
+std::string titoloGenerale() { return L("Generale", "General"); }
+
+}  // namespace
+
+const std::vector<Sezione>& sezioni() {
+    static const std::vector<Sezione> tabella = {
+        {"direttive", "Direttive", L("Direttive", "Directives"),
+         L("Regole date in chat che valgono sempre", "Rules given in chat that always apply"),
+         "text.badge.checkmark", true},
+        {"stato", "Stato", L("Stato", "Status"),
+         L("A che punto è il lavoro adesso", "Where the work stands now"), "location.north.circle",
+         false},
+        {"decisioni", "Decisioni", L("Decisioni", "Decisions"),
+         L("Cosa si è deciso e quando", "What was decided, and when"), "checkmark.seal", true},
+        {"dafare", "Da fare", L("Da fare", "To do"), L("Cosa resta aperto", "What is still open"),
+         "list.bullet", false},
+        {"rami", "Rami", L("Rami", "Branches"),
+         L("A che punto è il lavoro su ogni ramo Git", "Where the work stands on each Git branch"),
+         "arrow.triangle.pull", false},
+        {"novita", "Novità per i progetti collegati",
+         L("Novità per i progetti collegati", "News for linked projects"),
+         L("Cosa devono sapere i progetti che derivano da questo",
+           "What projects deriving from this one need to know"),
+         "arrow.triangle.branch", true},
+        {"esiti", "Novità dal riferimento", L("Novità dal riferimento", "News from the reference"),
+         L("Applicate, rifiutate o rimandate", "Applied, declined or postponed"),
+         "arrow.down.circle", true},
+        {"lavoro", "Chi ci lavora adesso", L("Chi ci lavora adesso", "Working on it now"),
+         L("Le chat che stanno toccando file", "Chats that are changing files"), "person.2", false},
+    };
+    return tabella;
+}
+
+const Sezione* sezione(std::string_view id) {
+    for (const Sezione& s : sezioni())
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+const std::set<std::string>& sezioniBase() {
+    static const std::set<std::string> base = {"stato", "decisioni", "direttive", "dafare",
+                                               "lavoro"};
+    return base;
+}
+
+std::string& percorsoGenerale() {
+    static std::string percorso = Percorsi::unisci(
+        Percorsi::unisci(Percorsi::cartellaDati(), "Generale"), nomeFile);
+    return percorso;
+}
+
+Voci righe(std::string_view testo) {
+    // Folded heading texts, computed once.
+    static const std::vector<std::string> titoli = [] {
+        std::vector<std::string> piegati;
+        for (const Sezione& s : sezioni()) piegati.push_back(Testo::piega(s.titoloFile));
+        return piegati;
+    }();
+    Voci voci;
+    const Sezione* attuale = nullptr;
+    bool inCommento = false;
+    for (const std::string& riga : Testo::righe(testo)) {
+        std::string_view r = Testo::rifila(riga);
+        if (inCommento) {
+            if (r.find("-->") != std::string_view::npos) inCommento = false;
+            continue;
+        }
+        if (r.starts_with("<!--")) {
+            inCommento = r.find("-->") == std::string_view::npos;
+            continue;
+        }
+        if (auto titolo = titoloDi(r)) {
+            attuale = nullptr;
+            std::string piegato = Testo::piega(*titolo);
+            for (std::size_t i = 0; i < titoli.size(); ++i) {
+                if (titoli[i] == piegato) {
+                    attuale = &sezioni()[i];
+                    break;
+                }
+            }
+            continue;
+        }
+        if (attuale != nullptr && r.starts_with("- ")) voci[attuale->id].emplace_back(r.substr(2));
+    }
+    return voci;
+}
+
+Divisione dividi(std::string_view testo) {
+    Divisione divisione;
+    std::vector<std::string> righe = Testo::righe(testo);
+    std::size_t i = 0;
+    while (i < righe.size() && !righe[i].starts_with("## ")) divisione.testa.push_back(righe[i++]);
+    bool inDirettive = false;
+    for (; i < righe.size(); ++i) {
+        if (righe[i].starts_with("## "))
+            inDirettive = Testo::ugualiSenzaMaiuscole(
+                Testo::rifila(std::string_view(righe[i]).substr(3)), "Direttive");
+        (inDirettive ? divisione.direttive : divisione.resto).push_back(std::move(righe[i]));
+    }
+    return divisione;
+}
+
+std::string testoDirettive(std::string_view testo) { return Testo::unisci(dividi(testo).direttive); }
+
+std::string direttiveInCima(std::string_view testo) {
+    Divisione d = dividi(testo);
+    if (d.direttive.empty() || d.resto.empty()) return std::string(testo);
+    auto togliVuoteInFondo = [](std::vector<std::string>& righe) {
+        while (!righe.empty() && Testo::rifila(righe.back()).empty()) righe.pop_back();
+    };
+    togliVuoteInFondo(d.direttive);
+    togliVuoteInFondo(d.resto);
+    std::vector<std::string> tutte = std::move(d.testa);
+    tutte.insert(tutte.end(), d.direttive.begin(), d.direttive.end());
+    tutte.emplace_back();
+    tutte.insert(tutte.end(), d.resto.begin(), d.resto.end());
+    std::string risultato = Testo::unisci(tutte);
+    if (testo.ends_with('\n')) risultato += '\n';
+    return risultato;
+}
+
+std::string aggiungi(std::string_view voce, std::string_view id, std::string_view testo,
+                     Date::Istante oggi) {
+    const Sezione* s = sezione(id);
+    if (s == nullptr) return std::string(testo);
+    std::string pulita(voce);
+    for (char& c : pulita)
+        if (c == '\n') c = ' ';
+    std::string riga = "- ";
+    if (s->conData) riga += Date::giorno(oggi) + " · ";
+    riga += Testo::rifila(pulita);
+
+    std::vector<std::string> righe = Testo::righe(testo);
+    std::size_t i = primaRigaUguale(righe, "## " + s->titoloFile);
+    if (i == righe.size()) return inserisciSezione("## " + s->titoloFile + "\n" + riga + "\n", testo);
+    std::size_t j = i + 1;
+    while (j < righe.size() && !righe[j].starts_with("## ")) ++j;
+    while (j > i + 1 && Testo::rifila(righe[j - 1]).empty()) --j;
+    righe.insert(righe.begin() + static_cast<std::ptrdiff_t>(j), riga);
+    return Testo::unisci(righe);
+}
+
+std::string assicuraSezione(std::string_view id, std::string_view commento, std::string_view testo) {
+    const Sezione* s = sezione(id);
+    if (s == nullptr) return std::string(testo);
+    std::vector<std::string> righe = Testo::righe(testo);
+    if (primaRigaUguale(righe, "## " + s->titoloFile) < righe.size()) return std::string(testo);
+    return inserisciSezione("## " + s->titoloFile + "\n" + std::string(commento) + "\n", testo);
+}
+
+std::string modello(std::string_view progetto) {
+    std::string testo = "# Brevano — " + std::string(progetto) + "\n";
+    testo +=
+        "\n"
+        "Quaderno condiviso fra le AI che lavorano su questo progetto: Claude Code, Codex, Grok "
+        "Build (ex Cursor), Antigravity e altre.\n"
+        "Lo leggono all'inizio di ogni sessione e lo aggiornano quando finiscono un lavoro.\n"
+        "Puoi scriverci anche tu: righe brevi, mai password o chiavi.\n"
+        "\n"
+        "## Direttive\n"
+        "<!-- Regole date in chat che valgono anche per le prossime sessioni. Stanno sempre in "
+        "cima e arrivano sempre intere alle AI. Formato: - AAAA-MM-GG · direttiva -->\n"
+        "\n"
+        "## Stato\n"
+        "<!-- A che punto è il lavoro adesso. Si riscrive: resta solo ciò che è vero oggi. -->\n"
+        "\n"
+        "## Decisioni\n"
+        "<!-- Cosa si è deciso e quando. Si aggiunge in fondo; le più vecchie vanno da sole in "
+        "BREVANO-archivio.md. Formato: - AAAA-MM-GG · decisione -->\n"
+        "\n"
+        "## Da fare\n"
+        "<!-- Cosa resta aperto, in ordine. -->\n"
+        "\n"
+        "## Chi ci lavora adesso\n"
+        "<!-- Una riga per ogni sessione che sta modificando file. Si toglie a lavoro finito.\n"
+        "     Formato: - AAAA-MM-GG HH:MM · agente · argomento · file o cartelle toccati -->\n";
+    return testo;
+}
+
+std::string modelloGenerale() {
+    std::vector<std::string> righe = Testo::righe(modello(titoloGenerale()));
+    righe[2] =
+        "Quaderno generale, condiviso fra le AI: vale per tutte le chat, anche quelle aperte fuori "
+        "da un progetto.";
+    righe[3] =
+        "Qui vanno le direttive valide ovunque (lingua, tono, cose da non fare mai). Le AI lo "
+        "leggono solo se contiene almeno una riga.";
+    return Testo::unisci(righe);
+}
+
+std::string crea(const std::string& cartella) {
+    std::string percorso = Percorsi::unisci(cartella, nomeFile);
+    if (File::esiste(percorso)) return percorso;
+    std::string testo = modello(Percorsi::nome(cartella));
+    try {
+        // A complete temporary file is linked into place: never a cut-short
+        // notebook, never one replaced that another process made meanwhile.
+        File::creaSenzaSostituire(percorso, testo, File::Sincronia::si);
+    } catch (const std::system_error&) {
+        throw ErroreBrevano(1, L("Non riesco a creare il quaderno in " + cartella,
+                                 "Cannot create the notebook in " + cartella));
+    }
+    return percorso;
+}
+
+std::string creaGenerale() {
+    const std::string& percorso = percorsoGenerale();
+    File::creaCartella(Percorsi::cartellaDi(percorso), 0700);
+    if (!File::esiste(percorso)) {
+        try {
+            File::creaSenzaSostituire(percorso, modelloGenerale(), File::Sincronia::si);
+        } catch (const std::system_error&) {
+            // The callers then find no general notebook.
+        }
+    }
+    return percorso;
+}
+
+}  // namespace Quaderno

@@ -1,0 +1,84 @@
+// The notebook file "BREVANO.md": its sections, entries, templates and edits.
+// Text operations take and return whole notebook texts and never fail.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/date.hpp"
+
+namespace Quaderno {
+
+inline constexpr std::string_view nomeFile = "BREVANO.md";
+
+// One row of the section table.
+struct Sezione {
+    std::string id;
+    std::string titoloFile;   // the heading written in the file (Italian, fixed)
+    std::string titolo;       // in the interface language
+    std::string spiegazione;  // in the interface language
+    std::string simbolo;      // the symbol shown beside the section
+    bool conData = false;     // entries added by the system start with the date
+};
+
+// The eight sections, in the order the windows show them.
+const std::vector<Sezione>& sezioni();
+
+// The row of an id, or null.
+const Sezione* sezione(std::string_view id);
+
+// The ids of the sections of the template.
+const std::set<std::string>& sezioniBase();
+
+// Directives longer than this many characters are reported as long.
+inline constexpr std::size_t limiteDirettive = 6000;
+
+// The general notebook's path; settable before first use (the showcase).
+std::string& percorsoGenerale();
+
+// Section id to the texts of its entries, in file order; sections without
+// entries have no key.
+using Voci = std::map<std::string, std::vector<std::string>>;
+Voci righe(std::string_view testo);
+
+struct Divisione {
+    std::vector<std::string> testa;      // lines before the first heading
+    std::vector<std::string> direttive;  // every «Direttive» section, headings included
+    std::vector<std::string> resto;      // every other line from the first heading on
+};
+Divisione dividi(std::string_view testo);
+
+// The directive lines of dividi() joined with line feeds.
+std::string testoDirettive(std::string_view testo);
+
+// The text with its «Direttive» sections before all other sections.
+std::string direttiveInCima(std::string_view testo);
+
+// The text with one entry added to the section `sezione` (dated when the
+// section is); an unknown id leaves the text unchanged.
+std::string aggiungi(std::string_view voce, std::string_view sezione, std::string_view testo,
+                     Date::Istante oggi);
+
+// The text with the section (heading and comment line) added when missing.
+std::string assicuraSezione(std::string_view sezione, std::string_view commento,
+                            std::string_view testo);
+
+// The template of a new project notebook.
+std::string modello(std::string_view progetto);
+
+// The template of the general notebook.
+std::string modelloGenerale();
+
+// Makes sure the folder has a notebook and returns its path; an existing file
+// is never touched. Throws ErroreBrevano (code 1) when it cannot be created.
+std::string crea(const std::string& cartella);
+
+// Makes sure the general notebook exists and returns its path. Throws
+// std::system_error when its folder cannot be created.
+std::string creaGenerale();
+
+}  // namespace Quaderno

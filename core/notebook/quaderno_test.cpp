@@ -1,0 +1,147 @@
+#include "core/notebook/quaderno.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/base/errore.hpp"
+#include "core/base/prova.hpp"
+#include "core/base/testo.hpp"
+
+namespace {
+
+using Testi = std::vector<std::string>;
+const Date::Istante oggi = Prova::alle(2025, 3, 5);
+
+TEST(Quaderno, TableOfSections) {
+    Testi ids;
+    for (const auto& s : Quaderno::sezioni()) ids.push_back(s.id);
+    EXPECT_EQ(ids, Testi({"direttive", "stato", "decisioni", "dafare", "rami", "novita", "esiti",
+                          "lavoro"}));
+    EXPECT_EQ(Quaderno::sezione("novita")->titoloFile, "Novità per i progetti collegati");
+    EXPECT_TRUE(Quaderno::sezione("esiti")->conData);
+    EXPECT_FALSE(Quaderno::sezione("stato")->conData);
+    EXPECT_EQ(Quaderno::sezione("lavoro")->titolo, "Chi ci lavora adesso");  // Italian interface
+    EXPECT_EQ(Quaderno::sezione("boh"), nullptr);
+}
+
+TEST(Quaderno, RigheReadsEntriesBySection) {
+    const char* testo =
+        "# Titolo\n"
+        "- prima del primo titolo\n"
+        "##   direttive  \n"
+        "- 2025-01-01 · parla italiano\n"
+        "  - rientrata\n"
+        "-senza spazio\n"
+        "<!-- commento\n"
+        "- dentro il commento\n"
+        "fine -->\n"
+        "- dopo il commento\n"
+        "<!-- una riga --> \n"
+        "- dopo la riga\n"
+        "## Altro\n"
+        "- ignorata\n"
+        "## NOVITÀ PER I PROGETTI COLLEGATI\n"
+        "- novità\r\n"
+        "## Direttive\n"
+        "- seconda sezione\n";
+    Quaderno::Voci voci = Quaderno::righe(testo);
+    EXPECT_EQ(voci["direttive"], Testi({"2025-01-01 · parla italiano", "rientrata",
+                                        "dopo il commento", "dopo la riga", "seconda sezione"}));
+    EXPECT_EQ(voci["novita"], Testi({"novità\r"}));  // CR kept
+    EXPECT_EQ(voci.size(), 2u);
+}
+
+TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
+    auto d = Quaderno::dividi("# T\n\n## Stato\n- s\n## direttive\n- d\n ## Decisioni\n## Da fare\n");
+    EXPECT_EQ(d.testa, Testi({"# T", ""}));
+    EXPECT_EQ(d.direttive, Testi({"## direttive", "- d", " ## Decisioni"}));  // indented: no heading
+    EXPECT_EQ(d.resto, Testi({"## Stato", "- s", "## Da fare", ""}));
+    EXPECT_EQ(Quaderno::dividi("a\nb").testa, Testi({"a", "b"}));
+    EXPECT_EQ(Quaderno::testoDirettive("## Direttive\n- d\n## Stato"), "## Direttive\n- d");
+}
+
+TEST(Quaderno, DirettiveInCima) {
+    EXPECT_EQ(Quaderno::direttiveInCima("# T\n\n## Stato\n- s\n\n## Direttive\n- d\n\n"),
+              "# T\n\n## Direttive\n- d\n\n## Stato\n- s\n");
+    const char* senza = "# T\n## Stato\n- s\n\n";
+    EXPECT_EQ(Quaderno::direttiveInCima(senza), senza);
+}
+
+TEST(Quaderno, AggiungiPlacesTheEntryAfterTheSectionsLastLine) {
+    std::string testo = Quaderno::modello("sito");
+    std::string dopo = Quaderno::aggiungi("una\nscelta ", "decisioni", testo, oggi);
+    EXPECT_NE(dopo.find("BREVANO-archivio.md. Formato: - AAAA-MM-GG · decisione -->\n"
+                        "- 2025-03-05 · una scelta\n\n## Da fare"),
+              std::string::npos);
+    dopo = Quaderno::aggiungi("una\nscelta", "stato", testo, oggi);
+    EXPECT_NE(dopo.find("vero oggi. -->\n- una scelta\n\n## Decisioni"), std::string::npos);
+    EXPECT_EQ(Quaderno::aggiungi("x", "boh", testo, oggi), testo);
+    EXPECT_NE(Quaderno::aggiungi("", "direttive", testo, oggi).find("\n- 2025-03-05 · \n"),
+              std::string::npos);
+}
+
+TEST(Quaderno, AggiungiCreatesAMissingSection) {
+    std::string testo = Quaderno::modello("sito");
+    std::string dopo = Quaderno::aggiungi("nuova", "novita", testo, oggi);
+    EXPECT_NE(dopo.find("\n## Novità per i progetti collegati\n- 2025-03-05 · nuova\n\n"
+                        "## Chi ci lavora adesso\n"),
+              std::string::npos);
+    EXPECT_EQ(Quaderno::aggiungi("nuova", "novita", "# T\n## Stato", oggi),
+              "# T\n## Stato\n\n## Novità per i progetti collegati\n- 2025-03-05 · nuova\n");
+    // A heading with two blanks after "##" is not found here: a second section is made.
+    dopo = Quaderno::aggiungi("d", "direttive", "##  Direttive\n## Chi ci lavora adesso\n", oggi);
+    EXPECT_EQ(dopo, "##  Direttive\n## Direttive\n- 2025-03-05 · d\n\n## Chi ci lavora adesso\n");
+}
+
+TEST(Quaderno, AssicuraSezione) {
+    std::string testo = Quaderno::modello("sito");
+    std::string dopo = Quaderno::assicuraSezione("rami", "<!-- rami -->", testo);
+    EXPECT_NE(dopo.find("\n## Rami\n<!-- rami -->\n\n## Chi ci lavora adesso\n"), std::string::npos);
+    EXPECT_EQ(Quaderno::assicuraSezione("rami", "<!-- x -->", dopo), dopo);
+    EXPECT_EQ(Quaderno::assicuraSezione("boh", "<!-- x -->", testo), testo);
+}
+
+TEST(Quaderno, Templates) {
+    std::string testo = Quaderno::modello("sito");
+    Testi righe = Testo::righe(testo);
+    ASSERT_EQ(righe.size(), 22u);  // 21 lines, each ending with a line feed
+    EXPECT_EQ(righe[0], "# Brevano — sito");
+    EXPECT_EQ(righe[20], "     Formato: - AAAA-MM-GG HH:MM · agente · argomento · file o cartelle toccati -->");
+    EXPECT_EQ(righe[21], "");
+    Testi generale = Testo::righe(Quaderno::modelloGenerale());
+    EXPECT_EQ(generale[0], "# Brevano — Generale");
+    EXPECT_TRUE(generale[2].starts_with("Quaderno generale, condiviso fra le AI"));
+    EXPECT_EQ(generale.size(), righe.size());
+}
+
+TEST(Quaderno, CreaNeverReplacesAndReportsFailure) {
+    Prova::Cartella c;
+    mkdir((c / "sito").c_str(), 0755);
+    std::string percorso = Quaderno::crea(c / "sito");
+    EXPECT_EQ(percorso, c / "sito/BREVANO.md");
+    EXPECT_EQ(Prova::leggi(percorso), Quaderno::modello("sito"));
+
+    Prova::scrivi(percorso, "mio");
+    EXPECT_EQ(Quaderno::crea(c / "sito"), percorso);
+    EXPECT_EQ(Prova::leggi(percorso), "mio");
+
+    try {
+        Quaderno::crea(c / "manca");
+        FAIL() << "no error";
+    } catch (const ErroreBrevano& e) {
+        EXPECT_EQ(e.codice(), 1);
+        EXPECT_EQ(std::string(e.what()), "Non riesco a creare il quaderno in " + (c / "manca"));
+    }
+}
+
+TEST(Quaderno, CreaGenerale) {
+    Prova::Cartella c;
+    Quaderno::percorsoGenerale() = c / "dati/Generale/BREVANO.md";
+    EXPECT_EQ(Quaderno::creaGenerale(), c / "dati/Generale/BREVANO.md");
+    EXPECT_EQ(Prova::leggi(Quaderno::percorsoGenerale()), Quaderno::modelloGenerale());
+    Prova::scrivi(Quaderno::percorsoGenerale(), "mio");
+    Quaderno::creaGenerale();
+    EXPECT_EQ(Prova::leggi(Quaderno::percorsoGenerale()), "mio");
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace Versione {
+inline constexpr const char* numero = "0.9.19";
+}
