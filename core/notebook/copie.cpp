@@ -1,9 +1,172 @@
 #include "core/notebook/copie.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
+
+#include <utf8proc.h>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
 
 namespace Copie {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Longest folder-name part of a copy folder, in bytes: with "-" and the hash
+// the name stays far below every file system's limit on a name.
+constexpr std::size_t byteNomeCartella = 100;
+
+// What a copy's file name tells: its time and same-second counter.
+struct Nome {
+    Date::Istante data;
+    int numero = 1;
+};
+
+// Reads `quante` ASCII digits at `da`.
+bool cifre(std::string_view testo, std::size_t da, std::size_t quante, int& valore) {
+    valore = 0;
+    for (std::size_t i = da; i < da + quante; ++i) {
+        if (testo[i] < '0' || testo[i] > '9') return false;
+        valore = valore * 10 + (testo[i] - '0');
+    }
+    return true;
+}
+
+// Reads a copy's file name: "yyyy-MM-dd_HH-mm-ss" in local time, any suffix,
+// ".md". A suffix "-N" is the counter N; any other suffix counts as 1.
+std::optional<Nome> leggiNome(std::string_view nome) {
+    constexpr std::size_t lunghezzaData = 19;
+    if (nome.size() < lunghezzaData + 3 || !nome.ends_with(".md")) return std::nullopt;
+    int anno, mese, giorno, ora, minuto, secondo;
+    if (!cifre(nome, 0, 4, anno) || nome[4] != '-' || !cifre(nome, 5, 2, mese) || nome[7] != '-' ||
+        !cifre(nome, 8, 2, giorno) || nome[10] != '_' || !cifre(nome, 11, 2, ora) ||
+        nome[13] != '-' || !cifre(nome, 14, 2, minuto) || nome[16] != '-' ||
+        !cifre(nome, 17, 2, secondo))
+        return std::nullopt;
+    std::optional<Date::Istante> data = Date::localeDa(anno, mese, giorno, ora, minuto, secondo);
+    if (!data) return std::nullopt;
+    Nome risultato{*data};
+    std::string_view suffisso = nome.substr(lunghezzaData, nome.size() - lunghezzaData - 3);
+    if (suffisso.starts_with('-')) {
+        std::string_view numero = suffisso.substr(1);
+        int valore = 0;
+        auto [fine, errore] = std::from_chars(numero.data(), numero.data() + numero.size(), valore);
+        if (!numero.empty() && errore == std::errc() && fine == numero.data() + numero.size())
+            risultato.numero = valore;
+    }
+    return risultato;
+}
+
+// Sorts copies newest first: later time, then higher counter; equal
+// times and counters by path, so that every listing agrees on the newest.
+void ordina(std::vector<Copia>& copie) {
+    std::sort(copie.begin(), copie.end(), [](const Copia& a, const Copia& b) {
+        return std::tie(b.data, b.numero, a.percorso) < std::tie(a.data, a.numero, b.percorso);
+    });
+}
+
+// The notebook path with the symbolic links of its folder resolved.
+std::string percorsoRisolto(std::string_view quaderno) {
+    return Percorsi::unisci(Percorsi::risolvi(Percorsi::cartellaDi(quaderno)),
+                            Percorsi::nome(quaderno));
+}
+
+// Whether a code point is a letter, a mark or a number.
+bool alfanumerico(char32_t c) {
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_MN:
+        case UTF8PROC_CATEGORY_MC:
+        case UTF8PROC_CATEGORY_ME:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A folder name made safe for a copy folder: every code point other than a
+// letter, mark, number, "-" or "_" (invalid bytes included) becomes "_", and
+// the result is cut at a character boundary to at most byteNomeCartella bytes.
+std::string nomeSicuro(std::string_view nome) {
+    std::string sicuro;
+    for (std::size_t pos = 0; pos < nome.size();) {
+        char32_t c = Testo::leggiCodice(nome, pos);
+        if (c == U'-' || c == U'_' || alfanumerico(c))
+            Testo::accodaCodice(sicuro, c);
+        else
+            sicuro += '_';
+    }
+    std::size_t fine = 0;
+    while (fine < sicuro.size()) {
+        std::size_t carattere = Testo::byteDeiPrimi(std::string_view(sicuro).substr(fine), 1);
+        if (fine + carattere > byteNomeCartella) break;
+        fine += carattere;
+    }
+    sicuro.resize(fine);
+    return sicuro;
+}
+
+// Every regular file of a folder whose name reads as a copy's, unordered;
+// symbolic links are skipped and an unreadable folder has none.
+std::vector<Copia> copieIn(const std::string& cartella) {
+    std::vector<Copia> copie;
+    std::error_code errore;
+    for (fs::directory_iterator it(cartella, errore), fine; !errore && it != fine;
+         it.increment(errore)) {
+        std::string nome = it->path().filename().string();
+        std::optional<Nome> letto = leggiNome(nome);
+        if (!letto) continue;
+        std::error_code ignorato;
+        if (it->symlink_status(ignorato).type() != fs::file_type::regular) continue;
+        copie.push_back({Percorsi::unisci(cartella, nome), letto->data, letto->numero});
+    }
+    return copie;
+}
+
+// Writes a new copy of the text under the first free name of its second,
+// and "percorso.txt" beside it. Failures are quiet.
+void scriviCopia(std::string_view testo, std::string_view quaderno, Date::Istante adesso) {
+    std::string cartella = cartellaDi(quaderno);
+    try {
+        File::creaCartella(cartella, 0700);
+    } catch (const std::exception&) {
+    }
+    try {
+        File::scrivi(Percorsi::unisci(cartella, "percorso.txt"), Percorsi::risolvi(quaderno) + "\n",
+                     File::Sincronia::no, 0600);
+    } catch (const std::exception&) {
+    }
+    std::string istante = Date::formatta(adesso, "%Y-%m-%d_%H-%M-%S");
+    try {
+        // Create-without-replace: a name taken meanwhile moves on to the next counter.
+        for (int numero = 1;; ++numero) {
+            std::string nome = istante + (numero > 1 ? "-" + std::to_string(numero) : "") + ".md";
+            if (File::creaSenzaSostituire(Percorsi::unisci(cartella, nome), testo,
+                                          File::Sincronia::si, 0600))
+                return;
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 std::string codice(std::string_view testo) {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -14,6 +177,94 @@ std::string codice(std::string_view testo) {
     char esadecimale[17];
     std::snprintf(esadecimale, sizeof esadecimale, "%llx", static_cast<unsigned long long>(h));
     return esadecimale;
+}
+
+std::string& cartella() {
+    static std::string percorso = Percorsi::unisci(Percorsi::cartellaDati(), "copie-quaderni");
+    return percorso;
+}
+
+std::string Copia::testo() const {
+    return File::testo(percorso).value_or("");
+}
+
+std::string cartellaDi(std::string_view quaderno) {
+    std::string risolto = percorsoRisolto(quaderno);
+    std::string nome = nomeSicuro(Percorsi::nome(Percorsi::cartellaDi(risolto)));
+    if (nome.empty()) nome = "quaderno";
+    return Percorsi::unisci(cartella(), nome + "-" + codice(risolto));
+}
+
+std::vector<Copia> elenco(std::string_view quaderno) {
+    std::vector<Copia> copie = copieIn(cartellaDi(quaderno));
+    ordina(copie);
+    return copie;
+}
+
+std::optional<std::string> salva(std::string_view testo, std::string_view quaderno,
+                                 Date::Istante adesso) {
+    std::vector<Copia> copie = elenco(quaderno);
+    std::optional<std::string> ultima;
+    if (!copie.empty()) {
+        ultima = copie.front().testo();
+        if (*ultima == testo) return ultima;
+    }
+    scriviCopia(testo, quaderno, adesso);
+    return ultima;
+}
+
+std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
+                               std::optional<std::string_view> atteso, Date::Istante adesso) {
+    std::vector<Copia> copie = elenco(quaderno);
+    std::string testoPrecedente = copie.empty() ? "" : copie.front().testo();
+    if (testo && (copie.empty() || *testo != testoPrecedente))
+        scriviCopia(*testo, quaderno, adesso);
+    if (copie.empty()) return std::nullopt;
+    if (testo && atteso && *testo == *atteso) return std::nullopt;
+    std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));
+    if (!persa) return std::nullopt;
+    return Avviso{*persa, copie.front()};
+}
+
+std::optional<Perdita> perdita(std::string_view prima, std::string_view dopo) {
+    int righePrima = numeroRighe(prima);
+    int righeDopo = numeroRighe(dopo);
+    if (Testo::rifilaTutto(dopo).empty() && !Testo::rifilaTutto(prima).empty())
+        return Perdita::svuotato(righePrima);
+    if (righeDopo == 0 && righePrima >= 3) return Perdita::svuotato(righePrima);
+    int perse = righePrima - righeDopo;
+    if (perse >= 5 && 3 * perse >= righePrima) return Perdita::righePerse(perse, righePrima);
+    return std::nullopt;
+}
+
+int numeroRighe(std::string_view testo) {
+    int numero = 0;
+    std::size_t inizio = 0;
+    while (inizio <= testo.size()) {
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == std::string_view::npos) fine = testo.size();
+        if (Testo::iniziaCon(Testo::rifila(testo.substr(inizio, fine - inizio)), "- ")) ++numero;
+        inizio = fine + 1;
+    }
+    return numero;
+}
+
+int pulisci(Date::Istante adesso) {
+    const Date::Istante limite = adesso - std::chrono::seconds(giorni * 86400);
+    int cancellate = 0;
+    std::error_code errore;
+    for (fs::directory_iterator it(cartella(), errore), fine; !errore && it != fine;
+         it.increment(errore)) {
+        std::error_code ignorato;
+        if (it->symlink_status(ignorato).type() != fs::file_type::directory) continue;
+        std::vector<Copia> copie = copieIn(it->path().string());
+        ordina(copie);
+        // The newest copy, the first of the listing, stays whatever its age.
+        for (std::size_t i = 1; i < copie.size(); ++i) {
+            if (copie[i].data < limite && fs::remove(copie[i].percorso, ignorato)) ++cancellate;
+        }
+    }
+    return cancellate;
 }
 
 }  // namespace Copie

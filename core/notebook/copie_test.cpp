@@ -1,0 +1,325 @@
+#include "core/notebook/copie.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/prova.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the copies into a fresh folder for one test and back afterwards;
+// the notebook lives in the folder "Progetto".
+class CopieTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        prima_ = Copie::cartella();
+        Copie::cartella() = radice();
+        fs::create_directories(cartella_ / "Progetto");
+    }
+    void TearDown() override { Copie::cartella() = prima_; }
+
+    std::string radice() const { return cartella_ / "dati/copie-quaderni"; }
+    std::string quaderno() const { return cartella_ / "Progetto/BREVANO.md"; }
+
+    Prova::Cartella cartella_;
+    std::string prima_;
+};
+
+// The file names of a listing, in its order.
+std::vector<std::string> nomi(const std::vector<Copie::Copia>& copie) {
+    std::vector<std::string> risultato;
+    for (const Copie::Copia& copia : copie) risultato.push_back(Percorsi::nome(copia.percorso));
+    return risultato;
+}
+
+mode_t modo(const std::string& percorso) {
+    struct stat info;
+    return stat(percorso.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+const Date::Istante marzo = Prova::alle(2026, 3, 10, 14, 5, 9);
+
+TEST(CopieCodice, FnvUnoA64Bit) {
+    EXPECT_EQ(Copie::codice(""), "cbf29ce484222325");
+    EXPECT_EQ(Copie::codice("a"), "af63dc4c8601ec8c");
+    EXPECT_EQ(Copie::codice("foobar"), "85944171f73967e8");
+}
+
+TEST(CopieCartella, PredefinitaNeiDati) {
+    EXPECT_EQ(Copie::cartella(), Percorsi::cartellaDati() + "/copie-quaderni");
+}
+
+TEST_F(CopieTest, NomeDellaCartellaDalNomeDelProgetto) {
+    const struct {
+        std::string cartella, nome;
+    } casi[] = {
+        {"Mio progetto (nuovo)", "Mio_progetto__nuovo_"},
+        {"Città-東京_1", "Città-東京_1"},
+        {"Cafe\u0301", "Cafe\u0301"},  // a combining mark stays
+        {"a😀b.c", "a_b_c"},
+        {"x\xff", "x_"},  // a byte that is not UTF-8
+    };
+    for (const auto& caso : casi) {
+        std::string progetto = cartella_ / caso.cartella;
+        fs::create_directories(progetto);
+        std::string risolto = Percorsi::risolvi(progetto) + "/BREVANO.md";
+        EXPECT_EQ(Copie::cartellaDi(progetto + "/BREVANO.md"),
+                  radice() + "/" + caso.nome + "-" + Copie::codice(risolto))
+            << caso.cartella;
+    }
+}
+
+TEST_F(CopieTest, NomeLungoTagliatoFraCaratteriInteri) {
+    std::string lungo;
+    for (int i = 0; i < 80; ++i) lungo += "e\u0301";  // 240 bytes, 3 per character
+    std::string progetto = cartella_ / lungo;
+    fs::create_directories(progetto);
+    std::string quaderno = progetto + "/BREVANO.md";
+
+    std::string tagliato;
+    for (int i = 0; i < 33; ++i) tagliato += "e\u0301";
+    EXPECT_EQ(Percorsi::nome(Copie::cartellaDi(quaderno)),
+              tagliato + "-" + Copie::codice(Percorsi::risolvi(quaderno)));
+    Copie::salva("- uno", quaderno, marzo);
+    EXPECT_EQ(Copie::elenco(quaderno).size(), 1u);
+}
+
+TEST_F(CopieTest, CollegamentiAllaStessaCartellaLaCondividono) {
+    fs::create_directory_symlink(cartella_ / "Progetto", cartella_ / "primo");
+    fs::create_directory_symlink(cartella_ / "Progetto", cartella_ / "secondo");
+    std::string diretta = Copie::cartellaDi(quaderno());
+    EXPECT_EQ(Copie::cartellaDi(cartella_ / "primo/BREVANO.md"), diretta);
+    EXPECT_EQ(Copie::cartellaDi(cartella_ / "secondo/BREVANO.md"), diretta);
+    EXPECT_EQ(Percorsi::nome(diretta).rfind("Progetto-", 0), 0u);
+}
+
+TEST_F(CopieTest, SalvaNelloStessoSecondoNumeraLeCopie) {
+    EXPECT_EQ(Copie::salva("- uno", quaderno(), marzo), std::nullopt);
+    EXPECT_EQ(Copie::salva("- due", quaderno(), marzo), "- uno");
+
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    EXPECT_EQ(nomi(copie),
+              (std::vector<std::string>{"2026-03-10_14-05-09-2.md", "2026-03-10_14-05-09.md"}));
+    ASSERT_EQ(copie.size(), 2u);
+    EXPECT_EQ(copie[0].testo(), "- due");
+    EXPECT_EQ(copie[0].numero, 2);
+    EXPECT_EQ(copie[0].data, marzo);
+    EXPECT_EQ(copie[1].testo(), "- uno");
+    EXPECT_EQ(copie[1].numero, 1);
+}
+
+TEST_F(CopieTest, SalvaSoloUnTestoDiversoDallUltimaCopia) {
+    Copie::salva("- uno", quaderno(), marzo);
+    EXPECT_EQ(Copie::salva("- uno", quaderno(), marzo + std::chrono::seconds(1)), "- uno");
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
+
+    Copie::salva("- due", quaderno(), marzo + std::chrono::seconds(2));
+    // The text of an older copy is new again.
+    EXPECT_EQ(Copie::salva("- uno", quaderno(), marzo + std::chrono::seconds(3)), "- due");
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    ASSERT_EQ(copie.size(), 3u);
+    EXPECT_EQ(copie[0].testo(), "- uno");
+    EXPECT_EQ(copie[0].data, marzo + std::chrono::seconds(3));
+}
+
+TEST_F(CopieTest, CartellePrivateEPercorsoRisolto) {
+    // The notebook is a link: "percorso.txt" names the file it leads to.
+    Prova::scrivi(cartella_ / "Progetto/vero.md", "- uno");
+    fs::create_symlink("vero.md", quaderno());
+    Copie::salva("- uno", quaderno(), marzo);
+
+    std::string cartella = Copie::cartellaDi(quaderno());
+    EXPECT_EQ(Prova::leggi(cartella + "/percorso.txt"),
+              Percorsi::risolvi(cartella_ / "Progetto/vero.md") + "\n");
+    EXPECT_EQ(modo(radice()), 0700u);
+    EXPECT_EQ(modo(cartella), 0700u);
+    EXPECT_EQ(modo(Copie::elenco(quaderno()).at(0).percorso), 0600u);
+}
+
+TEST_F(CopieTest, UnNomeGiaPresoNonVieneSostituito) {
+    // Something else holds the name of this second: a link to a file outside.
+    std::string fuori = cartella_ / "fuori.md";
+    Prova::scrivi(fuori, "non toccare");
+    std::string cartella = Copie::cartellaDi(quaderno());
+    fs::create_directories(cartella);
+    fs::create_symlink(fuori, cartella + "/2026-03-10_14-05-09.md");
+
+    Copie::salva("- uno", quaderno(), marzo);
+    EXPECT_EQ(Prova::leggi(fuori), "non toccare");
+    EXPECT_EQ(Prova::leggi(cartella + "/2026-03-10_14-05-09-2.md"), "- uno");
+}
+
+TEST_F(CopieTest, ElencoSoloDelleCopieInOrdine) {
+    std::string cartella = Copie::cartellaDi(quaderno());
+    for (const char* nome :
+         {"2026-03-10_14-05-09-9.md", "2026-03-10_14-05-09-2.md", "2026-03-10_14-05-09-10.md",
+          "2026-03-10_14-05-09-x.md", "2026-03-11_08-00-00.md", "2026-03-09_23-59-59.md", "note.md",
+          "2026-03-10.md", "2026-13-10_14-05-09.md", "2026-03-10_14-05-09.txt", "percorso.txt"})
+        Prova::scrivi(cartella + "/" + nome, nome);
+
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    EXPECT_EQ(nomi(copie),
+              (std::vector<std::string>{"2026-03-11_08-00-00.md", "2026-03-10_14-05-09-10.md",
+                                        "2026-03-10_14-05-09-9.md", "2026-03-10_14-05-09-2.md",
+                                        "2026-03-10_14-05-09-x.md", "2026-03-09_23-59-59.md"}));
+    EXPECT_EQ(copie[4].numero, 1);
+    EXPECT_EQ(copie[0].data, Prova::alle(2026, 3, 11, 8, 0, 0));
+}
+
+TEST_F(CopieTest, SenzaCartellaNessunaCopia) {
+    EXPECT_TRUE(Copie::elenco(quaderno()).empty());
+    Copie::Copia sparita{cartella_ / "sparita.md", marzo, 1};
+    EXPECT_EQ(sparita.testo(), "");
+}
+
+TEST(CopiePerdita, Regola) {
+    // A text of `n` entry lines, with a heading so it is never blank.
+    auto voci = [](int n) {
+        std::string testo = "## Stato\n";
+        for (int i = 0; i < n; ++i) testo += "- voce " + std::to_string(i) + "\n";
+        return testo;
+    };
+    using P = Copie::Perdita;
+    const struct {
+        std::string prima, dopo;
+        std::optional<P> attesa;
+    } casi[] = {
+        {voci(3), voci(0), P::svuotato(3)},
+        {voci(2), voci(0), std::nullopt},
+        {"## Stato\ntesto\n", " \n\t\n", P::svuotato(0)},
+        {voci(2), "\n\n", P::svuotato(2)},
+        {"", "", std::nullopt},
+        {"\n", voci(0), std::nullopt},
+        {voci(15), voci(10), P::righePerse(5, 15)},
+        {voci(16), voci(11), std::nullopt},
+        {voci(12), voci(8), std::nullopt},
+        {voci(6), voci(1), P::righePerse(5, 6)},
+        {voci(4), voci(40), std::nullopt},
+        {voci(10),
+         "## Stato\n- altre\n- voci\n- riscritte\n- tutte\n- e\n- di\n- più\n- ancora\n"
+         "- e basta\n",
+         std::nullopt},
+    };
+    for (const auto& caso : casi)
+        EXPECT_EQ(Copie::perdita(caso.prima, caso.dopo), caso.attesa)
+            << caso.prima << "→" << caso.dopo;
+}
+
+TEST(CopiePerdita, NumeroRighe) {
+    const struct {
+        const char* testo;
+        int righe;
+    } casi[] = {
+        {"", 0},
+        {"- a", 1},
+        {"- a\n  - b\n\t- c\n", 3},
+        {"-a\n- \n-\n * x\n<!-- - commento -->\n", 0},  // "- " alone trims to "-"
+        {"## Stato\n- a\r\n- b", 2},
+    };
+    for (const auto& caso : casi)
+        EXPECT_EQ(Copie::numeroRighe(caso.testo), caso.righe) << caso.testo;
+}
+
+TEST_F(CopieTest, RegistraLaPrimaVoltaSoloCopia) {
+    EXPECT_EQ(Copie::registra("x\n", quaderno(), std::nullopt, marzo), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
+}
+
+TEST_F(CopieTest, RegistraSegnalaLaCopiaCheHaLeRighe) {
+    Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo);
+    Copie::Copia precedente = Copie::elenco(quaderno()).at(0);
+
+    auto avviso =
+        Copie::registra("## Stato\n", quaderno(), std::nullopt, marzo + std::chrono::seconds(5));
+    ASSERT_TRUE(avviso);
+    EXPECT_EQ(*avviso, (Copie::Avviso{Copie::Perdita::svuotato(3), precedente}));
+    EXPECT_EQ(Copie::elenco(quaderno()).at(0).testo(), "## Stato\n");
+}
+
+TEST_F(CopieTest, RegistraNonSegnalaLeScrittureProprie) {
+    Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo);
+    EXPECT_EQ(Copie::registra("vuoto", quaderno(), "vuoto", marzo + std::chrono::seconds(5)),
+              std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+    // A different own-write text does not cover this change.
+    Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo + std::chrono::seconds(6));
+    EXPECT_TRUE(Copie::registra("vuoto", quaderno(), "altro", marzo + std::chrono::seconds(7)));
+}
+
+TEST_F(CopieTest, RegistraUnQuadernoSparito) {
+    Copie::registra("- a\n", quaderno(), std::nullopt, marzo);
+    auto avviso =
+        Copie::registra(std::nullopt, quaderno(), std::nullopt, marzo + std::chrono::seconds(5));
+    ASSERT_TRUE(avviso);
+    EXPECT_EQ(avviso->perdita, Copie::Perdita::svuotato(1));
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);  // nothing to copy
+}
+
+TEST_F(CopieTest, UnaCopiaIlleggibileNonPerdeNiente) {
+    std::string cartella = Copie::cartellaDi(quaderno());
+    Prova::scrivi(cartella + "/2026-03-01_10-00-00.md", "- a\n- b\n- c\n\xff");
+    EXPECT_EQ(Copie::registra("", quaderno(), std::nullopt, marzo), std::nullopt);
+    // An empty text equals the unreadable copy's "" and is not copied again.
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
+    EXPECT_EQ(Copie::registra("## Stato", quaderno(), std::nullopt, marzo), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+}
+
+TEST_F(CopieTest, PulisciTieneLaPiuNuovaESaltaICollegamenti) {
+    const Date::Istante adesso = Prova::alle(2026, 5, 1, 12, 0, 0);  // limit: 2026-04-01 12:00:00
+    std::string fuori = cartella_ / "fuori";
+    auto crea = [&](const std::string& cartella, std::initializer_list<const char*> nomi) {
+        for (const char* nome : nomi) Prova::scrivi(radice() + "/" + cartella + "/" + nome, nome);
+    };
+    // All old: only the newest stays, and a link named as a newer copy is no copy.
+    crea("vecchie-1", {"2026-03-01_10-00-00.md", "2026-03-02_10-00-00.md", "note.md",
+                       "percorso.txt", "2026-03-01.md"});
+    Prova::scrivi(fuori + "/esterno.md", "esterno");
+    fs::create_symlink(fuori + "/esterno.md", radice() + "/vecchie-1/2026-03-05_10-00-00.md");
+    // The border: exactly 30 days old stays, one second more goes.
+    crea("confine-2",
+         {"2026-04-01_12-00-00.md", "2026-04-01_11-59-59.md", "2026-04-20_10-00-00.md"});
+    // One second: the highest counter is the newest, whatever the name's length.
+    crea("contatore-3", {"2026-03-01_10-00-00.md", "2026-03-01_10-00-00-2.md",
+                         "2026-03-01_10-00-00-10.md", "2026-03-01_10-00-00-xyz.md"});
+    // Neither a link in the root nor a plain file there is entered.
+    Prova::scrivi(fuori + "/2026-01-01_10-00-00.md", "esterna");
+    Prova::scrivi(fuori + "/2026-01-02_10-00-00.md", "esterna");
+    fs::create_directory_symlink(fuori, radice() + "/collegata-4");
+    Prova::scrivi(radice() + "/2026-01-01_10-00-00.md", "file");
+
+    EXPECT_EQ(Copie::pulisci(adesso), 5);
+
+    auto resta = [&](const std::string& cartella) {
+        std::set<std::string> nomi;
+        for (const auto& voce : fs::directory_iterator(radice() + "/" + cartella))
+            nomi.insert(voce.path().filename().string());
+        return nomi;
+    };
+    EXPECT_EQ(resta("vecchie-1"),
+              (std::set<std::string>{"2026-03-02_10-00-00.md", "2026-03-05_10-00-00.md", "note.md",
+                                     "percorso.txt", "2026-03-01.md"}));
+    EXPECT_EQ(resta("confine-2"),
+              (std::set<std::string>{"2026-04-01_12-00-00.md", "2026-04-20_10-00-00.md"}));
+    EXPECT_EQ(resta("contatore-3"), (std::set<std::string>{"2026-03-01_10-00-00-10.md"}));
+    EXPECT_EQ(resta("collegata-4").size(), 3u);
+    EXPECT_TRUE(File::esiste(fuori + "/esterno.md"));
+    EXPECT_TRUE(File::esiste(radice() + "/2026-01-01_10-00-00.md"));
+
+    // Folders stay even with one copy left; a second run deletes nothing.
+    EXPECT_EQ(Copie::pulisci(adesso), 0);
+}
+
+TEST_F(CopieTest, PulisciSenzaCartella) {
+    EXPECT_EQ(Copie::pulisci(marzo), 0);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "core/notebook/regole_generali.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/base/espressione.hpp"
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace RegoleGenerali {
+
+namespace {
+
+// Whether a line's first code point is a blank or a tab.
+bool iniziaConSpazio(std::string_view riga) {
+    std::size_t pos = 0;
+    return !riga.empty() && Testo::spazio(Testo::leggiCodice(riga, pos));
+}
+
+// Throws std::system_error unless the notebook was read.
+void richiediLetto(const File::Contenuto& contenuto, const std::string& percorso) {
+    if (contenuto.letto()) return;
+    throw std::system_error(std::make_error_code(contenuto.stato == File::Stato::mancante
+                                                     ? std::errc::no_such_file_or_directory
+                                                     : std::errc::io_error),
+                            "cannot read " + percorso);
+}
+
+// Whether the text's directives hold one with the same one-line text,
+// without regard to case.
+bool contiene(std::string_view testo, const Direttiva& direttiva) {
+    std::string cercata = Testo::piega(direttiva.testo());
+    for (const Direttiva& presente : direttive(testo))
+        if (Testo::piega(presente.testo()) == cercata) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string Direttiva::id() const {
+    return Testo::unisci(righe);
+}
+
+std::string Direttiva::testo() const {
+    std::string unaRiga;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        if (i > 0) unaRiga += ' ';
+        unaRiga += Testo::rifila(righe[i]);
+    }
+    if (Testo::iniziaCon(unaRiga, "- ")) unaRiga.erase(0, 2);
+    static const Espressione data(R"(^\d{4}-\d{2}-\d{2}\s*·\s*)");
+    if (auto trovata = data.cerca(unaRiga)) unaRiga.erase(0, trovata->fine());
+    return unaRiga;
+}
+
+std::string Proposta::id() const {
+    return quaderno + "|" + direttiva.id();
+}
+
+std::vector<Direttiva> direttive(std::string_view testo) {
+    std::vector<Direttiva> risultato;
+    bool inDirettive = false;
+    bool inCommento = false;
+    std::vector<std::string> aperta;
+    auto chiudi = [&] {
+        if (!aperta.empty()) risultato.push_back({std::move(aperta)});
+        aperta.clear();
+    };
+    for (const std::string& riga : Testo::righe(testo)) {
+        std::string_view rifilata = Testo::rifila(riga);
+        if (Testo::iniziaCon(rifilata, "## ")) {
+            // Headings close the open item even inside a comment.
+            chiudi();
+            inDirettive =
+                Testo::ugualiSenzaMaiuscole(Testo::rifila(rifilata.substr(3)), "Direttive");
+        } else if (!inDirettive) {
+            continue;
+        } else if (inCommento) {
+            inCommento = rifilata.find("-->") == std::string_view::npos;
+        } else if (Testo::iniziaCon(rifilata, "<!--")) {
+            inCommento = rifilata.find("-->") == std::string_view::npos;
+        } else if (Testo::iniziaCon(riga, "- ")) {
+            chiudi();
+            aperta.push_back(riga);
+        } else if (rifilata.empty()) {
+            chiudi();
+        } else if (!aperta.empty() && iniziaConSpazio(riga)) {
+            aperta.push_back(riga);
+        }
+        // Any other line neither joins nor closes the open item.
+    }
+    chiudi();
+    return risultato;
+}
+
+bool sembraGenerale(const Direttiva& direttiva) {
+    std::string testo = direttiva.testo();
+    if (Testo::caratteri(testo) > lunghezzaMassima) return false;
+    // Any hint word, quoted literally, not touching a letter on either side.
+    static const Espressione indizio = [] {
+        std::string schema = R"((?<!\p{L})(?:)";
+        for (std::size_t i = 0; i < indizi.size(); ++i) {
+            if (i > 0) schema += '|';
+            schema += "\\Q" + std::string(indizi[i]) + "\\E";
+        }
+        return Espressione(schema + R"()(?!\p{L}))");
+    }();
+    return indizio.trova(" " + Testo::minuscole(testo) + " ");
+}
+
+std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
+                               const std::string& generale, const std::set<std::string>& lasciate) {
+    std::set<std::string> giaGenerali;
+    for (const Direttiva& direttiva : direttive(File::testo(generale).value_or("")))
+        giaGenerali.insert(Testo::piega(direttiva.testo()));
+    std::vector<Proposta> risultato;
+    for (const std::string& quaderno : quaderni) {
+        if (quaderno == generale) continue;
+        std::optional<std::string> testo = File::testo(quaderno);
+        if (!testo) continue;
+        for (Direttiva& direttiva : direttive(*testo)) {
+            if (!sembraGenerale(direttiva) || giaGenerali.contains(Testo::piega(direttiva.testo())))
+                continue;
+            Proposta proposta{quaderno, std::move(direttiva)};
+            if (!lasciate.contains(proposta.id())) risultato.push_back(std::move(proposta));
+        }
+    }
+    return risultato;
+}
+
+void sposta(const Proposta& proposta, const std::string& generale) {
+    File::Contenuto progetto = File::leggi(proposta.quaderno);
+    richiediLetto(progetto, proposta.quaderno);
+    const std::string& base = progetto.testo;
+    std::optional<std::string> senza = togli(proposta.direttiva, base);
+    if (!senza) throw Errore(Errore::cambiato);
+
+    // The template only for a general notebook that does not exist: one that
+    // exists but cannot be read is never replaced.
+    File::Contenuto contenuto = File::leggi(generale);
+    bool nuovo = contenuto.stato == File::Stato::mancante;
+    if (!nuovo) richiediLetto(contenuto, generale);
+    std::string testoGenerale = nuovo ? Quaderno::modelloGenerale() : contenuto.testo;
+    if (!contiene(testoGenerale, proposta.direttiva)) {
+        std::string aggiornato = aggiungi(proposta.direttiva, testoGenerale);
+        if (!nuovo) {
+            File::scrivi(generale, aggiornato, File::Sincronia::si);
+        } else {
+            File::creaCartella(Percorsi::cartellaDi(generale), 0700);
+            if (!File::creaSenzaSostituire(generale, aggiornato, File::Sincronia::si))
+                throw std::system_error(std::make_error_code(std::errc::file_exists),
+                                        "created meanwhile: " + generale);
+        }
+    }
+
+    // Written only when nobody changed it since it was read.
+    File::Contenuto adesso = File::leggi(proposta.quaderno);
+    if (!adesso.letto() || adesso.testo != base) throw Errore(Errore::cambiato);
+    File::scrivi(proposta.quaderno, *senza, File::Sincronia::si);
+}
+
+std::string aggiungi(const Direttiva& direttiva, std::string_view testo) {
+    std::vector<std::string> righe = Testo::righe(testo);
+    auto titolo = std::find_if(righe.begin(), righe.end(), [](const std::string& riga) {
+        return Testo::ugualiSenzaMaiuscole(Testo::rifila(riga), "## Direttive");
+    });
+    if (titolo == righe.end()) {
+        std::string nuovo(testo);
+        if (!nuovo.ends_with('\n')) nuovo += '\n';
+        nuovo += "\n## Direttive\n" + direttiva.id() + "\n";
+        return Quaderno::direttiveInCima(nuovo);
+    }
+    // After the section's last non-blank line, never before the heading's next line.
+    auto punto = titolo + 1;
+    for (auto riga = titolo + 1; riga != righe.end() && !Testo::iniziaCon(*riga, "## "); ++riga)
+        if (!Testo::rifila(*riga).empty()) punto = riga + 1;
+    righe.insert(punto, direttiva.righe.begin(), direttiva.righe.end());
+    return Testo::unisci(righe);
+}
+
+std::optional<std::string> togli(const Direttiva& direttiva, std::string_view testo) {
+    const std::vector<std::string>& cercate = direttiva.righe;
+    if (cercate.empty()) return std::nullopt;
+    std::vector<std::string> righe = Testo::righe(testo);
+    auto trovate = std::search(righe.begin(), righe.end(), cercate.begin(), cercate.end());
+    if (trovate == righe.end()) return std::nullopt;
+    righe.erase(trovate, trovate + static_cast<std::ptrdiff_t>(cercate.size()));
+    return Testo::unisci(righe);
+}
+
+}  // namespace RegoleGenerali

@@ -1,0 +1,232 @@
+#include "core/notebook/regole_generali.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/base/file.hpp"
+#include "core/base/prova.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+using RegoleGenerali::Direttiva;
+using RegoleGenerali::Proposta;
+using Righe = std::vector<std::vector<std::string>>;
+
+// The lines of each directive read from the text.
+Righe righeDi(std::string_view testo) {
+    Righe risultato;
+    for (const Direttiva& d : RegoleGenerali::direttive(testo)) risultato.push_back(d.righe);
+    return risultato;
+}
+
+TEST(RegoleGeneraliDirettive, LetturaDelleVoci) {
+    const struct {
+        const char* caso;
+        std::string testo;
+        Righe attese;
+    } casi[] = {
+        {"continuation line",
+         "## Direttive\n- first\n  second part\n- altra\n",
+         {{"- first", "  second part"}, {"- altra"}}},
+        {"non-indented text is skipped, a blank line ends the item",
+         "## Direttive\n- a\ntesto\n  b\n\n  c\n- d\n",
+         {{"- a", "  b"}, {"- d"}}},
+        {"an indented bullet continues or is ignored",
+         "## Direttive\n  - sola\n- a\n - b\n",
+         {{"- a", " - b"}}},
+        {"headings in capitals; other sections ignored",
+         "## Stato\n- no\n##   DIRETTIVE  \n- sì\n## Decisioni\n- no\n",
+         {{"- sì"}}},
+        {"a comment hides its lines and keeps the item open",
+         "## Direttive\n- a\n<!-- nota\n- nascosta\n-->\n  b\n<!-- una riga --> \n  c\n",
+         {{"- a", "  b", "  c"}}},
+        {"an unclosed comment hides later sections until -->",
+         "## Direttive\n<!-- aperto\n## Stato\n- no\n## Direttive\n- nascosta\nfine -->\n- vista\n",
+         {{"- vista"}}},
+        {"a heading inside a comment still closes the item",
+         "## Direttive\n- a\n<!--\n## Direttive\n  b\n-->\n  c\n",
+         {{"- a"}}},
+        {"the last item at the end of the text", "## Direttive\n- a\n\t b", {{"- a", "\t b"}}},
+        {"no section", "- a\n  b\n", {}},
+    };
+    for (const auto& caso : casi) EXPECT_EQ(righeDi(caso.testo), caso.attese) << caso.caso;
+}
+
+TEST(RegoleGeneraliDirettive, TestoSuUnaRiga) {
+    const struct {
+        std::vector<std::string> righe;
+        std::string testo;
+    } casi[] = {
+        {{"- first", "  second part"}, "first second part"},
+        {{"- 2026-03-01 · Rispondi breve"}, "Rispondi breve"},
+        {{"- 2026-03-01   ·   Rispondi", "\t breve "}, "Rispondi breve"},
+        {{"- 2026-03-01 - Rispondi"}, "2026-03-01 - Rispondi"},
+        {{"- Nota · 2026-03-01 · x"}, "Nota · 2026-03-01 · x"},
+        {{"-  due blank"}, " due blank"},
+    };
+    for (const auto& caso : casi) EXPECT_EQ(Direttiva{caso.righe}.testo(), caso.testo);
+    EXPECT_EQ((Direttiva{{"- a", "  b"}}.id()), "- a\n  b");
+    EXPECT_EQ((Proposta{"/p/BREVANO.md", Direttiva{{"- a", "  b"}}}.id()),
+              "/p/BREVANO.md|- a\n  b");
+}
+
+TEST(RegoleGeneraliDirettive, IndiziFraConfiniDiLettere) {
+    const struct {
+        std::vector<std::string> righe;
+        bool generale;
+    } casi[] = {
+        {{"- Usa un tono formale"}, true},
+        {{"- tono: breve"}, true},
+        {{"- un tonone"}, false},
+        {{"- verbo atono"}, false},
+        {{"- Always ASK FIRST."}, true},
+        {{"- ask  first"}, false},
+        {{"- ask", "  first"}, true},  // split words meet with one blank
+        {{"- backup2 ogni sera"}, true},
+        {{"- nasale"}, false},
+        {{"- niente nas"}, true},
+        {{"- 2026-03-01 · Scrivi in italiano"}, true},
+        {{"- Un passo alla volta, sempre"}, true},
+        {{"- Use the DESKTOP_folder"}, true},  // "_" is not a letter
+        {{"- Riscrivi il modulo"}, false},
+        {{"- Никогда не trash"}, true},
+        {{"- Никогдаtrash"}, false},
+    };
+    for (const auto& caso : casi)
+        EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}), caso.generale)
+            << caso.righe[0];
+
+    std::string lunga = "- tono " + std::string(395, 'x');  // 400 characters of one-line text
+    EXPECT_TRUE(RegoleGenerali::sembraGenerale(Direttiva{{lunga}}));
+    EXPECT_FALSE(RegoleGenerali::sembraGenerale(Direttiva{{lunga + "è"}}));
+}
+
+TEST(RegoleGeneraliTesto, Aggiungi) {
+    Direttiva d{{"- nuova", "  seguito"}};
+    const struct {
+        std::string testo, atteso;
+    } casi[] = {
+        {"# T\n\n## Direttive\n- a\n\n\n## Stato\n- s\n",
+         "# T\n\n## Direttive\n- a\n- nuova\n  seguito\n\n\n## Stato\n- s\n"},
+        {"## direttive\n<!-- commento -->\n",
+         "## direttive\n<!-- commento -->\n- nuova\n  seguito\n"},
+        {"## Direttive\n## Stato\n", "## Direttive\n- nuova\n  seguito\n## Stato\n"},
+        {"## Direttive\n\n\n", "## Direttive\n- nuova\n  seguito\n\n\n"},
+        {"# T\n\n## Stato\n- s", "# T\n\n## Direttive\n- nuova\n  seguito\n\n## Stato\n- s\n"},
+        {"", "\n\n## Direttive\n- nuova\n  seguito\n"},
+    };
+    for (const auto& caso : casi) EXPECT_EQ(RegoleGenerali::aggiungi(d, caso.testo), caso.atteso);
+}
+
+TEST(RegoleGeneraliTesto, Togli) {
+    Direttiva d{{"- a", "  b"}};
+    EXPECT_EQ(RegoleGenerali::togli(d, "## Direttive\n- a\n  b\n- c\n- a\n  b\n"),
+              "## Direttive\n- c\n- a\n  b\n");
+    EXPECT_EQ(RegoleGenerali::togli(d, "## Stato\n- a\n  b"), "## Stato");
+    EXPECT_EQ(RegoleGenerali::togli(d, "- a\n  b2\n"), std::nullopt);
+    EXPECT_EQ(RegoleGenerali::togli(d, " - a\n  b\n"), std::nullopt);
+    EXPECT_EQ(RegoleGenerali::togli(d, "- a"), std::nullopt);
+}
+
+// A project notebook and a general one in a fresh folder.
+class RegoleGeneraliFile : public ::testing::Test {
+  protected:
+    std::string progetto() const { return cartella_ / "progetto/BREVANO.md"; }
+    std::string generale() const { return cartella_ / "dati/Generale/BREVANO.md"; }
+
+    Prova::Cartella cartella_;
+};
+
+TEST_F(RegoleGeneraliFile, Proposte) {
+    std::string secondo = cartella_ / "secondo/BREVANO.md";
+    Prova::scrivi(generale(), "## Direttive\n- 2026-01-01 · RISPONDI IN ITALIANO\n");
+    Prova::scrivi(progetto(),
+                  "## Direttive\n- Rispondi in italiano\n- Scrivi breve\n- Usa CMake\n"
+                  "- Mai cancellare file\n## Stato\n- Scrivi i test\n");
+    Prova::scrivi(secondo, "## Direttive\n- Scrivi breve\n");
+    Prova::scrivi(cartella_ / "rotto/BREVANO.md", "## Direttive\n- Scrivi breve\n\xff");
+    std::set<std::string> lasciate = {progetto() + "|- Mai cancellare file"};
+
+    std::vector<Proposta> proposte =
+        RegoleGenerali::proposte({progetto(), cartella_ / "rotto/BREVANO.md",
+                                  cartella_ / "manca/BREVANO.md", secondo, generale()},
+                                 generale(), lasciate);
+    EXPECT_EQ(proposte, (std::vector<Proposta>{{progetto(), Direttiva{{"- Scrivi breve"}}},
+                                               {secondo, Direttiva{{"- Scrivi breve"}}}}));
+
+    // An unreadable general notebook counts as empty.
+    Prova::scrivi(generale(), "## Direttive\n- Rispondi in italiano\n\xff");
+    EXPECT_EQ(RegoleGenerali::proposte({progetto()}, generale(), {}).size(), 3u);
+}
+
+TEST_F(RegoleGeneraliFile, SpostaScriveIlGeneralePoiIlProgetto) {
+    Prova::scrivi(generale(), "# G\n\n## Direttive\n- vecchia\n\n## Stato\n");
+    Prova::scrivi(progetto(), "## Direttive\n- a\n- Scrivi breve\n  sempre\n- b\n");
+    RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve", "  sempre"}}}, generale());
+    EXPECT_EQ(Prova::leggi(generale()),
+              "# G\n\n## Direttive\n- vecchia\n- Scrivi breve\n  sempre\n\n## Stato\n");
+    EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n- a\n- b\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaUnaRegolaGiaGeneraleLaTogliSoltanto) {
+    const std::string testoGenerale = "## Stato\n## Direttive\n- SCRIVI BREVE\n";
+    Prova::scrivi(generale(), testoGenerale);
+    Prova::scrivi(progetto(), "## Direttive\n- Scrivi breve\n");
+    RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale());
+    EXPECT_EQ(Prova::leggi(generale()), testoGenerale);
+    EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaInUnGeneraleSenzaDirettive) {
+    Prova::scrivi(generale(), "# G\n\n## Stato\n- s\n");
+    Prova::scrivi(progetto(), "## Direttive\n- Scrivi breve\n");
+    RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale());
+    EXPECT_EQ(Prova::leggi(generale()), "# G\n\n## Direttive\n- Scrivi breve\n\n## Stato\n- s\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaCreaIlGeneraleMancanteDalModello) {
+    Prova::scrivi(progetto(), "## Direttive\n- Scrivi breve\n");
+    RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale());
+    EXPECT_EQ(Prova::leggi(generale()),
+              RegoleGenerali::aggiungi(Direttiva{{"- Scrivi breve"}}, Quaderno::modelloGenerale()));
+    EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaNonScriveNienteSeNonPuo) {
+    const std::string testoProgetto = "## Direttive\n- Scrivi breve, ora modificata\n";
+    Prova::scrivi(progetto(), testoProgetto);
+    Prova::scrivi(generale(), "## Direttive\n");
+    Proposta proposta{progetto(), Direttiva{{"- Scrivi breve"}}};
+
+    // The directive's lines were edited after the proposal.
+    try {
+        RegoleGenerali::sposta(proposta, generale());
+        ADD_FAILURE() << "no error";
+    } catch (const RegoleGenerali::Errore& errore) {
+        EXPECT_EQ(errore, RegoleGenerali::Errore(RegoleGenerali::Errore::cambiato));
+    }
+    EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n");
+
+    // A general notebook that exists but cannot be read is never replaced.
+    Prova::scrivi(progetto(), "## Direttive\n- Scrivi breve\n");
+    const std::string rotto = "## Direttive\n- mia\n\xff";
+    Prova::scrivi(generale(), rotto);
+    EXPECT_THROW(RegoleGenerali::sposta(proposta, generale()), std::system_error);
+    EXPECT_EQ(Prova::leggi(generale()), rotto);
+    EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n- Scrivi breve\n");
+
+    std::filesystem::remove(generale());
+    std::filesystem::create_directory(generale());
+    EXPECT_THROW(RegoleGenerali::sposta(proposta, generale()), std::system_error);
+    EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n- Scrivi breve\n");
+
+    // A missing project notebook is a reading error.
+    EXPECT_THROW(
+        RegoleGenerali::sposta({cartella_ / "manca/BREVANO.md", proposta.direttiva}, generale()),
+        std::system_error);
+}
+
+}  // namespace
