@@ -7,6 +7,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/rami.hpp"
 
 namespace Quaderno {
 
@@ -237,6 +238,7 @@ std::string crea(const std::string& cartella) {
     std::string percorso = Percorsi::unisci(cartella, nomeFile);
     if (File::esiste(percorso)) return percorso;
     std::string testo = modello(Percorsi::nome(cartella));
+    if (Rami::posizione(cartella)) testo = assicuraSezione("rami", Rami::commento, testo);
     try {
         // A complete temporary file is linked into place: never a cut-short
         // notebook, never one replaced that another process made meanwhile.
