@@ -1,11 +1,224 @@
 #include "core/notebook/archivio.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "core/base/espressione.hpp"
+#include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/quaderno.hpp"
 
 namespace Archivio {
 
+namespace {
+
+constexpr std::chrono::seconds giorno{86400};
+
+// The value of a run of ASCII digits; nothing for any other text (digits of
+// other scripts match the patterns' \d but are not read as numbers).
+std::optional<int> numero(std::string_view cifre) {
+    if (cifre.empty() || cifre.size() > 9) return std::nullopt;
+    int valore = 0;
+    for (char c : cifre) {
+        if (c < '0' || c > '9') return std::nullopt;
+        valore = valore * 10 + (c - '0');
+    }
+    return valore;
+}
+
+// The lines of one group, trimmed, each ending with a line feed.
+void accodaGruppo(std::string& testo, std::string_view titolo, std::string_view giorno,
+                  const std::vector<std::string>& righe) {
+    if (righe.empty()) return;
+    testo += "\n## ";
+    testo += titolo;
+    testo += " (spostate da Brevano il ";
+    testo += giorno;
+    testo += ")\n";
+    for (const std::string& riga : righe) {
+        testo += Testo::rifila(riga);
+        testo += '\n';
+    }
+}
+
+// Whether the archive is not empty and its last byte is not a line feed.
+// Throws std::system_error when it cannot be read or is not a regular file.
+bool mancaAccapoFinale(const std::string& archivio) {
+    int fd = open(archivio.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + archivio);
+    struct stat info;
+    char ultimo = '\n';
+    int errore = 0;
+    if (fstat(fd, &info) != 0)
+        errore = errno;
+    else if (!S_ISREG(info.st_mode))
+        errore = EINVAL;
+    else if (info.st_size > 0 && pread(fd, &ultimo, 1, info.st_size - 1) != 1)
+        errore = errno != 0 ? errno : EIO;
+    close(fd);
+    if (errore != 0)
+        throw std::system_error(errore, std::generic_category(), "cannot read " + archivio);
+    return ultimo != '\n';
+}
+
+// The notebook's text as it is now; unreadable counts as empty.
+std::string testoAttuale(const std::string& quaderno) {
+    return File::testo(quaderno).value_or(std::string());
+}
+
+}  // namespace
+
 std::string percorso(std::string_view quaderno) {
     return Percorsi::unisci(Percorsi::cartellaDi(quaderno), nomeFile);
+}
+
+std::size_t lunghezzaResto(std::string_view testo) {
+    Quaderno::Divisione divisione = Quaderno::dividi(testo);
+    std::vector<std::string> righe = std::move(divisione.testa);
+    righe.insert(righe.end(), divisione.resto.begin(), divisione.resto.end());
+    return Testo::caratteri(Testo::unisci(righe));
+}
+
+std::vector<std::pair<std::size_t, std::string>> lineeSezione(
+    std::string_view titolo, const std::vector<std::string>& righe) {
+    const std::string cercato = Testo::piega(titolo);
+    std::vector<std::pair<std::size_t, std::string>> risultato;
+    bool inCommento = false, inSezione = false;
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        std::string_view r = Testo::rifila(righe[i]);
+        if (inCommento) {
+            if (r.find("-->") != std::string_view::npos) inCommento = false;
+        } else if (r.starts_with("<!--")) {
+            inCommento = r.find("-->") == std::string_view::npos;
+        } else if (r.starts_with("## ")) {
+            inSezione = Testo::piega(Testo::rifila(r.substr(3))) == cercato;
+        } else if (inSezione && r.starts_with("- ")) {
+            risultato.emplace_back(i, righe[i]);
+        }
+    }
+    return risultato;
+}
+
+std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
+    static const Espressione anniMesiGiorni(R"(\b(\d{4})-(\d{2})-(\d{2})\b)");
+    static const Espressione giorniMesi(R"((?<![\d/])(\d{1,2})/(\d{1,2})(?:/(\d{4}))?(?![\d/]))");
+    std::optional<Date::Istante> ultima;
+    auto conta = [&ultima](std::optional<int> anno, std::optional<int> mese,
+                           std::optional<int> gg) {
+        if (!anno || !mese || !gg) return;
+        std::optional<Date::Istante> data = Date::localeDa(*anno, *mese, *gg);
+        if (data && (!ultima || *data > *ultima)) ultima = data;
+    };
+    for (const auto& t : anniMesiGiorni.tutte(riga))
+        conta(numero(t.testo(riga, 1)), numero(t.testo(riga, 2)), numero(t.testo(riga, 3)));
+    const int annoCorrente = Date::locale(oggi).tm_year + 1900;
+    for (const auto& t : giorniMesi.tutte(riga)) {
+        std::optional<int> anno = t.gruppo(3) ? numero(t.testo(riga, 3)) : annoCorrente;
+        conta(anno, numero(t.testo(riga, 2)), numero(t.testo(riga, 1)));
+    }
+    return ultima;
+}
+
+bool chiusa(std::string_view riga) {
+    std::string_view testo = Testo::rifila(riga);
+    if (testo.starts_with("- ")) testo = Testo::rifila(testo.substr(2));
+    for (std::string_view segno : {"[x]", "[X]", "\u2713", "\u2714", "\u2705"})
+        if (Testo::iniziaCon(testo, segno)) return true;
+    return Testo::iniziaCon(testo, "~~") && Testo::finisceCon(testo, "~~") &&
+           Testo::caratteri(testo) > 4;
+}
+
+std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi) {
+    if (lunghezzaResto(testo) <= soglia) return std::nullopt;
+    const std::vector<std::string> righe = Testo::righe(testo);
+    Proposta p;
+    auto sposta = [&p](std::vector<std::string>& gruppo,
+                       std::pair<std::size_t, std::string> linea) {
+        p.indici.push_back(linea.first);
+        gruppo.push_back(std::move(linea.second));
+    };
+
+    auto decisioni = lineeSezione("Decisioni", righe);
+    for (std::size_t i = 0; i + decisioniDaTenere < decisioni.size(); ++i)
+        sposta(p.decisioni, std::move(decisioni[i]));
+
+    const Date::Istante limiteStato = oggi - giorniStato * giorno;
+    for (auto& linea : lineeSezione("Stato", righe)) {
+        std::optional<Date::Istante> data = dataPiuRecente(linea.second, oggi);
+        if (data && *data < limiteStato) sposta(p.stato, std::move(linea));
+    }
+
+    const Date::Istante limiteDaFare = oggi - giorniDaFare * giorno;
+    for (auto& linea : lineeSezione("Da fare", righe)) {
+        bool vecchia = chiusa(linea.second);
+        if (!vecchia) {
+            std::optional<Date::Istante> data = dataPiuRecente(linea.second, oggi);
+            vecchia = data && *data < limiteDaFare;
+        }
+        if (vecchia) sposta(p.dafare, std::move(linea));
+    }
+
+    if (p.numero() == 0) return std::nullopt;
+    std::sort(p.indici.begin(), p.indici.end());
+    p.base = std::string(testo);
+    return p;
+}
+
+std::string blocco(const Proposta& proposta, Date::Istante oggi) {
+    const std::string giorno = Date::giorno(oggi);
+    std::string testo;
+    accodaGruppo(testo, "Decisioni", giorno, proposta.decisioni);
+    accodaGruppo(testo, "Stato", giorno, proposta.stato);
+    accodaGruppo(testo, "Da fare", giorno, proposta.dafare);
+    return testo;
+}
+
+std::string modello(std::string_view progetto) {
+    std::string testo = "# Archivio del quaderno — ";
+    testo += progetto;
+    testo +=
+        "\n\n"
+        "Righe vecchie spostate qui da BREVANO.md da Brevano, per tenere corto il quaderno.\n"
+        "Le AI non lo ricevono a ogni sessione: lo aprono solo se serve una cosa che nel "
+        "quaderno non c'è.\n";
+    return testo;
+}
+
+std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::Istante oggi) {
+    if (testoAttuale(quaderno) != proposta.base) throw Errore{};
+
+    const std::string archivio = percorso(quaderno);
+    if (!File::esiste(archivio)) {
+        // Created whole or not at all, and never over a file that appeared meanwhile.
+        try {
+            File::creaSenzaSostituire(archivio,
+                                      modello(Percorsi::nome(Percorsi::cartellaDi(quaderno))),
+                                      File::Sincronia::si);
+        } catch (const std::system_error&) {
+            throw Errore{};
+        }
+    }
+
+    std::string aggiunta = blocco(proposta, oggi);
+    if (mancaAccapoFinale(archivio)) aggiunta.insert(0, "\n");
+    File::accoda(archivio, aggiunta);  // throws on a short write: the notebook stays as it is
+
+    std::vector<std::string> righe = Testo::righe(proposta.base);
+    for (auto i = proposta.indici.rbegin(); i != proposta.indici.rend(); ++i)
+        if (*i < righe.size()) righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));
+    std::string nuovo = Testo::unisci(righe);
+
+    // Agents may have written the notebook while the archive was appended to.
+    if (testoAttuale(quaderno) != proposta.base) throw Errore{};
+    File::scrivi(quaderno, nuovo, File::Sincronia::si);
+    return nuovo;
 }
 
 }  // namespace Archivio

@@ -1,0 +1,331 @@
+#include "core/notebook/ricerca.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "core/base/espressione.hpp"
+#include "core/base/file.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/archivio.hpp"
+#include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace Ricerca {
+
+namespace {
+
+const utf8proc_uint8_t* byte(std::string_view testo) {
+    return reinterpret_cast<const utf8proc_uint8_t*>(testo.data());
+}
+
+bool ascii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// The end of the character (extended grapheme cluster) that starts at `pos`.
+// An ASCII byte followed by another is a character of its own (CR LF aside),
+// which keeps plain text on a fast path.
+std::size_t fineCarattere(std::string_view testo, std::size_t pos) {
+    const std::size_t n = testo.size();
+    if (ascii(testo[pos]) && (pos + 1 == n || ascii(testo[pos + 1])))
+        return pos + ((testo[pos] == '\r' && pos + 1 < n && testo[pos + 1] == '\n') ? 2 : 1);
+    char32_t precedente = Testo::leggiCodice(testo, pos);
+    utf8proc_int32_t stato = 0;
+    while (pos < n) {
+        std::size_t dopo = pos;
+        char32_t prossimo = Testo::leggiCodice(testo, dopo);
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(precedente),
+                                             static_cast<utf8proc_int32_t>(prossimo), &stato))
+            break;
+        precedente = prossimo;
+        pos = dopo;
+    }
+    return pos;
+}
+
+// The byte offset where each character of the text starts, in order.
+std::vector<std::size_t> inizi(std::string_view testo) {
+    std::vector<std::size_t> risultato;
+    for (std::size_t pos = 0; pos < testo.size(); pos = fineCarattere(testo, pos))
+        risultato.push_back(pos);
+    return risultato;
+}
+
+char minuscola(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Appends the folded form of one character: without case and marks when that
+// leaves exactly one character, else the character unchanged.
+void piegaCarattere(std::string_view carattere, std::string& piegato) {
+    if (carattere.size() == 1) {
+        piegato += minuscola(carattere[0]);
+        return;
+    }
+    constexpr auto opzioni =
+        static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
+    // utf8proc_reencode needs one free entry after the code points.
+    utf8proc_int32_t corti[32];
+    std::vector<utf8proc_int32_t> lunghi;
+    utf8proc_int32_t* codici = corti;
+    const auto lunghezza = static_cast<utf8proc_ssize_t>(carattere.size());
+    utf8proc_ssize_t n = utf8proc_decompose(byte(carattere), lunghezza, codici, 31, opzioni);
+    if (n > 31) {
+        lunghi.resize(static_cast<std::size_t>(n) + 1);
+        codici = lunghi.data();
+        n = utf8proc_decompose(byte(carattere), lunghezza, codici, n, opzioni);
+    }
+    if (n > 0) n = utf8proc_reencode(codici, n, opzioni);
+    if (n > 0) {
+        std::string_view risultato(reinterpret_cast<const char*>(codici),
+                                   static_cast<std::size_t>(n));
+        if (Testo::caratteri(risultato) == 1) {
+            piegato += risultato;
+            return;
+        }
+    }
+    piegato += carattere;
+}
+
+// The folded forms of the two-byte code points (U+0080 to U+07FF: Latin,
+// Greek, Cyrillic and more), worked out once; empty for the marks that join
+// the character after them.
+const std::vector<std::string>& pieghePiccole() {
+    static const std::vector<std::string> tabella = [] {
+        std::vector<std::string> pieghe(0x800);
+        for (char32_t c = 0x80; c < 0x800; ++c) {
+            auto codice = static_cast<utf8proc_int32_t>(c);
+            if (utf8proc_get_property(codice)->boundclass == UTF8PROC_BOUNDCLASS_PREPEND) continue;
+            std::string carattere;
+            Testo::accodaCodice(carattere, c);
+            piegaCarattere(carattere, pieghe[c]);
+        }
+        return pieghe;
+    }();
+    return tabella;
+}
+
+// Replaces `piegato` with the folded text.
+void piegaIn(std::string_view testo, std::string& piegato) {
+    const std::vector<std::string>& piccole = pieghePiccole();
+    piegato.clear();
+    piegato.reserve(testo.size());
+    const std::size_t n = testo.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        // A run of ASCII folds byte by byte (CR LF folds to itself), but for
+        // its last byte when the next character joins it (a combining accent).
+        std::size_t fine = pos;
+        while (fine < n && ascii(testo[fine])) ++fine;
+        std::size_t dopo = fine;
+        char32_t c = fine < n ? Testo::leggiCodice(testo, dopo) : 0;
+        if (fine < n && fine > pos &&
+            !utf8proc_grapheme_break(testo[fine - 1], static_cast<utf8proc_int32_t>(c))) {
+            dopo = --fine;
+            c = Testo::leggiCodice(testo, dopo);
+        }
+        const std::size_t prima = piegato.size();
+        piegato.append(testo, pos, fine - pos);
+        for (std::size_t i = prima; i < piegato.size(); ++i) piegato[i] = minuscola(piegato[i]);
+        if (fine == n) break;
+        // A two-byte code point followed by ASCII is a character of its own.
+        if (dopo == fine + 2 && (dopo == n || ascii(testo[dopo])) && !piccole[c].empty()) {
+            piegato += piccole[c];
+            pos = dopo;
+            continue;
+        }
+        pos = fineCarattere(testo, fine);
+        piegaCarattere(testo.substr(fine, pos - fine), piegato);
+    }
+}
+
+// Whether the byte offset falls between two characters of the text.
+bool traCaratteri(std::string_view testo, std::size_t pos) {
+    if (pos == 0 || pos >= testo.size()) return true;
+    const auto prima = static_cast<unsigned char>(testo[pos - 1]);
+    const auto dopo = static_cast<unsigned char>(testo[pos]);
+    if ((dopo & 0xC0) == 0x80) return false;
+    if (prima < 0x80 && dopo < 0x80) return !(prima == '\r' && dopo == '\n');
+    return Testo::byteDeiPrimi(testo, Testo::caratteri(testo.substr(0, pos))) == pos;
+}
+
+// The byte offset of the first occurrence of `parte` at or after `da` that
+// starts and ends between characters, or npos.
+std::size_t trova(std::string_view testo, std::string_view parte, std::size_t da) {
+    while (true) {
+        std::size_t pos = testo.find(parte, da);
+        if (pos == std::string_view::npos) return pos;
+        if (traCaratteri(testo, pos) && traCaratteri(testo, pos + parte.size())) return pos;
+        da = pos + 1;
+    }
+}
+
+// Whether the folded text contains every part.
+bool contieneTutte(std::string_view piegato, const std::vector<std::string>& parti) {
+    if (parti.empty()) return false;
+    for (const std::string& parte : parti)
+        if (trova(piegato, parte, 0) == std::string_view::npos) return false;
+    return true;
+}
+
+// White space as Unicode defines it: the separators and the controls from
+// tab to carriage return, and the next-line control.
+bool bianco(char32_t c) {
+    if (c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85) return true;
+    if (c < 0x80) return false;
+    auto categoria = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return categoria == UTF8PROC_CATEGORY_ZS || categoria == UTF8PROC_CATEGORY_ZL ||
+           categoria == UTF8PROC_CATEGORY_ZP;
+}
+
+// Adds each white-space separated word of free query text, folded.
+void aggiungiParole(std::string_view testo, std::vector<std::string>& parti) {
+    std::size_t pos = 0, inizio = 0;
+    auto chiudi = [&](std::size_t fine) {
+        if (fine > inizio) parti.push_back(normalizza(testo.substr(inizio, fine - inizio)));
+    };
+    while (pos < testo.size()) {
+        std::size_t qui = pos;
+        if (bianco(Testo::leggiCodice(testo, pos))) {
+            chiudi(qui);
+            inizio = pos;
+        }
+    }
+    chiudi(testo.size());
+}
+
+// The text with typographic quotes and guillemets made plain double quotes.
+std::string virgolettePiane(std::string_view testo) {
+    std::string risultato;
+    risultato.reserve(testo.size());
+    std::size_t pos = 0;
+    while (pos < testo.size()) {
+        std::size_t inizio = pos;
+        char32_t c = Testo::leggiCodice(testo, pos);
+        if (c == U'\u201C' || c == U'\u201D' || c == U'\u00AB' || c == U'\u00BB')
+            risultato += '"';
+        else
+            risultato.append(testo.substr(inizio, pos - inizio));
+    }
+    return risultato;
+}
+
+}  // namespace
+
+std::string Risultato::id() const {
+    return quaderno + "|" + sezione + "|" + std::to_string(posizione) + "|" + riga;
+}
+
+std::optional<std::string> Risultato::data() const {
+    static const Espressione iniziale(R"(^\d{4}-\d{2}-\d{2})");
+    auto trovata = iniziale.cerca(riga);
+    if (!trovata) return std::nullopt;
+    return std::string(trovata->testo(riga));
+}
+
+std::string normalizza(std::string_view testo) {
+    std::string piegato;
+    piegaIn(testo, piegato);
+    return piegato;
+}
+
+std::vector<std::string> parti(std::string_view domanda) {
+    const std::string piana = virgolettePiane(domanda);
+    std::vector<std::string> risultato;
+    std::size_t inizio = 0;
+    for (bool frase = false;; frase = !frase) {
+        std::size_t fine = std::min(piana.find('"', inizio), piana.size());
+        std::string_view pezzo = std::string_view(piana).substr(inizio, fine - inizio);
+        if (!frase) {
+            aggiungiParole(pezzo, risultato);
+        } else if (std::string_view rifilata = Testo::rifila(pezzo); !rifilata.empty()) {
+            risultato.push_back(normalizza(rifilata));
+        }
+        if (fine == piana.size()) break;
+        inizio = fine + 1;
+    }
+    return risultato;
+}
+
+bool corrisponde(std::string_view riga, const std::vector<std::string>& parti) {
+    if (parti.empty()) return false;
+    return contieneTutte(normalizza(riga), parti);
+}
+
+std::vector<Evidenza> evidenze(std::string_view riga, const std::vector<std::string>& parti) {
+    // Character starts of the entry and of its folded text, one for one.
+    const std::string piegato = normalizza(riga);
+    std::vector<std::size_t> iniziPiegati = inizi(piegato);
+    if (iniziPiegati.size() != inizi(riga).size()) return {};
+    iniziPiegati.push_back(piegato.size());
+
+    auto carattere = [&iniziPiegati](std::size_t offset) {
+        return static_cast<std::size_t>(
+            std::lower_bound(iniziPiegati.begin(), iniziPiegati.end(), offset) -
+            iniziPiegati.begin());
+    };
+    std::vector<Evidenza> risultato;
+    for (const std::string& parte : parti) {
+        if (parte.empty()) continue;
+        for (std::size_t pos = trova(piegato, parte, 0); pos != std::string::npos;
+             pos = trova(piegato, parte, pos + parte.size()))
+            risultato.push_back({carattere(pos), carattere(pos + parte.size())});
+    }
+    return risultato;
+}
+
+std::vector<std::string> righeArchivio(std::string_view testo) {
+    std::vector<std::string> voci;
+    bool inCommento = false;
+    for (const std::string& riga : Testo::righe(testo)) {
+        std::string_view r = Testo::rifila(riga);
+        if (inCommento) {
+            if (r.find("-->") != std::string_view::npos) inCommento = false;
+        } else if (r.starts_with("<!--")) {
+            inCommento = r.find("-->") == std::string_view::npos;
+        } else if (r.starts_with("- ")) {
+            voci.emplace_back(r.substr(2));
+        }
+    }
+    return voci;
+}
+
+std::vector<Risultato> cerca(std::string_view domanda, const std::vector<std::string>& quaderni) {
+    std::vector<Risultato> risultati;
+    const std::vector<std::string> cercate = parti(domanda);
+    if (cercate.empty()) return risultati;
+    std::string piegato;
+    auto contiene = [&](std::string_view voce) {
+        piegaIn(voce, piegato);
+        return contieneTutte(piegato, cercate);
+    };
+    for (const std::string& quaderno : quaderni) {
+        std::optional<std::string> testo = File::testo(quaderno);
+        if (!testo) continue;
+        const Quaderno::Voci voci = Quaderno::righe(*testo);
+        for (const Quaderno::Sezione& sezione : Quaderno::sezioni()) {
+            auto trovate = voci.find(sezione.id);
+            if (trovate == voci.end()) continue;
+            for (std::size_t i = 0; i < trovate->second.size(); ++i)
+                if (contiene(trovate->second[i]))
+                    risultati.push_back({quaderno, quaderno, sezione.id, trovate->second[i], i});
+        }
+        const std::string archivio = Archivio::percorso(quaderno);
+        std::optional<std::string> testoArchivio = File::testo(archivio);
+        if (!testoArchivio) continue;
+        const std::vector<std::string> vociArchivio = righeArchivio(*testoArchivio);
+        for (std::size_t i = 0; i < vociArchivio.size(); ++i)
+            if (contiene(vociArchivio[i]))
+                risultati.push_back({archivio, quaderno, "archivio", vociArchivio[i], i});
+    }
+    return risultati;
+}
+
+std::string titoloSezione(std::string_view sezione) {
+    if (sezione == "archivio") return L("Archivio", "Archive");
+    if (const Quaderno::Sezione* s = Quaderno::sezione(sezione)) return s->titolo;
+    return std::string(sezione);
+}
+
+}  // namespace Ricerca

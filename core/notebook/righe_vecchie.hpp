@@ -1,0 +1,33 @@
+// Stale work lines: entries of «Chi ci lavora adesso» whose leading date and
+// time lie more than `ore` hours in the past, left behind by chats that did
+// not remove their own line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/date.hpp"
+
+namespace RigheVecchie {
+
+// The age in hours after which a dated work line is stale.
+inline constexpr int ore = 24;
+
+// The local instant written at the start of a line (after its "- "):
+// "yyyy-MM-dd", optionally followed by a blank or "T" and "H:MM", "HH:MM",
+// "H.MM" or "HH.MM"; a date without a time counts as 23:59 of that day.
+std::optional<Date::Istante> data(std::string_view riga);
+
+struct Esito {
+    std::string testo;               // the notebook text without the stale lines
+    std::vector<std::string> tolte;  // the removed entries' texts, in file order
+};
+
+// Removes the work lines older than `ore` hours before `adesso`; every other
+// line and line feed stays as it was. Without stale lines the text comes back
+// unchanged.
+Esito togli(std::string_view da, Date::Istante adesso);
+
+}  // namespace RigheVecchie
