@@ -1,0 +1,186 @@
+#include "core/links/collegati_contesto.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <vector>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/links/collegati.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace Collegati {
+
+namespace {
+
+constexpr std::string_view chiusuraRiferimento =
+    "\n"
+    "Quando finisci un lavoro sul riferimento che riguarda anche chi ne deriva, proponi\n"
+    "all'utente una riga per la sezione «Novità per i progetti collegati» di questo quaderno:\n"
+    "cosa è cambiato, in parole semplici, e dove. Scrivila solo dopo la sua conferma, nel\n"
+    "formato - AAAA-MM-GG · testo. Non modificare tu le cartelle che ne derivano.\n";
+
+constexpr std::string_view intestazioneNovita =
+    "--- Novità dal riferimento ---\n"
+    "Alcune cartelle di questo progetto derivano da un riferimento che ha aggiornamenti non\n"
+    "ancora decisi qui. Quando l'utente ti chiede di lavorare su una di queste cartelle (o\n"
+    "subito, se la chat è aperta lì), prima chiedigli, una novità alla volta, se applicarla\n"
+    "adesso, rifiutarla o rimandarla. Non modificare niente senza il suo sì.\n"
+    "Dopo la risposta scrivi la riga indicata, sezione «Novità dal riferimento» del quaderno\n"
+    "indicato, con la data di oggi al posto di AAAA-MM-GG e l'esito scelto.\n"
+    "«applicata» solo quando la modifica è fatta davvero.\n";
+
+constexpr std::string_view segnaposto = "applicata|rifiutata|rimandata";
+
+// The block that tells who derives from the references held in the project,
+// or nothing.
+std::optional<std::string> bloccoRiferimenti(std::string_view progetto) {
+    std::vector<std::string> riferimenti = riferimentiNelQuaderno(progetto);
+    if (riferimenti.empty()) return std::nullopt;
+    std::vector<std::string> righe;
+    for (const std::string& riferimento : riferimenti) {
+        std::vector<std::string> nomi;
+        for (const std::string& derivato : derivati(riferimento))
+            nomi.push_back(nome(derivato, progetto));
+        std::string rel = relativo(riferimento, progetto);
+        std::string riga = rel.empty()
+                               ? "Questo progetto è il riferimento di: "
+                               : "La cartella " + rel + " di questo progetto è il riferimento di: ";
+        righe.push_back(riga + Testo::unisci(nomi, ", ") + ".");
+    }
+    return "--- Progetti collegati ---\n" + Testo::unisci(righe) + std::string(chiusuraRiferimento);
+}
+
+// A derived folder inside the project with its pending news.
+struct DaDecidere {
+    std::string derivato;
+    std::vector<std::string> novita;
+};
+
+// The derived folders inside the project that have pending news, narrowed to
+// the innermost one holding the chat folder when there is one.
+std::vector<DaDecidere> daDecidere(std::string_view progetto, std::optional<std::string_view> chat,
+                                   Date::Istante oggi) {
+    std::vector<DaDecidere> tenuti;
+    for (const auto& [derivato, riferimento] : tutti()) {
+        if (!dentro(derivato, progetto)) continue;
+        std::vector<std::string> novita = pendenti(derivato, oggi);
+        if (!novita.empty()) tenuti.push_back({derivato, std::move(novita)});
+    }
+    if (!chat) return tenuti;
+    const DaDecidere* scelto = nullptr;
+    for (const DaDecidere& tenuto : tenuti) {
+        if (dentro(*chat, tenuto.derivato) &&
+            (scelto == nullptr || tenuto.derivato.size() > scelto->derivato.size()))
+            scelto = &tenuto;
+    }
+    if (scelto == nullptr) return tenuti;
+    return {*scelto};
+}
+
+// The block of pending news with the decision line to write for each.
+std::optional<std::string> bloccoNovita(std::string_view progetto,
+                                        std::optional<std::string_view> chat, Date::Istante oggi) {
+    std::vector<DaDecidere> cartelle = daDecidere(progetto, chat, oggi);
+    if (cartelle.empty()) return std::nullopt;
+    std::string blocco(intestazioneNovita);
+    for (const DaDecidere& cartella : cartelle) {
+        std::string rif = riferimento(cartella.derivato).value_or("");
+        std::string suaCartella = cartellaQuaderno(cartella.derivato).value_or("");
+        std::string parte = relativo(cartella.derivato, suaCartella);
+        blocco += "\n• " + nome(cartella.derivato, progetto) + " (" + cartella.derivato +
+                  "), deriva da " + nome(rif, progetto) +
+                  ". Quaderno: " + Percorsi::unisci(suaCartella, Quaderno::nomeFile) + "\n";
+        for (const std::string& novita : cartella.novita) {
+            blocco += "  - novità: " + novita + "\n";
+            blocco += "    riga: - AAAA-MM-GG · ";
+            if (!parte.empty()) blocco += parte + " · ";
+            blocco += std::string(segnaposto) + " · " + novita + "\n";
+        }
+    }
+    return blocco;
+}
+
+// Whether the path is a symbolic link itself.
+bool collegamentoSimbolico(const std::string& percorso) {
+    struct stat info;
+    return lstat(percorso.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Removes the rule file: to the Trash through `cestino`, or deleted.
+bool togli(const std::string& file, const Cestino& cestino) {
+    if (regolaNelCestino()) return cestino && cestino(file);
+    return unlink(file.c_str()) == 0;
+}
+
+}  // namespace
+
+bool& regolaNelCestino() {
+    static bool valore = true;
+    return valore;
+}
+
+std::optional<std::string> contesto(std::string_view cartellaProgetto,
+                                    std::optional<std::string_view> cartellaChat,
+                                    Date::Istante oggi) {
+    std::optional<std::string> riferimenti = bloccoRiferimenti(cartellaProgetto);
+    std::optional<std::string> novita = bloccoNovita(cartellaProgetto, cartellaChat, oggi);
+    if (riferimenti && novita) return *riferimenti + "\n" + *novita;
+    if (riferimenti) return riferimenti;
+    return novita;
+}
+
+std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto,
+                                             Date::Istante oggi) {
+    std::optional<std::string> testo = contesto(cartellaProgetto, std::nullopt, oggi);
+    if (!testo) return std::nullopt;
+    return "---\n"
+           "description: Brevano, novità dei progetti collegati\n"
+           "alwaysApply: true\n"
+           "---\n" +
+           std::string(firmaRegola) +
+           "\nQuaderno del progetto: " + Percorsi::unisci(cartellaProgetto, Quaderno::nomeFile) +
+           "\n" + *testo;
+}
+
+bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::Istante oggi,
+                          const Cestino& cestino) {
+    std::string cursor = Percorsi::unisci(cartellaProgetto, ".cursor");
+    std::string regole = Percorsi::unisci(cursor, "rules");
+    std::string file = Percorsi::unisci(cartellaProgetto, regolaCursor);
+    // A project's folders may come from anyone (a cloned repository): links
+    // could lead the write or the removal out of the project.
+    if (collegamentoSimbolico(cursor) || collegamentoSimbolico(regole) ||
+        collegamentoSimbolico(file))
+        return false;
+
+    std::optional<std::string> voluto;
+    if (attiva) voluto = testoRegolaCursor(cartellaProgetto, oggi);
+
+    File::Contenuto attuale = File::leggi(file);
+    if (attuale.stato == File::Stato::illeggibile) return false;
+    if (attuale.letto()) {
+        if (attuale.testo.find(firmaRegola) == std::string::npos) return false;
+        if (!voluto) return togli(file, cestino);
+        if (*voluto == attuale.testo) return false;
+    } else if (!voluto) {
+        return false;
+    }
+
+    try {
+        File::creaCartella(regole);
+    } catch (const std::system_error&) {
+        // The write below reports the failure.
+    }
+    try {
+        File::scrivi(file, *voluto);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Collegati

@@ -1,0 +1,48 @@
+// The linked-projects text that agents get at chat start, and its copy for
+// Cursor in the project's rule file ".cursor/rules/brevano-novita.mdc".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/date.hpp"
+
+namespace Collegati {
+
+// The rule file's path relative to a project folder.
+inline constexpr std::string_view regolaCursor = ".cursor/rules/brevano-novita.mdc";
+
+// The signature: a rule file that contains it anywhere is ours.
+inline constexpr std::string_view firmaRegola =
+    "<!-- Scritto da Brevano: si aggiorna da solo, non modificarlo. -->";
+
+// Whether a rule file is removed by moving it to the Trash (true, the
+// default) or deleted.
+bool& regolaNelCestino();
+
+// Moves a file to the user's Trash; true when it did. The application
+// provides it.
+using Cestino = std::function<bool(const std::string& percorso)>;
+
+// The linked-projects text of a project: who derives from its references and
+// the pending news of the derived folders inside it (only the innermost one
+// holding the chat folder, when there is one). Nothing when there is nothing
+// to tell.
+std::optional<std::string> contesto(std::string_view cartellaProgetto,
+                                    std::optional<std::string_view> cartellaChat,
+                                    Date::Istante oggi);
+
+// The rule file's whole content, or nothing when the project has no
+// linked-projects text.
+std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto, Date::Istante oggi);
+
+// Brings the project's rule file in line: written when `attiva` and there is
+// a text, removed (through `cestino`, or deleted) when not. Files without the
+// signature, and rule folders reached through a symbolic link, are never
+// touched. True when it wrote or removed the file.
+bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::Istante oggi,
+                          const Cestino& cestino);
+
+}  // namespace Collegati
