@@ -27,6 +27,18 @@ bool dataValida(int anno, int mese, int giorno) {
     return giorno <= massimo;
 }
 
+// The broken-down form of a calendar date and time.
+std::tm calendario(int anno, int mese, int giorno, int ora, int minuto, int secondo) {
+    std::tm tempo{};
+    tempo.tm_year = anno - 1900;
+    tempo.tm_mon = mese - 1;
+    tempo.tm_mday = giorno;
+    tempo.tm_hour = ora;
+    tempo.tm_min = minuto;
+    tempo.tm_sec = secondo;
+    return tempo;
+}
+
 }  // namespace
 
 Istante daSecondi(std::int64_t secondi) { return Istante(std::chrono::seconds(secondi)); }
@@ -100,13 +112,7 @@ std::optional<Istante> daIso8601(std::string_view testo) {
         return std::nullopt;
     }
     if (pos != testo.size()) return std::nullopt;
-    std::tm tempo{};
-    tempo.tm_year = anno - 1900;
-    tempo.tm_mon = mese - 1;
-    tempo.tm_mday = gg;
-    tempo.tm_hour = ora;
-    tempo.tm_min = minuto;
-    tempo.tm_sec = secondo;
+    std::tm tempo = calendario(anno, mese, gg, ora, minuto, secondo);
     time_t t = timegm(&tempo) - scarto;
     return daSecondi(t) + std::chrono::duration_cast<Istante::duration>(frazione);
 }
@@ -115,13 +121,7 @@ std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora, int min
     if (!dataValida(anno, mese, giorno) || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 ||
         secondo < 0 || secondo > 59)
         return std::nullopt;
-    std::tm tempo{};
-    tempo.tm_year = anno - 1900;
-    tempo.tm_mon = mese - 1;
-    tempo.tm_mday = giorno;
-    tempo.tm_hour = ora;
-    tempo.tm_min = minuto;
-    tempo.tm_sec = secondo;
+    std::tm tempo = calendario(anno, mese, giorno, ora, minuto, secondo);
     tempo.tm_isdst = -1;
     return daSecondi(mktime(&tempo));
 }

@@ -32,6 +32,16 @@ struct Descrittore {
     Descrittore& operator=(const Descrittore&) = delete;
 };
 
+// A path holding NUL names no file: the system would read it cut short.
+bool conNul(const std::string& percorso) { return percorso.find('\0') != std::string::npos; }
+
+// Throws for a path holding NUL.
+void rifiutaNul(const std::string& percorso) {
+    if (!conNul(percorso)) return;
+    errno = EINVAL;
+    errore("invalid path (NUL):", percorso.substr(0, percorso.find('\0')));
+}
+
 // Writes every byte, retrying after interruptions and short writes.
 bool scriviTutto(int fd, std::string_view testo) {
     std::size_t scritti = 0;
@@ -98,6 +108,10 @@ void sincronizzaCartella(const std::string& cartella) {
 
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     Contenuto risultato;
+    if (conNul(percorso)) {
+        risultato.stato = Stato::illeggibile;
+        return risultato;
+    }
     Descrittore fd(open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) {
         risultato.stato = (errno == ENOENT || errno == ENOTDIR) ? Stato::mancante : Stato::illeggibile;
@@ -138,6 +152,7 @@ std::optional<std::string> testo(const std::string& percorso, std::size_t tetto)
 
 void scrivi(const std::string& percorso, std::string_view testo, Sincronia sincronia,
             mode_t modoNuovo) {
+    rifiutaNul(percorso);
     std::string bersaglio = destinazione(percorso);
     mode_t modo = modoNuovo;
     struct stat info;
@@ -154,6 +169,7 @@ void scrivi(const std::string& percorso, std::string_view testo, Sincronia sincr
 
 bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Sincronia sincronia,
                          mode_t modo) {
+    rifiutaNul(percorso);
     if (esiste(percorso)) return false;
     std::string provvisorio = scriviProvvisorio(percorso, testo, sincronia, modo);
     // link() fails with EEXIST instead of replacing what another process made meanwhile.
@@ -184,6 +200,7 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
 }
 
 void accoda(const std::string& percorso, std::string_view testo) {
+    rifiutaNul(percorso);
     Descrittore fd(open(percorso.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK));
     if (fd.fd < 0) errore("cannot open", percorso);
     struct stat info;
@@ -196,6 +213,7 @@ void accoda(const std::string& percorso, std::string_view testo) {
 
 void creaCartella(const std::string& percorso, mode_t modo) {
     if (percorso.empty()) return;
+    rifiutaNul(percorso);
     struct stat info;
     if (stat(percorso.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return;
@@ -214,12 +232,12 @@ void creaCartella(const std::string& percorso, mode_t modo) {
 
 bool esiste(const std::string& percorso) {
     struct stat info;
-    return lstat(percorso.c_str(), &info) == 0;
+    return !conNul(percorso) && lstat(percorso.c_str(), &info) == 0;
 }
 
 bool cartella(const std::string& percorso) {
     struct stat info;
-    return stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !conNul(percorso) && stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace File

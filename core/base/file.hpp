@@ -2,7 +2,8 @@
 //
 // Reading never blocks (FIFOs and devices are not files here) and never
 // throws; it tells a missing file from one that cannot be read. Writing is
-// atomic and throws std::system_error on failure.
+// atomic and throws std::system_error on failure. A path holding NUL names no
+// file: it is unreadable, absent, and never written.
 #pragma once
 
 #include <sys/types.h>

@@ -71,6 +71,20 @@ TEST(File, AppendsOnlyToAnExistingRegularFile) {
     EXPECT_THROW(File::accoda(c / "manca.md", "x"), std::system_error);
 }
 
+TEST(File, APathHoldingNulNamesNoFile) {
+    Prova::Cartella c;
+    Prova::scrivi(c / "a", "x");
+    std::string conNul = c / "a";
+    conNul += std::string("\0b", 2);
+    EXPECT_EQ(File::leggi(conNul).stato, File::Stato::illeggibile);
+    EXPECT_FALSE(File::esiste(conNul));
+    EXPECT_FALSE(File::cartella(c.percorso() + std::string("\0", 1)));
+    EXPECT_THROW(File::scrivi(conNul, "y"), std::system_error);
+    EXPECT_THROW(File::creaSenzaSostituire(conNul, "y"), std::system_error);
+    EXPECT_THROW(File::accoda(conNul, "y"), std::system_error);
+    EXPECT_EQ(Prova::leggi(c / "a"), "x");
+}
+
 TEST(File, CreatesFoldersWithTheirMode) {
     Prova::Cartella c;
     File::creaCartella(c / "a/b/c", 0700);

@@ -113,56 +113,53 @@ std::string_view rifilaTutto(std::string_view testo) {
     return rifilaCon(testo, [](char32_t c) { return spazio(c) || accapo(c); });
 }
 
-std::size_t byteDeiPrimi(std::string_view testo, std::size_t n) {
-    if (n == 0) return 0;
-    if (soloAscii(testo)) {
-        // ASCII clusters are single bytes except CR LF.
-        std::size_t pos = 0, contati = 0;
-        while (pos < testo.size() && contati < n) {
-            pos += (testo[pos] == '\r' && pos + 1 < testo.size() && testo[pos + 1] == '\n') ? 2 : 1;
-            ++contati;
-        }
-        return pos;
-    }
-    std::size_t pos = 0, contati = 0;
+namespace {
+
+// Walks the extended grapheme clusters from the start and stops at the start
+// of cluster number `limite` (0-based). Returns that byte offset, or the
+// text's size, with the clusters passed in `contati`. Two ASCII characters in
+// a row always have a boundary between them but CR LF, so runs of ASCII skip
+// utf8proc.
+std::size_t scorri(std::string_view testo, std::size_t limite, std::size_t& contati) {
+    contati = 0;
+    std::size_t pos = 0;
     utf8proc_int32_t stato = 0;
     char32_t precedente = 0;
-    bool primo = true;
     while (pos < testo.size()) {
         std::size_t inizio = pos;
-        char32_t c = leggiCodice(testo, pos);
-        bool confine = primo || utf8proc_grapheme_break_stateful(
-                                    static_cast<utf8proc_int32_t>(precedente),
-                                    static_cast<utf8proc_int32_t>(c), &stato);
+        auto byte = static_cast<unsigned char>(testo[pos]);
+        bool confine;
+        char32_t c;
+        if (byte < 0x80 && precedente < 0x80) {
+            c = byte;
+            ++pos;
+            confine = inizio == 0 || !(precedente == U'\r' && c == U'\n');
+            stato = 0;
+        } else {
+            c = leggiCodice(testo, pos);
+            confine = inizio == 0 ||
+                      utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(precedente),
+                                                       static_cast<utf8proc_int32_t>(c), &stato);
+        }
         if (confine) {
-            if (contati == n) return inizio;
+            if (contati == limite) return inizio;
             ++contati;
         }
         precedente = c;
-        primo = false;
     }
     return testo.size();
 }
 
+}  // namespace
+
+std::size_t byteDeiPrimi(std::string_view testo, std::size_t n) {
+    std::size_t contati;
+    return scorri(testo, n, contati);
+}
+
 std::size_t caratteri(std::string_view testo) {
-    if (soloAscii(testo)) {
-        std::size_t n = testo.size();
-        for (std::size_t i = 0; i + 1 < testo.size(); ++i)
-            if (testo[i] == '\r' && testo[i + 1] == '\n') --n;
-        return n;
-    }
-    std::size_t pos = 0, contati = 0;
-    utf8proc_int32_t stato = 0;
-    char32_t precedente = 0;
-    bool primo = true;
-    while (pos < testo.size()) {
-        char32_t c = leggiCodice(testo, pos);
-        if (primo || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(precedente),
-                                                      static_cast<utf8proc_int32_t>(c), &stato))
-            ++contati;
-        precedente = c;
-        primo = false;
-    }
+    std::size_t contati;
+    scorri(testo, static_cast<std::size_t>(-1), contati);
     return contati;
 }
 
