@@ -90,17 +90,19 @@ std::vector<std::pair<std::size_t, std::string>> lineeSezione(
     std::string_view titolo, const std::vector<std::string>& righe) {
     const std::string cercato = Testo::piega(titolo);
     std::vector<std::pair<std::size_t, std::string>> risultato;
-    bool inCommento = false, inSezione = false;
+    Quaderno::LettoreRighe lettore;
+    bool inSezione = false;
     for (std::size_t i = 0; i < righe.size(); ++i) {
-        std::string_view r = Testo::rifila(righe[i]);
-        if (inCommento) {
-            if (r.find("-->") != std::string_view::npos) inCommento = false;
-        } else if (r.starts_with("<!--")) {
-            inCommento = r.find("-->") == std::string_view::npos;
-        } else if (r.starts_with("## ")) {
-            inSezione = Testo::piega(Testo::rifila(r.substr(3))) == cercato;
-        } else if (inSezione && r.starts_with("- ")) {
-            risultato.emplace_back(i, righe[i]);
+        std::string_view letto;
+        switch (lettore.leggi(righe[i], letto)) {
+            case Quaderno::LettoreRighe::Tipo::titolo:
+                inSezione = Testo::piega(letto) == cercato;
+                break;
+            case Quaderno::LettoreRighe::Tipo::voce:
+                if (inSezione) risultato.emplace_back(i, righe[i]);
+                break;
+            default:
+                break;
         }
     }
     return risultato;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/base/prova.hpp"
+#include "core/notebook/casa_prova.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -225,37 +226,7 @@ TEST(Scala, DirectivesAloneAlsoCountBytes) {
 
 // --- Rules and blocks from files ---
 
-// A fresh home folder and general notebook path for one test.
-class Casa : public ::testing::Test {
-  protected:
-    Casa() : primaCasa_(getenv("HOME")), primoGenerale_(Quaderno::percorsoGenerale()) {
-        setenv("HOME", casa.percorso().c_str(), 1);
-        Quaderno::percorsoGenerale() = casa / "dati/Generale/BREVANO.md";
-    }
-    ~Casa() override {
-        setenv("HOME", primaCasa_.c_str(), 1);
-        Quaderno::percorsoGenerale() = primoGenerale_;
-    }
-
-    // Writes a notebook in the folder (under the home folder) and returns its path.
-    std::string quaderno(const std::string& cartella, std::string_view testo) {
-        std::string percorso = casa / (cartella + "/BREVANO.md");
-        Prova::scrivi(percorso, testo);
-        return percorso;
-    }
-
-    // Writes the general notebook and returns its path.
-    std::string generale(std::string_view testo = "## Direttive\n- parla italiano\n") {
-        Prova::scrivi(Quaderno::percorsoGenerale(), testo);
-        return Quaderno::percorsoGenerale();
-    }
-
-    Prova::Cartella casa;
-
-  private:
-    std::string primaCasa_;
-    std::string primoGenerale_;
-};
+using Casa = CasaProva;
 
 // The project rules for `percorso` with the given rules inserted.
 std::string regoleProgetto(const std::string& percorso, std::string_view inserite) {

@@ -7,43 +7,14 @@
 #include <filesystem>
 
 #include "core/base/prova.hpp"
+#include "core/notebook/casa_prova.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
 
 using Testi = std::vector<std::string>;
 
-// A fresh home folder and general notebook path for one test.
-class Casa : public ::testing::Test {
-  protected:
-    Casa() : primaCasa_(getenv("HOME")), primoGenerale_(Quaderno::percorsoGenerale()) {
-        setenv("HOME", casa.percorso().c_str(), 1);
-        Quaderno::percorsoGenerale() = casa / "dati/Generale/BREVANO.md";
-    }
-    ~Casa() override {
-        setenv("HOME", primaCasa_.c_str(), 1);
-        Quaderno::percorsoGenerale() = primoGenerale_;
-    }
-
-    // Writes a notebook in the folder (under the home folder) and returns its path.
-    std::string quaderno(const std::string& cartella, std::string_view testo = "# Q\n") {
-        std::string percorso = casa / (cartella + "/BREVANO.md");
-        Prova::scrivi(percorso, testo);
-        return percorso;
-    }
-
-    // Creates a folder under the home folder and returns its path.
-    std::string cartella(const std::string& nome) {
-        std::filesystem::create_directories(casa / nome);
-        return casa / nome;
-    }
-
-    Prova::Cartella casa;
-
-  private:
-    std::string primaCasa_;
-    std::string primoGenerale_;
-};
+using Casa = CasaProva;
 
 TEST_F(Casa, WorkingFolderTakesTheFirstExistingCandidate) {
     const std::string a = cartella("a"), b = cartella("b");

@@ -13,12 +13,6 @@ namespace Quaderno {
 
 namespace {
 
-// The heading text of a "## " line, trimmed; nothing when the line is not a heading.
-std::optional<std::string_view> titoloDi(std::string_view rifilata) {
-    if (!rifilata.starts_with("## ")) return std::nullopt;
-    return Testo::rifila(rifilata.substr(3));
-}
-
 // The index of the first line whose trimmed text equals `cercata` without regard to case.
 std::size_t primaRigaUguale(const std::vector<std::string>& righe, std::string_view cercata) {
     std::string piegata = Testo::piega(cercata);
@@ -95,6 +89,27 @@ std::string& percorsoGenerale() {
     return percorso;
 }
 
+LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& testo) {
+    std::string_view r = Testo::rifila(riga);
+    if (inCommento_) {
+        if (r.find("-->") != std::string_view::npos) inCommento_ = false;
+        return Tipo::commento;
+    }
+    if (r.starts_with("<!--")) {
+        inCommento_ = r.find("-->") == std::string_view::npos;
+        return Tipo::commento;
+    }
+    if (r.starts_with("## ")) {
+        testo = Testo::rifila(r.substr(3));
+        return Tipo::titolo;
+    }
+    if (r.starts_with("- ")) {
+        testo = r.substr(2);
+        return Tipo::voce;
+    }
+    return Tipo::altro;
+}
+
 Voci righe(std::string_view testo) {
     // Folded heading texts, computed once.
     static const std::vector<std::string> titoli = [] {
@@ -104,29 +119,23 @@ Voci righe(std::string_view testo) {
     }();
     Voci voci;
     const Sezione* attuale = nullptr;
-    bool inCommento = false;
+    LettoreRighe lettore;
     for (const std::string& riga : Testo::righe(testo)) {
-        std::string_view r = Testo::rifila(riga);
-        if (inCommento) {
-            if (r.find("-->") != std::string_view::npos) inCommento = false;
-            continue;
-        }
-        if (r.starts_with("<!--")) {
-            inCommento = r.find("-->") == std::string_view::npos;
-            continue;
-        }
-        if (auto titolo = titoloDi(r)) {
-            attuale = nullptr;
-            std::string piegato = Testo::piega(*titolo);
-            for (std::size_t i = 0; i < titoli.size(); ++i) {
-                if (titoli[i] == piegato) {
-                    attuale = &sezioni()[i];
-                    break;
-                }
+        std::string_view letto;
+        switch (lettore.leggi(riga, letto)) {
+            case LettoreRighe::Tipo::titolo: {
+                attuale = nullptr;
+                std::string piegato = Testo::piega(letto);
+                for (std::size_t i = 0; i < titoli.size() && attuale == nullptr; ++i)
+                    if (titoli[i] == piegato) attuale = &sezioni()[i];
+                break;
             }
-            continue;
+            case LettoreRighe::Tipo::voce:
+                if (attuale != nullptr) voci[attuale->id].emplace_back(letto);
+                break;
+            default:
+                break;
         }
-        if (attuale != nullptr && r.starts_with("- ")) voci[attuale->id].emplace_back(r.substr(2));
     }
     return voci;
 }

@@ -40,6 +40,21 @@ inline constexpr std::size_t limiteDirettive = 6000;
 // The general notebook's path; settable before first use (the showcase).
 std::string& percorsoGenerale();
 
+// Reads a notebook line by line, as every section reader does: HTML comments
+// are skipped (one may span lines), a trimmed line beginning "## " is a
+// heading, one beginning "- " an entry.
+class LettoreRighe {
+public:
+    enum class Tipo { altro, commento, titolo, voce };
+
+    // The kind of the next line; `testo` receives a heading's trimmed text or
+    // an entry's text after "- ".
+    Tipo leggi(std::string_view riga, std::string_view& testo);
+
+private:
+    bool inCommento_ = false;
+};
+
 // Section id to the texts of its entries, in file order; sections without
 // entries have no key.
 using Voci = std::map<std::string, std::vector<std::string>>;

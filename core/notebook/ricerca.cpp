@@ -277,16 +277,10 @@ std::vector<Evidenza> evidenze(std::string_view riga, const std::vector<std::str
 
 std::vector<std::string> righeArchivio(std::string_view testo) {
     std::vector<std::string> voci;
-    bool inCommento = false;
+    Quaderno::LettoreRighe lettore;
     for (const std::string& riga : Testo::righe(testo)) {
-        std::string_view r = Testo::rifila(riga);
-        if (inCommento) {
-            if (r.find("-->") != std::string_view::npos) inCommento = false;
-        } else if (r.starts_with("<!--")) {
-            inCommento = r.find("-->") == std::string_view::npos;
-        } else if (r.starts_with("- ")) {
-            voci.emplace_back(r.substr(2));
-        }
+        std::string_view letto;
+        if (lettore.leggi(riga, letto) == Quaderno::LettoreRighe::Tipo::voce) voci.emplace_back(letto);
     }
     return voci;
 }
