@@ -59,7 +59,18 @@ std::optional<Espressione::Trovata> Espressione::cercaDa(std::string_view testo,
     int esito = pcre2_match(compilata_->codice, reinterpret_cast<PCRE2_SPTR>(testo.data()),
                             testo.size(), da, verifica ? 0 : PCRE2_NO_UTF_CHECK, dati.dati,
                             nullptr);
-    if (esito <= 0) return std::nullopt;
+    if (esito == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (esito < 0) {
+        // Invalid UTF-8 never matches; any other failure (a resource limit)
+        // must not pass for "no match": masking would silently stop.
+        bool utf8 = (esito <= PCRE2_ERROR_UTF8_ERR1 && esito >= PCRE2_ERROR_UTF8_ERR21) ||
+                    esito == PCRE2_ERROR_BADUTFOFFSET;
+        if (utf8) return std::nullopt;
+        PCRE2_UCHAR messaggio[256];
+        pcre2_get_error_message(esito, messaggio, sizeof messaggio);
+        throw std::runtime_error(std::string("regular expression failed: ") +
+                                 reinterpret_cast<const char*>(messaggio));
+    }
     uint32_t gruppi = pcre2_get_ovector_count(dati.dati);
     const PCRE2_SIZE* vettore = pcre2_get_ovector_pointer(dati.dati);
     Trovata trovata;

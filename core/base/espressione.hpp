@@ -43,6 +43,7 @@ public:
     Espressione& operator=(Espressione&&) noexcept;
 
     // The first match at or after byte `da`; invalid UTF-8 never matches.
+    // A failure other than no match (a resource limit) throws std::runtime_error.
     std::optional<Trovata> cerca(std::string_view testo, std::size_t da = 0) const;
 
     // Whether the pattern matches anywhere.

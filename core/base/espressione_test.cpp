@@ -28,8 +28,10 @@ TEST(Espressione, ReplacesEveryMatch) {
     EXPECT_TRUE(cifre.tutte("1\xFF").empty());             // invalid UTF-8 never matches
 }
 
-TEST(Espressione, RejectsAnInvalidPattern) {
+TEST(Espressione, RejectsAnInvalidPatternAndReportsAFailedMatch) {
     EXPECT_THROW(Espressione("(unclosed"), std::invalid_argument);
+    // Catastrophic backtracking hits the match limit: an error, not "no match".
+    EXPECT_THROW(Espressione("(a+)+$").trova(std::string(40, 'a') + "b"), std::runtime_error);
 }
 
 }  // namespace
