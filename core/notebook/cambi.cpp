@@ -1,0 +1,454 @@
+#include "core/notebook/cambi.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <system_error>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/contesto.hpp"
+#include "core/notebook/copie.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace Cambi {
+
+namespace {
+
+constexpr const char* chiaviSessione[] = {"session_id", "conversation_id", "conversationId",
+                                          "sessionId"};
+constexpr const char* chiaviStrumento[] = {"tool_input", "toolCall", "tool_call", "input"};
+
+constexpr std::string_view intestazione =
+    "Brevano: mentre lavoravi un'altra AI (o l'utente) ha cambiato il quaderno condiviso. Ecco "
+    "solo le righe cambiate:\n";
+constexpr std::string_view notaTaglio = "[… altre righe cambiate: leggile nel file]\n";
+constexpr std::string_view chiusura =
+    "Tienine conto da adesso: le direttive nuove valgono subito. Il resto è nel file.";
+
+// Whether an agent id can stand in a file name as it is: a short word of
+// ASCII letters, digits, "_" and "-".
+bool idSicuro(std::string_view agente) {
+    return !agente.empty() && agente.size() <= 64 &&
+           std::all_of(agente.begin(), agente.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-';
+           });
+}
+
+// Whether the text contains the notebook's file name, without regard to case.
+bool nominaQuaderno(std::string_view testo) {
+    static const std::string cercato = Testo::piega(Quaderno::nomeFile);
+    bool ascii = std::all_of(testo.begin(), testo.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return Testo::piega(testo).find(cercato) != std::string::npos;
+    // For ASCII text, case folding is lower-casing.
+    auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::search(testo.begin(), testo.end(), cercato.begin(), cercato.end(),
+                       [&](char a, char b) { return minuscola(a) == b; }) != testo.end();
+}
+
+// Whether a text inside a JSON object or array names the notebook as its
+// serialised form would: an escape of a control character ("\b",
+// "\u000b") ends in a letter that can complete the name, while the other
+// escapes cannot touch it.
+bool nominaQuadernoInJson(const std::string& testo) {
+    bool controllo = std::any_of(testo.begin(), testo.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return nominaQuaderno(controllo ? Json::scrivi(Json::Valore(testo)) : testo);
+}
+
+// Whether any key or text inside an object or array names the notebook.
+// The walk keeps its own stack, so any depth of nesting is safe.
+bool nominaQuadernoDentro(const Json::Valore& radice) {
+    std::vector<const Json::Valore*> daVedere = {&radice};
+    while (!daVedere.empty()) {
+        const Json::Valore* valore = daVedere.back();
+        daVedere.pop_back();
+        if (valore->is_string()) {
+            if (nominaQuadernoInJson(valore->get_ref<const std::string&>())) return true;
+        } else if (valore->is_object()) {
+            for (auto membro = valore->begin(); membro != valore->end(); ++membro) {
+                if (nominaQuadernoInJson(membro.key())) return true;
+                daVedere.push_back(&membro.value());
+            }
+        } else if (valore->is_array()) {
+            for (const Json::Valore& elemento : *valore) daVedere.push_back(&elemento);
+        }
+    }
+    return false;
+}
+
+// The entries of one section (none when it has no key).
+const std::vector<std::string>& vociDi(const Quaderno::Voci& voci, const std::string& sezione) {
+    static const std::vector<std::string> nessuna;
+    auto trovata = voci.find(sezione);
+    return trovata == voci.end() ? nessuna : trovata->second;
+}
+
+// The entries of `dopo` missing from `prima`, in order, each once.
+std::vector<std::string> nuove(const std::vector<std::string>& prima,
+                               const std::vector<std::string>& dopo) {
+    std::set<std::string_view> vecchie(prima.begin(), prima.end());
+    std::set<std::string_view> viste;
+    std::vector<std::string> risultato;
+    for (const std::string& voce : dopo)
+        if (!vecchie.contains(voce) && viste.insert(voce).second) risultato.push_back(voce);
+    return risultato;
+}
+
+// The entries of `prima` missing from `dopo`, in order, repeats included.
+std::vector<std::string> tolte(const std::vector<std::string>& prima,
+                               const std::vector<std::string>& dopo) {
+    std::set<std::string_view> restano(dopo.begin(), dopo.end());
+    std::vector<std::string> risultato;
+    for (const std::string& voce : prima)
+        if (!restano.contains(voce)) risultato.push_back(voce);
+    return risultato;
+}
+
+// A notebook line as the notice shows it: on one line, cut to tettoRiga.
+std::string rigaPulita(std::string_view riga) {
+    std::string pulita(riga);
+    std::replace(pulita.begin(), pulita.end(), '\n', ' ');
+    if (Testo::caratteri(pulita) <= tettoRiga) return pulita;
+    return std::string(Testo::primi(pulita, tettoRiga)) + "…";
+}
+
+// The event name of a notice for agents of the generic shape.
+std::string nomeEvento(const Json::Valore& dati) {
+    if (dati.is_object())
+        for (const char* chiave : {"hook_event_name", "hookEventName"})
+            if (auto nome = dati.find(chiave); nome != dati.end() && nome->is_string())
+                return nome->get<std::string>();
+    return "PostToolUse";
+}
+
+// The texts of the notebooks that can be read; the general notebook's text
+// comes from the lookup, which already read it.
+std::map<std::string, std::string> testiAttuali(const Quaderno::QuaderniChat& quaderni,
+                                                const std::vector<std::string>& elenco) {
+    std::map<std::string, std::string> giaLetti;
+    if (quaderni.generale && quaderni.testoGenerale)
+        giaLetti.emplace(*quaderni.generale, *quaderni.testoGenerale);
+    return testi(elenco, std::move(giaLetti));
+}
+
+// The snapshot in a file's text; nothing when it is not one.
+std::optional<Ricordo> decodifica(std::string_view testo) {
+    std::optional<Json::Valore> radice = Json::leggi(testo);
+    if (!radice || !radice->is_object()) return std::nullopt;
+    auto quaderni = radice->find("quaderni");
+    auto data = radice->find("data");
+    if (quaderni == radice->end() || !quaderni->is_object() || data == radice->end() ||
+        !data->is_string())
+        return std::nullopt;
+    std::optional<Date::Istante> istante = Date::daIso8601(data->get_ref<const std::string&>());
+    if (!istante) return std::nullopt;
+    Ricordo ricordo{{}, *istante};
+    for (auto voce = quaderni->begin(); voce != quaderni->end(); ++voce) {
+        if (!voce->is_string()) return std::nullopt;
+        ricordo.quaderni.emplace(voce.key(), voce->get_ref<const std::string&>());
+    }
+    return ricordo;
+}
+
+// A snapshot file's text: compact, sorted keys, slashes escaped.
+std::string codifica(const Ricordo& ricordo) {
+    Json::Valore radice = {{"quaderni", Json::Valore::object()},
+                           {"data", Date::iso8601(ricordo.data)}};
+    for (const auto& [quaderno, testo] : ricordo.quaderni) radice["quaderni"][quaderno] = testo;
+    return Json::scrivi(radice, {.barreEscape = true});
+}
+
+// Whether codifica writes the byte escaped: control characters, quotation
+// marks, backslashes and slashes.
+bool conEscape(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || c == '/';
+}
+
+// How codifica writes a byte for which conEscape holds.
+std::string_view escape(char c) {
+    static const auto tabella = [] {
+        std::array<std::string, 256> t;
+        for (int b = 0; b < 0x20; ++b) {
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", b);
+            t[b] = u;
+        }
+        t['\b'] = "\\b", t['\t'] = "\\t", t['\n'] = "\\n", t['\f'] = "\\f", t['\r'] = "\\r";
+        t['"'] = "\\\"", t['\\'] = "\\\\", t['/'] = "\\/";
+        return t;
+    }();
+    return tabella[static_cast<unsigned char>(c)];
+}
+
+// The length of the JSON string at the start of `json` when it is the
+// string of `testo` as codifica writes it, else npos. Runs of bytes written
+// as they are compare at memcmp's speed, with no parsing.
+std::size_t stringaDi(std::string_view json, std::string_view testo) {
+    if (!json.starts_with('"')) return std::string_view::npos;
+    std::size_t j = 1;
+    for (std::size_t i = 0; i < testo.size();) {
+        std::size_t fine = i;
+        while (fine < testo.size() && !conEscape(testo[fine])) ++fine;
+        if (json.substr(j, fine - i) != testo.substr(i, fine - i)) return std::string_view::npos;
+        j += fine - i;
+        if (fine == testo.size()) break;
+        std::string_view sequenza = escape(testo[fine]);
+        if (json.substr(j, sequenza.size()) != sequenza) return std::string_view::npos;
+        j += sequenza.size();
+        i = fine + 1;
+    }
+    return j < json.size() && json[j] == '"' ? j + 1 : std::string_view::npos;
+}
+
+// Whether a snapshot file's text holds each of the texts under its path, as
+// codifica writes them: then none of them changed, and the file need not be
+// parsed. A key followed by ":" can only match a real member name, since
+// inside a JSON string a quotation mark is always escaped.
+bool tieneTutti(std::string_view file, const std::map<std::string, std::string>& testi) {
+    if (testi.empty() || !file.starts_with(R"({"data":")") || !file.ends_with("}}")) return false;
+    for (const auto& [quaderno, testo] : testi) {
+        std::string chiave = Json::scrivi(Json::Valore(quaderno), {.barreEscape = true}) + ":";
+        std::size_t posizione = file.find(chiave);
+        if (posizione == std::string_view::npos ||
+            stringaDi(file.substr(posizione + chiave.size()), testo) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string& cartella() {
+    static std::string valore = Percorsi::unisci(Percorsi::cartellaDati(), "sessioni");
+    return valore;
+}
+
+std::optional<Modo> modo(std::string_view testo) {
+    if (testo == "cambi") return Modo::cambi;
+    if (testo == "sincronizza") return Modo::sincronizza;
+    return std::nullopt;
+}
+
+bool Differenza::vuota() const {
+    return direttive.empty() && lavoroNuove.empty() && lavoroTolte.empty() && stato.empty();
+}
+
+Json::Valore evento(std::string_view ingresso) {
+    std::optional<Json::Valore> valore = Json::leggi(ingresso);
+    if (!valore || !valore->is_object()) return Json::Valore::object();
+    return std::move(*valore);
+}
+
+std::optional<std::string> sessione(const Json::Valore& dati) {
+    if (!dati.is_object()) return std::nullopt;
+    for (const char* chiave : chiaviSessione) {
+        auto valore = dati.find(chiave);
+        if (valore == dati.end() || !valore->is_string()) continue;
+        const std::string& testo = valore->get_ref<const std::string&>();
+        if (!Testo::rifila(testo).empty()) return testo;
+    }
+    return std::nullopt;
+}
+
+std::string file(std::string_view agente, std::string_view sessione) {
+    std::string nomeAgente = idSicuro(agente) ? std::string(agente) : Copie::codice(agente);
+    return Percorsi::unisci(cartella(), nomeAgente + "-" + Copie::codice(sessione) + ".json");
+}
+
+std::optional<Ricordo> leggi(const std::string& percorso) {
+    std::optional<std::string> testo = File::testo(percorso);
+    if (!testo) return std::nullopt;
+    return decodifica(*testo);
+}
+
+void salva(const Ricordo& ricordo, const std::string& percorso) {
+    const std::string testo = codifica(ricordo);
+    try {
+        // Snapshots hold whole notebooks: private folder, private files.
+        File::creaCartella(cartella(), 0700);
+        File::scrivi(percorso, testo, File::Sincronia::no, 0600);
+    } catch (const std::system_error&) {
+        // The old snapshot, if any, stays.
+    }
+}
+
+std::vector<std::string> elenco(const Quaderno::QuaderniChat& quaderni) {
+    std::vector<std::string> risultato;
+    auto aggiungi = [&](const std::string& percorso) {
+        if (std::find(risultato.begin(), risultato.end(), percorso) == risultato.end())
+            risultato.push_back(percorso);
+    };
+    if (quaderni.progetto) aggiungi(*quaderni.progetto);
+    for (const std::string& superiore : quaderni.superiori) aggiungi(superiore);
+    if (quaderni.generale) aggiungi(*quaderni.generale);
+    return risultato;
+}
+
+std::map<std::string, std::string> testi(const std::vector<std::string>& quaderni,
+                                         std::map<std::string, std::string> giaLetti) {
+    std::map<std::string, std::string> risultato;
+    for (const std::string& quaderno : quaderni) {
+        if (risultato.contains(quaderno)) continue;
+        if (auto letto = giaLetti.find(quaderno); letto != giaLetti.end()) {
+            risultato.emplace(quaderno, std::move(letto->second));
+        } else if (std::optional<std::string> testo = File::testo(quaderno)) {
+            risultato.emplace(quaderno, std::move(*testo));
+        }
+    }
+    return risultato;
+}
+
+void pulisci(Date::Istante adesso) {
+    DIR* cartellaAperta = opendir(cartella().c_str());
+    if (cartellaAperta == nullptr) return;
+    const Date::Istante limite = adesso - std::chrono::days(giorni);
+    const int fd = dirfd(cartellaAperta);
+    while (const dirent* voce = readdir(cartellaAperta)) {
+        std::string_view nome = voce->d_name;
+        if (!nome.ends_with(".json")) continue;
+        struct stat info;
+        if (fstatat(fd, voce->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Only the snapshot files themselves: never a folder or a link.
+        if (!S_ISREG(info.st_mode)) continue;
+        Date::Istante modificato = Date::daSecondi(info.st_mtim.tv_sec) +
+                                   std::chrono::duration_cast<Date::Istante::duration>(
+                                       std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+        if (modificato < limite) unlinkat(fd, voce->d_name, 0);
+    }
+    closedir(cartellaAperta);
+}
+
+void ricorda(std::string_view agente, const Json::Valore& dati,
+             const std::vector<std::string>& quaderni, Date::Istante adesso) {
+    std::optional<std::string> chat = sessione(dati);
+    if (!chat || quaderni.empty()) return;
+    pulisci(adesso);
+    salva({testi(quaderni), adesso}, file(agente, *chat));
+}
+
+bool toccaQuaderno(const Json::Valore& dati) {
+    if (!dati.is_object()) return false;
+    for (const char* chiave : chiaviStrumento) {
+        auto valore = dati.find(chiave);
+        if (valore == dati.end()) continue;
+        if (valore->is_string() ? nominaQuaderno(valore->get_ref<const std::string&>())
+                                : valore->is_structured() && nominaQuadernoDentro(*valore))
+            return true;
+    }
+    return false;
+}
+
+Differenza differenza(std::string_view prima, std::string_view dopo) {
+    const Quaderno::Voci vecchie = Quaderno::righe(prima);
+    const Quaderno::Voci attuali = Quaderno::righe(dopo);
+    const std::string direttive = "direttive", lavoro = "lavoro", stato = "stato";
+    return {nuove(vociDi(vecchie, direttive), vociDi(attuali, direttive)),
+            nuove(vociDi(vecchie, lavoro), vociDi(attuali, lavoro)),
+            tolte(vociDi(vecchie, lavoro), vociDi(attuali, lavoro)),
+            nuove(vociDi(vecchie, stato), vociDi(attuali, stato))};
+}
+
+std::optional<std::string> avviso(const std::vector<Cambio>& cambi) {
+    std::string testo(intestazione);
+    std::size_t lunghezza = Testo::caratteri(testo);
+    const std::size_t riserva = Testo::caratteri(notaTaglio) + Testo::caratteri(chiusura);
+    // Adds a piece when it leaves room for the cut note and the closing.
+    auto entra = [&](const std::string& pezzo) {
+        std::size_t caratteri = Testo::caratteri(pezzo);
+        if (lunghezza + caratteri + riserva > tetto) return false;
+        testo += pezzo;
+        lunghezza += caratteri;
+        return true;
+    };
+    const std::pair<const char*, std::vector<std::string> Differenza::*> gruppi[] = {
+        {"Direttive nuove", &Differenza::direttive},
+        {"«Chi ci lavora adesso», righe nuove", &Differenza::lavoroNuove},
+        {"«Chi ci lavora adesso», righe tolte (lavoro finito)", &Differenza::lavoroTolte},
+        {"«Stato», righe nuove", &Differenza::stato},
+    };
+    // Adds every piece of one notebook's difference while they fit.
+    auto aggiungi = [&](const Cambio& cambio) {
+        if (!entra("\n" + cambio.percorso + "\n")) return false;
+        for (const auto& [titolo, campo] : gruppi) {
+            const std::vector<std::string>& righe = cambio.differenza.*campo;
+            if (righe.empty()) continue;
+            if (!entra(std::string(titolo) + ":\n")) return false;
+            for (const std::string& riga : righe)
+                if (!entra("- " + rigaPulita(riga) + "\n")) return false;
+        }
+        return true;
+    };
+    bool qualcosa = false;
+    for (const Cambio& cambio : cambi) {
+        if (cambio.differenza.vuota()) continue;
+        qualcosa = true;
+        if (!aggiungi(cambio)) {
+            testo += notaTaglio;
+            break;
+        }
+    }
+    if (!qualcosa) return std::nullopt;
+    return testo + std::string(chiusura);
+}
+
+std::optional<std::string> controlla(std::string_view ingresso, const Json::Valore& dati,
+                                     const std::string& cartellaCorrente, std::string_view agente,
+                                     Modo modo, const Quaderno::Ambiente& ambiente,
+                                     Date::Istante adesso) {
+    if (Quaderno::domandaDiUnTool(ambiente)) return std::nullopt;
+    std::optional<std::string> chat = sessione(dati);
+    if (!chat) return std::nullopt;
+    const Quaderno::QuaderniChat quaderni =
+        Quaderno::quaderniPer(ingresso, cartellaCorrente, ambiente);
+    const std::vector<std::string> lista = elenco(quaderni);
+    if (lista.empty()) return std::nullopt;
+
+    const std::string percorso = file(agente, *chat);
+    std::map<std::string, std::string> attuali = testiAttuali(quaderni, lista);
+    // The agent's own edit (or read) is taken in without a notice.
+    std::optional<std::string> salvato = toccaQuaderno(dati) ? std::nullopt : File::testo(percorso);
+    if (salvato && tieneTutti(*salvato, attuali)) return std::nullopt;  // nothing changed
+    std::optional<Ricordo> ricordo = salvato ? decodifica(*salvato) : std::nullopt;
+    if (!ricordo) {
+        salva({std::move(attuali), adesso}, percorso);
+        return std::nullopt;
+    }
+    if (modo == Modo::sincronizza) return std::nullopt;
+
+    std::map<std::string, std::string> nuovi = ricordo->quaderni;
+    std::vector<Cambio> cambi;
+    for (const std::string& quaderno : lista) {
+        // A notebook that cannot be read now keeps its text: nothing is
+        // known to have changed in it.
+        auto attuale = attuali.find(quaderno);
+        if (attuale == attuali.end()) continue;
+        auto vecchio = ricordo->quaderni.find(quaderno);
+        if (vecchio != ricordo->quaderni.end() && vecchio->second != attuale->second)
+            cambi.push_back({quaderno, differenza(vecchio->second, attuale->second)});
+        nuovi[quaderno] = attuale->second;
+    }
+    if (nuovi != ricordo->quaderni) salva({std::move(nuovi), adesso}, percorso);
+    return avviso(cambi);
+}
+
+std::optional<std::string> risposta(const std::optional<std::string>& testo,
+                                    std::string_view agente, const Json::Valore& dati) {
+    if (!testo) {
+        if (agente == "cursor" || agente == "antigravity") return "{}";
+        return std::nullopt;
+    }
+    return Quaderno::rispostaAgente(agente, nomeEvento(dati), *testo);
+}
+
+}  // namespace Cambi

@@ -1,0 +1,502 @@
+#include "core/notebook/cambi.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/prova.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/copie.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+using Testi = std::vector<std::string>;
+using Json::Valore;
+
+const Date::Istante adesso = Prova::alle(2026, 12, 17, 10, 0);
+
+const std::string testata = "# Brevano — sito\n\n";
+
+// A notebook text from the entries of three sections.
+std::string quaderno(const Testi& direttive, const Testi& lavoro, const Testi& stato = {},
+                     const Testi& decisioni = {}) {
+    std::string testo = testata;
+    auto sezione = [&](const char* titolo, const Testi& voci) {
+        testo += std::string("## ") + titolo + "\n";
+        for (const std::string& voce : voci) testo += "- " + voce + "\n";
+        testo += "\n";
+    };
+    sezione("Direttive", direttive);
+    sezione("Stato", stato);
+    sezione("Decisioni", decisioni);
+    sezione("Chi ci lavora adesso", lavoro);
+    return testo;
+}
+
+// Sets a file's modification time.
+void modificato(const std::string& percorso, Date::Istante quando) {
+    timespec tempi[2];
+    tempi[0].tv_sec = tempi[1].tv_sec = Date::secondi(quando);
+    tempi[0].tv_nsec = tempi[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, percorso.c_str(), tempi, 0), 0);
+}
+
+mode_t modo(const std::string& percorso) {
+    struct stat info;
+    EXPECT_EQ(stat(percorso.c_str(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+// Every test gets its own snapshots folder and general notebook.
+class CambiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Cambi::cartella() = dati / "sessioni";
+        Quaderno::percorsoGenerale() = dati / "Generale/BREVANO.md";
+    }
+
+    Prova::Cartella dati;
+};
+
+TEST(Cambi, ModoFromText) {
+    EXPECT_EQ(Cambi::modo("cambi"), Cambi::Modo::cambi);
+    EXPECT_EQ(Cambi::modo("sincronizza"), Cambi::Modo::sincronizza);
+    for (const char* altro : {"", "Cambi", "cambi ", "sync", "--prova"})
+        EXPECT_EQ(Cambi::modo(altro), std::nullopt) << altro;
+}
+
+TEST(Cambi, SessionTakesTheFirstUsableKey) {
+    struct Caso {
+        const char* json;
+        std::optional<std::string> attesa;
+    } casi[] = {
+        {R"({"session_id":"a","conversation_id":"b"})", "a"},
+        {R"({"session_id":"  ","conversation_id":"b"})", "b"},
+        {R"({"session_id":7,"conversationId":"c"})", "c"},
+        {R"({"sessionId":" d "})", " d "},  // kept as it stands
+        {R"({"session_id":"\t"})", std::nullopt},
+        {R"({"cwd":"/x"})", std::nullopt},
+        {R"(["session_id"])", std::nullopt},
+    };
+    for (const Caso& caso : casi)
+        EXPECT_EQ(Cambi::sessione(*Json::leggi(caso.json)), caso.attesa) << caso.json;
+}
+
+TEST(Cambi, EventIsAnObjectOrEmpty) {
+    EXPECT_EQ(Cambi::evento(R"({"a":1})"), Valore({{"a", 1}}));
+    for (const char* ingresso : {"", "[1]", "\"x\"", "{", "{\"a\":\"\xff\"}"})
+        EXPECT_EQ(Cambi::evento(ingresso), Valore::object()) << ingresso;
+}
+
+TEST_F(CambiTest, SnapshotFileStaysInsideTheFolder) {
+    const std::string cartella = Cambi::cartella();
+    EXPECT_EQ(Cambi::file("claude", "abc"), cartella + "/claude-" + Copie::codice("abc") + ".json");
+    // Blanks around a session id are part of it.
+    EXPECT_NE(Cambi::file("claude", " abc "), Cambi::file("claude", "abc"));
+    const std::string lungo(65, 'a');
+    for (const std::string& agente :
+         std::vector<std::string>{"../../x", "a/b", "..", "", "è", "a b", "x\n", lungo}) {
+        std::string percorso = Cambi::file(agente, "s");
+        EXPECT_EQ(percorso,
+                  cartella + "/" + Copie::codice(agente) + "-" + Copie::codice("s") + ".json")
+            << agente;
+    }
+    EXPECT_EQ(Percorsi::nome(Cambi::file("Gemini_2-x", "s")),
+              "Gemini_2-x-" + Copie::codice("s") + ".json");
+    EXPECT_EQ(Percorsi::nome(Cambi::file(lungo.substr(1), "s")),
+              lungo.substr(1) + "-" + Copie::codice("s") + ".json");
+}
+
+TEST_F(CambiTest, SnapshotRoundTripIsPrivate) {
+    const std::string percorso = Cambi::file("codex", "s1");
+    Cambi::Ricordo ricordo{{{"/p/BREVANO.md", "# è\n- a/b\n"}, {"/q/BREVANO.md", ""}},
+                           Date::daSecondi(1'800'000'000)};
+    Cambi::salva(ricordo, percorso);
+    EXPECT_EQ(Cambi::leggi(percorso), ricordo);
+    EXPECT_EQ(modo(Cambi::cartella()), 0700u);
+    EXPECT_EQ(modo(percorso), 0600u);
+    const std::string testo = Prova::leggi(percorso);
+    EXPECT_NE(testo.find(R"("\/p\/BREVANO.md":"# è\n- a\/b\n")"), std::string::npos) << testo;
+    EXPECT_NE(testo.find(R"("data":"2027-01-15T08:00:00Z")"), std::string::npos) << testo;
+    EXPECT_EQ(testo.find('\n'), std::string::npos);  // compact
+}
+
+TEST_F(CambiTest, UndecodableSnapshotIsNone) {
+    const std::string percorso = dati / "s.json";
+    EXPECT_EQ(Cambi::leggi(percorso), std::nullopt);  // missing
+    for (const char* testo :
+         {"", "{}", "[]", R"({"quaderni":{}})", R"({"data":"2026-01-01T00:00:00Z"})",
+          R"({"quaderni":{"a":1},"data":"2026-01-01T00:00:00Z"})",
+          R"({"quaderni":[],"data":"2026-01-01T00:00:00Z"})", R"({"quaderni":{},"data":"ieri"})"}) {
+        Prova::scrivi(percorso, testo);
+        EXPECT_EQ(Cambi::leggi(percorso), std::nullopt) << testo;
+    }
+    Prova::scrivi(percorso, R"({"quaderni":{"a":"x"},"data":"2026-01-01T00:00:00Z","altro":1})");
+    EXPECT_TRUE(Cambi::leggi(percorso));
+}
+
+TEST_F(CambiTest, TestiReadsEachPathOnceAndLeavesOutUnreadable) {
+    const std::string a = dati / "a/BREVANO.md", b = dati / "b/BREVANO.md";
+    Prova::scrivi(a, "uno");
+    Prova::scrivi(b, "\xff\xfe");
+    std::filesystem::create_directories(dati / "c/BREVANO.md");
+    auto testi = Cambi::testi({a, b, a, dati / "c/BREVANO.md", dati / "manca/BREVANO.md"});
+    EXPECT_EQ(testi, (std::map<std::string, std::string>{{a, "uno"}}));
+    EXPECT_EQ(Cambi::testi({a}, {{a, "già letto"}}).at(a), "già letto");
+}
+
+TEST_F(CambiTest, PulisciDeletesOnlyOldSnapshotFiles) {
+    const std::string c = Cambi::cartella();
+    std::filesystem::create_directories(c);
+    const auto settimana = std::chrono::days(7);
+    struct Voce {
+        std::string nome;
+        Date::Istante quando;
+        bool resta;
+    } voci[] = {
+        {"vecchio.json", adesso - settimana - std::chrono::seconds(1), false},
+        {"giovane.json", adesso - std::chrono::days(6), true},
+        {"al-limite.json", adesso - settimana, true},
+        {"vecchio.txt", adesso - std::chrono::days(30), true},
+        {"VECCHIO.JSON", adesso - std::chrono::days(30), true},
+    };
+    for (const Voce& voce : voci) {
+        Prova::scrivi(c + "/" + voce.nome, "{}");
+        modificato(c + "/" + voce.nome, voce.quando);
+    }
+    std::filesystem::create_directories(c + "/cartella.json/dentro.json");
+    modificato(c + "/cartella.json", adesso - std::chrono::days(30));
+    Prova::scrivi(dati / "fuori.json", "{}");
+    modificato(dati / "fuori.json", adesso - std::chrono::days(30));
+    std::filesystem::create_symlink(dati / "fuori.json", c + "/legame.json");
+
+    Cambi::pulisci(adesso);
+    for (const Voce& voce : voci)
+        EXPECT_EQ(File::esiste(c + "/" + voce.nome), voce.resta) << voce.nome;
+    EXPECT_TRUE(File::cartella(c + "/cartella.json/dentro.json"));
+    EXPECT_TRUE(File::esiste(c + "/legame.json"));
+    EXPECT_TRUE(File::esiste(dati / "fuori.json"));
+
+    Cambi::cartella() = dati / "non-esiste";
+    Cambi::pulisci(adesso);  // nothing to list: nothing happens
+}
+
+TEST(Cambi, ToccaQuadernoSearchesTheToolInput) {
+    struct Caso {
+        const char* json;
+        bool attesa;
+    } casi[] = {
+        {R"({"tool_input":{"file_path":"/home/anna/sito/BREVANO.md"}})", true},
+        {R"({"tool_input":{"command":"cat brevano.MD | head"}})", true},
+        {R"({"toolCall":"leggi Brevano.md"})", true},
+        {R"({"tool_call":[1,true,null,["x",{"y":"BREVANO.md"}]]})", true},
+        {R"({"input":{"BREVANO.md":1}})", true},  // a key names it too
+        {R"({"tool_input":{"path":"/è/Brevano.Md"}})", true},
+        {R"({"tool_input":{"file_path":"/sito/BREVANO-archivio.md"}})", false},
+        {R"({"tool_input":{"file_path":"/sito/BREVANO.txt"}})", false},
+        {R"({"tool_input":42,"prompt":"BREVANO.md"})", false},
+        {R"({"tool_response":"BREVANO.md"})", false},
+        {R"({"cwd":"/sito"})", false},
+        // As the serialised input reads: a backspace is written "\b".
+        {R"({"tool_input":{"x":"\bREVANO.md"}})", true},
+        {R"({"tool_input":"\bREVANO.md"})", false},
+        {R"({"tool_input":{"x":"BREVANO\n.md"}})", false},
+    };
+    for (const Caso& caso : casi)
+        EXPECT_EQ(Cambi::toccaQuaderno(*Json::leggi(caso.json)), caso.attesa) << caso.json;
+    EXPECT_FALSE(Cambi::toccaQuaderno(Valore::array()));
+}
+
+TEST(Cambi, ToccaQuadernoSurvivesDeepNesting) {
+    const std::size_t livelli = 300'000;
+    for (const auto& [apri, chiudi] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+        std::string json = R"({"session_id":"s","tool_input":)";
+        for (std::size_t i = 0; i < livelli; ++i) json += apri;
+        json += "\"/x/BREVANO.md\"";
+        for (std::size_t i = 0; i < livelli; ++i) json += chiudi;
+        json += "}";
+        Valore dati = Cambi::evento(json);
+        ASSERT_TRUE(dati.contains("tool_input")) << apri;
+        EXPECT_TRUE(Cambi::toccaQuaderno(dati)) << apri;
+    }
+}
+
+TEST(Cambi, DifferenzaOfTheThreeSections) {
+    const std::string prima = quaderno({"d1", "d2"}, {"w1", "w2", "w2", "w3"}, {"s1"}, {"dec1"});
+    const std::string dopo =
+        quaderno({"d1", "d3"}, {"w1", "w4", "w4", "w5"}, {"s1", "s2"}, {"dec1", "dec2"});
+    Cambi::Differenza d = Cambi::differenza(prima, dopo);
+    EXPECT_EQ(d.direttive, Testi({"d3"}));  // d2 removed: no difference
+    EXPECT_EQ(d.lavoroNuove, Testi({"w4", "w5"}));
+    EXPECT_EQ(d.lavoroTolte, Testi({"w2", "w2", "w3"}));
+    EXPECT_EQ(d.stato, Testi({"s2"}));
+    EXPECT_FALSE(d.vuota());
+
+    // Decisions, to-dos and removed directives or state make no difference.
+    std::string altro =
+        quaderno({"d1"}, {"w1", "w2", "w2", "w3"}, {}, {"dec1", "nuova"}) + "## Da fare\n- x\n";
+    EXPECT_TRUE(Cambi::differenza(prima, altro).vuota());
+    EXPECT_EQ(Cambi::differenza(prima, prima), Cambi::Differenza());
+}
+
+TEST(Cambi, AvvisoText) {
+    EXPECT_EQ(Cambi::avviso({}), std::nullopt);
+    EXPECT_EQ(Cambi::avviso({{"/a/BREVANO.md", {}}}), std::nullopt);
+
+    Cambi::Differenza d{{"2026-12-17 · parla\ninglese"}, {"w"}, {"t1", "t2"}, {"s"}};
+    EXPECT_EQ(Cambi::avviso({{"/a/BREVANO.md", {}}, {"/b/BREVANO.md", d}}),
+              "Brevano: mentre lavoravi un'altra AI (o l'utente) ha cambiato il quaderno "
+              "condiviso. Ecco solo le righe cambiate:\n"
+              "\n/b/BREVANO.md\n"
+              "Direttive nuove:\n- 2026-12-17 · parla inglese\n"
+              "«Chi ci lavora adesso», righe nuove:\n- w\n"
+              "«Chi ci lavora adesso», righe tolte (lavoro finito):\n- t1\n- t2\n"
+              "«Stato», righe nuove:\n- s\n"
+              "Tienine conto da adesso: le direttive nuove valgono subito. Il resto è nel file.");
+
+    std::string lunga;
+    for (int i = 0; i < 350; ++i) lunga += "è";
+    std::string avviso = *Cambi::avviso({{"/b/BREVANO.md", {{}, {}, {}, {lunga}}}});
+    std::string tagliata;
+    for (int i = 0; i < 300; ++i) tagliata += "è";
+    EXPECT_NE(avviso.find("\n- " + tagliata + "…\n"), std::string::npos);
+}
+
+TEST(Cambi, AvvisoIsCutToTheCap) {
+    // Lines of 100 multi-byte characters: the cap counts characters, not bytes.
+    std::string riga;
+    for (int i = 0; i < 100; ++i) riga += "à";
+    Cambi::Differenza d;
+    for (int i = 0; i < 40; ++i) d.lavoroNuove.push_back(std::to_string(i) + riga);
+    std::string avviso = *Cambi::avviso({{"/a/BREVANO.md", d}, {"/b/BREVANO.md", d}});
+    const std::string fine =
+        "[… altre righe cambiate: leggile nel file]\n"
+        "Tienine conto da adesso: le direttive nuove valgono subito. Il resto è nel file.";
+    EXPECT_TRUE(avviso.ends_with("\n" + fine)) << avviso;
+    EXPECT_LE(Testo::caratteri(avviso), Cambi::tetto);
+    EXPECT_GT(Testo::caratteri(avviso), Cambi::tetto - 110);  // cut at the line that no longer fit
+    EXPECT_EQ(avviso.find("/b/BREVANO.md"), std::string::npos);
+
+    // A notebook that fits exactly is not cut.
+    std::string intera = *Cambi::avviso({{"/a/BREVANO.md", {{}, {}, {}, {"x"}}}});
+    EXPECT_EQ(intera.find("[…"), std::string::npos);
+}
+
+TEST(Cambi, RispostaShapes) {
+    const Valore evento = {{"hook_event_name", "PostToolUse"}};
+    EXPECT_EQ(Cambi::risposta(std::nullopt, "cursor", evento), "{}");
+    EXPECT_EQ(Cambi::risposta(std::nullopt, "antigravity", evento), "{}");
+    EXPECT_EQ(Cambi::risposta(std::nullopt, "claude", evento), std::nullopt);
+    EXPECT_EQ(Cambi::risposta(std::nullopt, "altro", evento), std::nullopt);
+
+    EXPECT_EQ(Cambi::risposta("a/b", "cursor", evento), R"({"additional_context":"a/b"})");
+    EXPECT_EQ(Cambi::risposta("t", "antigravity", evento),
+              R"({"injectSteps":[{"systemMessage":{"systemMessage":"t"}}]})");
+    struct Caso {
+        Valore dati;
+        const char* nome;
+    } casi[] = {
+        {{{"hook_event_name", "UserPromptSubmit"}, {"hookEventName", "X"}}, "UserPromptSubmit"},
+        {{{"hook_event_name", 3}, {"hookEventName", "afterTool"}}, "afterTool"},
+        {{{"hook_event_name", ""}}, ""},
+        {Valore::object(), "PostToolUse"},
+    };
+    for (const Caso& caso : casi)
+        EXPECT_EQ(
+            Cambi::risposta("t\n", "gemini", caso.dati),
+            std::string(R"({"hookSpecificOutput":{"additionalContext":"t\n","hookEventName":")") +
+                caso.nome + "\"}}")
+            << caso.dati.dump();
+}
+
+// A chat in a project folder under the home folder, with an enclosing
+// project and the general notebook.
+class ChatTest : public CambiTest {
+  protected:
+    void SetUp() override {
+        CambiTest::SetUp();
+        Prova::scrivi(progetto, quaderno({"d1"}, {"w1"}));
+        Prova::scrivi(superiore, quaderno({"grande"}, {}));
+        Prova::scrivi(Quaderno::percorsoGenerale(), quaderno({"generale"}, {}));
+    }
+
+    // The hook event of this chat, with extra members.
+    std::string evento(Valore extra = Valore::object()) const {
+        extra["session_id"] = "chat-1";
+        extra["cwd"] = cartella;
+        extra["hook_event_name"] = "PostToolUse";
+        return extra.dump();
+    }
+
+    std::optional<std::string> controlla(Cambi::Modo modo = Cambi::Modo::cambi,
+                                         const std::string& ingresso = "",
+                                         const Quaderno::Ambiente& ambiente = {}) const {
+        std::string testo = ingresso.empty() ? evento() : ingresso;
+        return Cambi::controlla(testo, Cambi::evento(testo), "/", "claude", modo, ambiente, adesso);
+    }
+
+    std::optional<Cambi::Ricordo> ricordo() const {
+        return Cambi::leggi(Cambi::file("claude", "chat-1"));
+    }
+
+    const std::string base = Prova::casa() + "/progetti";
+    const std::string cartella = base + "/grande/sito";
+    const std::string progetto = cartella + "/BREVANO.md";
+    const std::string superiore = base + "/grande/BREVANO.md";
+
+    void TearDown() override { std::filesystem::remove_all(base); }
+};
+
+TEST_F(ChatTest, RicordaStoresWhatTheChatReceived) {
+    const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
+    Cambi::ricorda("claude", Valore{{"cwd", cartella}}, quaderni, adesso);  // no session
+    Cambi::ricorda("claude", Cambi::evento(evento()), {}, adesso);          // no notebooks
+    EXPECT_FALSE(File::esiste(Cambi::cartella()));
+
+    std::filesystem::create_directories(Cambi::cartella());
+    const std::string vecchio = Cambi::cartella() + "/claude-1.json";
+    Prova::scrivi(vecchio, "{}");
+    modificato(vecchio, adesso - std::chrono::days(8));
+    Cambi::ricorda("claude", Cambi::evento(evento()), quaderni, adesso);
+    EXPECT_FALSE(File::esiste(vecchio));
+    ASSERT_TRUE(ricordo());
+    EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
+    EXPECT_EQ(ricordo()->data, adesso);
+}
+
+TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {
+    EXPECT_EQ(controlla(), std::nullopt);  // first event: snapshot stored
+    ASSERT_TRUE(ricordo());
+    EXPECT_EQ(ricordo()->quaderni.size(), 3u);
+
+    Prova::scrivi(progetto, quaderno({"d1", "d2"}, {}));
+    Prova::scrivi(Quaderno::percorsoGenerale(), quaderno({"generale"}, {"altra chat"}));
+    std::optional<std::string> avviso = controlla();
+    ASSERT_TRUE(avviso);
+    EXPECT_NE(avviso->find("\n" + progetto +
+                           "\nDirettive nuove:\n- d2\n«Chi ci lavora adesso», "
+                           "righe tolte (lavoro finito):\n- w1\n"),
+              std::string::npos)
+        << *avviso;
+    EXPECT_NE(avviso->find(Quaderno::percorsoGenerale() +
+                           "\n«Chi ci lavora adesso», righe nuove:\n- altra chat\n"),
+              std::string::npos);
+    EXPECT_LT(avviso->find(progetto), avviso->find(Quaderno::percorsoGenerale()));
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), Prova::leggi(progetto));
+
+    // Nothing changed since: no notice, and the file is not rewritten.
+    const std::string file = Cambi::file("claude", "chat-1");
+    modificato(file, adesso - std::chrono::hours(1));
+    const auto prima = std::filesystem::last_write_time(file);
+    EXPECT_EQ(controlla(), std::nullopt);
+    EXPECT_EQ(std::filesystem::last_write_time(file), prima);
+
+    // A change confined to «Decisioni» gives no notice but is taken in.
+    Prova::scrivi(progetto, quaderno({"d1", "d2"}, {}, {}, {"deciso"}));
+    EXPECT_EQ(controlla(), std::nullopt);
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), Prova::leggi(progetto));
+}
+
+TEST_F(ChatTest, TextQuotingAnotherMemberIsNoSnapshotOfIt) {
+    // The project notebook quotes, as it would stand in a snapshot file, the
+    // enclosing notebook's next text: that is no snapshot of the enclosing one.
+    const std::string prossimo = quaderno({"grande", "nuova"}, {});
+    const std::string membro = Json::scrivi(Valore{{superiore, prossimo}}, {.barreEscape = true});
+    Prova::scrivi(progetto, quaderno({"d1"}, {"w1"}) + membro.substr(1, membro.size() - 2) + "\n");
+    controlla();
+    Prova::scrivi(superiore, prossimo);
+    std::optional<std::string> avviso = controlla();
+    ASSERT_TRUE(avviso);
+    EXPECT_NE(avviso->find("Direttive nuove:\n- nuova\n"), std::string::npos);
+}
+
+TEST_F(ChatTest, UnchangedNotebooksAreRecognisedWithoutParsing) {
+    // Every byte JSON escapes, and some it does not.
+    std::string strano = "- \"\\/\x7f è 🙂";
+    for (char c = 1; c < 0x20; ++c) strano += c;
+    Prova::scrivi(progetto, quaderno({"d1"}, {"w1"}) + strano + "\n");
+    controlla();
+    // A snapshot whose date no longer decodes would be stored again when
+    // parsed; holding the same texts, it is left as it is.
+    const std::string file = Cambi::file("claude", "chat-1");
+    std::string testo = Prova::leggi(file);
+    testo.replace(testo.find("2026-12-17T09:00:00Z"), 20, "ieri");
+    Prova::scrivi(file, testo);
+    EXPECT_EQ(controlla(), std::nullopt);
+    EXPECT_EQ(Prova::leggi(file), testo);
+    // A changed text is parsed, and the broken snapshot is replaced.
+    Prova::scrivi(progetto, quaderno({"d1", "d2"}, {"w1"}) + strano + "\n");
+    EXPECT_EQ(controlla(), std::nullopt);
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), Prova::leggi(progetto));
+}
+
+TEST_F(ChatTest, OwnEditIsAbsorbedWithoutNotice) {
+    controlla();
+    Prova::scrivi(progetto, quaderno({"d1"}, {"w1", "mia riga"}));
+    Prova::scrivi(superiore, quaderno({"grande", "altra"}, {}));
+    // Reading the notebook, named in lower case, counts as touching it.
+    const std::string lettura = evento({{"tool_input", {{"command", "cat sito/brevano.md"}}}});
+    EXPECT_EQ(controlla(Cambi::Modo::cambi, lettura), std::nullopt);
+    EXPECT_EQ(ricordo()->quaderni,
+              Cambi::testi({progetto, superiore, Quaderno::percorsoGenerale()}));
+    EXPECT_EQ(controlla(), std::nullopt);
+}
+
+TEST_F(ChatTest, SincronizzaOnlyKeepsTheSnapshot) {
+    EXPECT_EQ(controlla(Cambi::Modo::sincronizza), std::nullopt);  // stores the missing snapshot
+    ASSERT_TRUE(ricordo());
+    const Cambi::Ricordo primo = *ricordo();
+
+    Prova::scrivi(progetto, quaderno({"d1"}, {"w1"}, {"pronto"}));
+    EXPECT_EQ(controlla(Cambi::Modo::sincronizza), std::nullopt);
+    EXPECT_EQ(ricordo(), primo);  // nothing written
+    std::optional<std::string> avviso = controlla(Cambi::Modo::cambi);
+    ASSERT_TRUE(avviso);
+    EXPECT_NE(avviso->find("«Stato», righe nuove:\n- pronto\n"), std::string::npos);
+}
+
+TEST_F(ChatTest, NotebooksLeavingOrJoiningTheList) {
+    controlla();
+    // The chat moves out of the enclosing project: its notebook stays in the
+    // snapshot and is no longer compared.
+    const std::string fuori = Prova::casa() + "/fuori-" + std::to_string(getpid());
+    Prova::scrivi(fuori + "/BREVANO.md", quaderno({"fuori"}, {}));
+    Prova::scrivi(superiore, quaderno({"grande", "cambiata"}, {}));
+    const std::string altrove = Valore{{"session_id", "chat-1"}, {"cwd", fuori}}.dump();
+    EXPECT_EQ(controlla(Cambi::Modo::cambi, altrove), std::nullopt);  // joined silently
+    EXPECT_EQ(ricordo()->quaderni.at(superiore), quaderno({"grande"}, {}));
+    EXPECT_EQ(ricordo()->quaderni.at(fuori + "/BREVANO.md"), quaderno({"fuori"}, {}));
+    EXPECT_EQ(ricordo()->quaderni.size(), 4u);
+    std::filesystem::remove_all(fuori);
+}
+
+TEST_F(ChatTest, UnreadableNotebookKeepsItsSnapshot) {
+    controlla();
+    const std::string prima = Prova::leggi(progetto);
+    Prova::scrivi(progetto, quaderno({"d1"}, {}) + "\xff");  // not UTF-8: cannot be read
+    EXPECT_EQ(controlla(), std::nullopt);                    // no "work finished" notice
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), prima);
+    Prova::scrivi(progetto, quaderno({"d1"}, {}));
+    EXPECT_NE(controlla()->find("righe tolte (lavoro finito):\n- w1\n"), std::string::npos);
+}
+
+TEST_F(ChatTest, NothingWithoutSessionNotebooksOrWhenAToolAsks) {
+    EXPECT_EQ(controlla(Cambi::Modo::cambi, Valore{{"cwd", cartella}}.dump()), std::nullopt);
+    EXPECT_EQ(controlla(Cambi::Modo::cambi, evento(), {{"TESSARO_DOMANDA_DI", "pannoro"}}),
+              std::nullopt);
+    std::filesystem::remove(Quaderno::percorsoGenerale());
+    const std::string vuota = Prova::casa() + "/vuota";
+    std::filesystem::create_directories(vuota);
+    EXPECT_EQ(controlla(Cambi::Modo::cambi, Valore{{"session_id", "x"}, {"cwd", vuota}}.dump()),
+              std::nullopt);
+    EXPECT_FALSE(File::esiste(Cambi::cartella()));
+}
+
+}  // namespace
