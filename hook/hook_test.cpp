@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/file.hpp"
@@ -165,6 +168,27 @@ class Hook : public testing::Test {
     }
 
     std::string letture() const { return Prova::leggi(casa / ".local/share/Brevano/letture.json"); }
+
+    // The read log once `pronto` holds for it: a chat start records the read
+    // in the background, after its process has exited. After ten seconds,
+    // whatever the log holds.
+    Valore registro(const std::function<bool(const Valore&)>& pronto) const {
+        Valore log;
+        for (int volta = 0; volta < 1000; ++volta) {
+            log = Json::leggi(letture()).value_or(Valore());
+            if (pronto(log)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return log;
+    }
+
+    // The read log once it records a read of `quaderno`.
+    Valore registroCon(const std::string& quaderno) const {
+        return registro([&](const Valore& log) {
+            return log.is_object() && log.contains("perQuaderno") &&
+                   log["perQuaderno"].contains(quaderno);
+        });
+    }
     std::string sessioni() const { return casa / ".local/share/Brevano/sessioni"; }
     std::string snapshot(const std::string& agente, const std::string& chat = "chat-1") const {
         return sessioni() + "/" + agente + "-" + Copie::codice(chat) + ".json";
@@ -192,12 +216,24 @@ TEST_F(Hook, ChatStartAnswersThenRecords) {
     EXPECT_FALSE(esito.uscita.ends_with("\n"));
     EXPECT_EQ(esito.uscita.find("\\/"), std::string::npos);  // slashes not escaped
 
-    std::optional<Valore> log = Json::leggi(letture());
-    ASSERT_TRUE(log);
-    EXPECT_EQ((*log)["perAgente"]["claude"]["quaderno"], progetto);
-    EXPECT_TRUE((*log)["perQuaderno"].contains(generale));
+    Valore log = registroCon(generale);
+    EXPECT_EQ(log["perAgente"]["claude"]["quaderno"], progetto);
+    EXPECT_TRUE(log["perQuaderno"].contains(generale));
     EXPECT_EQ(modo(sessioni()), 0700u);
     EXPECT_EQ(modo(snapshot("claude")), 0600u);
+}
+
+TEST_F(Hook, ChatStartPrunesOldSnapshotsInTheBackground) {
+    std::filesystem::create_directories(sessioni());
+    const std::string vecchio = sessioni() + "/gemini-1.json";
+    Prova::scrivi(vecchio, "{}");
+    const timespec otto[2] = {{time(nullptr) - 8 * 86400, 0}, {time(nullptr) - 8 * 86400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, vecchio.c_str(), otto, 0), 0);
+    esegui({.ingresso = evento()});
+    for (int volta = 0; volta < 1000 && File::esiste(vecchio); ++volta)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(File::esiste(vecchio));
+    EXPECT_TRUE(File::esiste(snapshot("claude")));
 }
 
 TEST_F(Hook, ArgumentTable) {
@@ -210,7 +246,10 @@ TEST_F(Hook, ArgumentTable) {
     // "--prova" alone is an agent id.
     Esito solo = esegui({.argomenti = {"--prova"}, .ingresso = evento()});
     EXPECT_TRUE(Json::leggi(solo.uscita).value().contains("hookSpecificOutput"));
-    EXPECT_NE(letture().find("\"--prova\""), std::string::npos);
+    Valore log = registro([](const Valore& l) {
+        return l.is_object() && l.contains("perAgente") && l["perAgente"].contains("--prova");
+    });
+    EXPECT_TRUE(log["perAgente"].contains("--prova"));
 
     // Nothing changed: Cursor and Antigravity get "{}", the others nothing.
     esegui({.argomenti = {"cursor"}, .ingresso = evento()});
@@ -387,7 +426,7 @@ TEST_F(Hook, PathWithNulIsNotAFolder) {
 TEST_F(Hook, ClosedOutputStillRecordsTheRead) {
     Esito esito = esegui({.ingresso = evento(), .uscitaChiusa = true});
     EXPECT_EQ(esito.uscita, "");
-    EXPECT_TRUE(Json::leggi(letture()).value()["perQuaderno"].contains(progetto));
+    EXPECT_TRUE(registroCon(progetto)["perQuaderno"].contains(progetto));
     EXPECT_TRUE(File::esiste(snapshot("claude")));
 }
 

@@ -9,11 +9,13 @@
 // standard error: the agents run it on every tool use with input it does not
 // control.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,19 +130,44 @@ void cambi(Cambi::Modo modo, const std::string& agente, const std::string& ingre
         scrivi(*risposta);
 }
 
-// A chat start: the context, then the read and the chat's snapshot are
-// recorded. The answer goes out before anything is recorded.
+// Runs work the agent does not wait for in a child process, once the answer
+// is out: the agent's pipes are released first, so the agent goes on as soon
+// as this process exits. Without a child the work runs here.
+void inDisparte(const std::function<void()>& lavoro) {
+    int nulla = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nulla >= 0) {
+        dup2(nulla, STDIN_FILENO);
+        dup2(nulla, STDOUT_FILENO);
+        dup2(nulla, STDERR_FILENO);
+        if (nulla > STDERR_FILENO) close(nulla);
+    }
+    pid_t figlio = fork();
+    if (figlio > 0) return;
+    try {
+        lavoro();
+    } catch (...) {
+        // Bookkeeping failures are silent.
+    }
+    if (figlio == 0) _exit(0);
+}
+
+// A chat start: the context, then the chat's snapshot is stored, each
+// notebook read once. The read log (which grows with every notebook ever
+// read) and the pruning of old snapshots follow in the background.
 void inizio(const std::string& agente, const std::string& ingresso,
             const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
-    const std::string cartella = cartellaCorrente();
-    std::optional<std::string> risposta =
-        Quaderno::rispostaHook(ingresso, cartella, agente, ambiente, adesso);
+    const Quaderno::QuaderniChat quaderni =
+        Quaderno::quaderniPer(ingresso, cartellaCorrente(), ambiente);
+    std::optional<Quaderno::RispostaChat> risposta =
+        Quaderno::rispostaChat(quaderni, agente, adesso);
     if (!risposta) return;
-    scrivi(*risposta);
-    const std::vector<std::string> quaderni =
-        Cambi::elenco(Quaderno::quaderniPer(ingresso, cartella, ambiente));
-    Letture::registra(agente, quaderni, adesso);
-    Cambi::ricorda(agente, Cambi::evento(ingresso), quaderni, adesso);
+    scrivi(risposta->risposta);
+    const std::vector<std::string> inviati = Cambi::elenco(quaderni);
+    Cambi::ricorda(agente, Cambi::evento(ingresso), inviati, adesso, std::move(risposta->letti));
+    inDisparte([&] {
+        Letture::registra(agente, inviati, adesso);
+        Cambi::pulisci(adesso);
+    });
 }
 
 // One hook call.

@@ -2,7 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Testo {
@@ -56,8 +58,9 @@ std::string unisci(const std::vector<std::string>& righe, std::string_view separ
 
 char32_t leggiCodice(std::string_view testo, std::size_t& pos) {
     utf8proc_int32_t codice = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(testo.data()) + pos,
-                                          static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
+    utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(testo.data()) + pos,
+                         static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
     if (n <= 0) {
         pos += 1;
         return U'\uFFFD';
@@ -107,7 +110,9 @@ bool accapo(char32_t c) {
 
 }  // namespace
 
-std::string_view rifila(std::string_view testo) { return rifilaCon(testo, spazio); }
+std::string_view rifila(std::string_view testo) {
+    return rifilaCon(testo, spazio);
+}
 
 std::string_view rifilaTutto(std::string_view testo) {
     return rifilaCon(testo, [](char32_t c) { return spazio(c) || accapo(c); });
@@ -201,7 +206,9 @@ std::string piega(std::string_view testo) {
     return mappa(testo, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
 }
 
-bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) { return piega(a) == piega(b); }
+bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) {
+    return piega(a) == piega(b);
+}
 
 std::string minuscole(std::string_view testo) {
     std::string risultato;
@@ -219,13 +226,20 @@ bool utf8Valido(std::string_view testo) {
     std::size_t pos = 0;
     const auto* byte = reinterpret_cast<const utf8proc_uint8_t*>(testo.data());
     while (pos < testo.size()) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t otto;
+        if (pos + 8 <= testo.size() &&
+            (std::memcpy(&otto, byte + pos, 8), (otto & 0x8080808080808080ull) == 0)) {
+            pos += 8;
+            continue;
+        }
         if (byte[pos] < 0x80) {
             ++pos;
             continue;
         }
         utf8proc_int32_t codice = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(byte + pos,
-                                              static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
+        utf8proc_ssize_t n = utf8proc_iterate(
+            byte + pos, static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
         if (n <= 0) return false;
         pos += static_cast<std::size_t>(n);
     }

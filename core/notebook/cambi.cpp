@@ -161,14 +161,6 @@ std::optional<Ricordo> decodifica(std::string_view testo) {
     return ricordo;
 }
 
-// A snapshot file's text: compact, sorted keys, slashes escaped.
-std::string codifica(const Ricordo& ricordo) {
-    Json::Valore radice = {{"quaderni", Json::Valore::object()},
-                           {"data", Date::iso8601(ricordo.data)}};
-    for (const auto& [quaderno, testo] : ricordo.quaderni) radice["quaderni"][quaderno] = testo;
-    return Json::scrivi(radice, {.barreEscape = true});
-}
-
 // Whether codifica writes the byte escaped: control characters, quotation
 // marks, backslashes and slashes.
 bool conEscape(char c) {
@@ -189,6 +181,42 @@ std::string_view escape(char c) {
         return t;
     }();
     return tabella[static_cast<unsigned char>(c)];
+}
+
+// Appends `testo` as a JSON string, as the JSON writer would (texts are
+// valid UTF-8: they come from the file reader or the JSON parser).
+void accodaStringa(std::string& json, std::string_view testo) {
+    json += '"';
+    for (std::size_t i = 0; i < testo.size();) {
+        std::size_t fine = i;
+        while (fine < testo.size() && !conEscape(testo[fine])) ++fine;
+        json.append(testo.substr(i, fine - i));
+        if (fine == testo.size()) break;
+        json.append(escape(testo[fine]));
+        i = fine + 1;
+    }
+    json += '"';
+}
+
+// A snapshot file's text: compact, sorted keys, slashes escaped. The
+// notebooks are written straight, at memcpy speed between escapes.
+std::string codifica(const Ricordo& ricordo) {
+    std::size_t misura = 64;
+    for (const auto& [quaderno, testo] : ricordo.quaderni)
+        misura += quaderno.size() + testo.size() + 8;
+    std::string json;
+    json.reserve(misura + misura / 8);
+    json += R"({"data":")" + Date::iso8601(ricordo.data) + R"(","quaderni":{)";
+    bool primo = true;
+    for (const auto& [quaderno, testo] : ricordo.quaderni) {
+        if (!primo) json += ',';
+        primo = false;
+        json += Json::scrivi(Json::Valore(quaderno), {.barreEscape = true});
+        json += ':';
+        accodaStringa(json, testo);
+    }
+    json += "}}";
+    return json;
 }
 
 // The length of the JSON string at the start of `json` when it is the
@@ -330,11 +358,11 @@ void pulisci(Date::Istante adesso) {
 }
 
 void ricorda(std::string_view agente, const Json::Valore& dati,
-             const std::vector<std::string>& quaderni, Date::Istante adesso) {
+             const std::vector<std::string>& quaderni, Date::Istante adesso,
+             std::map<std::string, std::string> giaLetti) {
     std::optional<std::string> chat = sessione(dati);
     if (!chat || quaderni.empty()) return;
-    pulisci(adesso);
-    salva({testi(quaderni), adesso}, file(agente, *chat));
+    salva({testi(quaderni, std::move(giaLetti)), adesso}, file(agente, *chat));
 }
 
 bool toccaQuaderno(const Json::Valore& dati) {

@@ -95,9 +95,12 @@ std::map<std::string, std::string> testi(const std::vector<std::string>& quadern
 // Deletes the snapshot files not modified for `giorni` days.
 void pulisci(Date::Istante adesso);
 
-// Stores the snapshot of what a chat received at its start.
+// Stores the snapshot of what a chat received at its start; `giaLetti` holds
+// the texts the chat start read. The caller prunes old snapshots (pulisci)
+// after each chat start.
 void ricorda(std::string_view agente, const Json::Valore& dati,
-             const std::vector<std::string>& quaderni, Date::Istante adesso);
+             const std::vector<std::string>& quaderni, Date::Istante adesso,
+             std::map<std::string, std::string> giaLetti = {});
 
 // Whether the event's tool input names the notebook file (any case): the
 // agent's own edit or read of a notebook.

@@ -126,6 +126,16 @@ TEST_F(CambiTest, SnapshotRoundTripIsPrivate) {
     EXPECT_NE(testo.find(R"("\/p\/BREVANO.md":"# è\n- a\/b\n")"), std::string::npos) << testo;
     EXPECT_NE(testo.find(R"("data":"2027-01-15T08:00:00Z")"), std::string::npos) << testo;
     EXPECT_EQ(testo.find('\n'), std::string::npos);  // compact
+
+    // Written byte for byte as the JSON writer writes it, escapes included.
+    const Cambi::Ricordo difficile{
+        {{"/q/BREVANO.md", std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f è 😀 \u2028")}},
+        Date::daSecondi(1'800'000'000)};
+    Cambi::salva(difficile, percorso);
+    Json::Valore atteso = {{"data", "2027-01-15T08:00:00Z"},
+                           {"quaderni", {{"/q/BREVANO.md", difficile.quaderni.begin()->second}}}};
+    EXPECT_EQ(Prova::leggi(percorso), Json::scrivi(atteso, {.barreEscape = true}));
+    EXPECT_EQ(Cambi::leggi(percorso), difficile);
 }
 
 TEST_F(CambiTest, UndecodableSnapshotIsNone) {
@@ -360,15 +370,15 @@ TEST_F(ChatTest, RicordaStoresWhatTheChatReceived) {
     Cambi::ricorda("claude", Cambi::evento(evento()), {}, adesso);          // no notebooks
     EXPECT_FALSE(File::esiste(Cambi::cartella()));
 
-    std::filesystem::create_directories(Cambi::cartella());
-    const std::string vecchio = Cambi::cartella() + "/claude-1.json";
-    Prova::scrivi(vecchio, "{}");
-    modificato(vecchio, adesso - std::chrono::days(8));
     Cambi::ricorda("claude", Cambi::evento(evento()), quaderni, adesso);
-    EXPECT_FALSE(File::esiste(vecchio));
     ASSERT_TRUE(ricordo());
     EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
     EXPECT_EQ(ricordo()->data, adesso);
+
+    // Texts already read are taken as they were read.
+    Cambi::ricorda("claude", Cambi::evento(evento()), quaderni, adesso,
+                   {{progetto, "# come letto\n"}});
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), "# come letto\n");
 }
 
 TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {

@@ -117,7 +117,7 @@ Letto leggi(const std::string& percorso) {
 
 // The context of notebooks already read; see contesto().
 std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
-                                      const std::vector<std::string>& superiori,
+                                      const std::vector<Letto>& superiori,
                                       const std::optional<Letto>& generale,
                                       const std::vector<std::string>& extra, std::size_t limite) {
     std::optional<Blocco> bloccoProgetto;
@@ -143,11 +143,11 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
 
     if (conProgetto) {
         std::vector<std::string> percorsiSuperiori;
-        for (const std::string& percorso : superiori) {
-            std::optional<Blocco> b = blocco(titoloSuperiore(percorso), percorso);
-            if (!b) continue;
-            percorsiSuperiori.push_back(percorso);
-            blocchi.push_back(std::move(*b));
+        for (const Letto& superiore : superiori) {
+            if (!superiore.testo) continue;
+            percorsiSuperiori.push_back(superiore.percorso);
+            blocchi.push_back(
+                blocco(titoloSuperiore(superiore.percorso), superiore.percorso, *superiore.testo));
         }
         if (!percorsiSuperiori.empty())
             regole.inserisci(istruzioniSuperiori, "{superiori}",
@@ -352,7 +352,9 @@ std::optional<std::string> contesto(const std::optional<std::string>& progetto,
     std::optional<Letto> lettoGenerale;
     // The same file as the project notebook is read once.
     if (generale) lettoGenerale = letto && generale == progetto ? *letto : leggi(*generale);
-    return contestoDi(letto, superiori, lettoGenerale, extra, limite);
+    std::vector<Letto> lettiSuperiori;
+    for (const std::string& percorso : superiori) lettiSuperiori.push_back(leggi(percorso));
+    return contestoDi(letto, lettiSuperiori, lettoGenerale, extra, limite);
 }
 
 std::optional<std::string> contesto(const std::string& percorso) {
@@ -386,25 +388,39 @@ std::string rispostaAgente(std::string_view agente, std::string_view evento,
     return Json::scrivi(risposta);
 }
 
+std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::string_view agente,
+                                         Date::Istante oggi) {
+    // Each notebook is read once: the general one was read by the lookup,
+    // and the texts go back to the caller.
+    RispostaChat risposta;
+    auto ricorda = [&risposta](const Letto& letto) {
+        if (letto.testo) risposta.letti.emplace(letto.percorso, *letto.testo);
+    };
+    std::optional<Letto> progetto;
+    if (quaderni.progetto) ricorda(*(progetto = leggi(*quaderni.progetto)));
+    std::vector<Letto> superiori;
+    for (const std::string& percorso : quaderni.superiori)
+        ricorda(superiori.emplace_back(leggi(percorso)));
+    std::optional<Letto> generale;
+    if (quaderni.generale) ricorda(*(generale = Letto{*quaderni.generale, quaderni.testoGenerale}));
+
+    std::vector<std::string> extra =
+        extraDellaChat(quaderni, progetto ? progetto->testo : std::nullopt, oggi);
+    std::optional<std::string> testo = contestoDi(progetto, superiori, generale, extra, tetto);
+    if (!testo) return std::nullopt;
+    risposta.risposta = rispostaAgente(agente, "SessionStart", *testo);
+    return risposta;
+}
+
 std::optional<std::string> rispostaHook(std::string_view ingresso,
                                         const std::string& cartellaCorrente,
                                         std::string_view agente, const Ambiente& ambiente,
                                         Date::Istante oggi) {
     if (domandaDiUnTool(ambiente)) return std::nullopt;
-    QuaderniChat quaderni = quaderniPer(ingresso, cartellaCorrente, ambiente);
-
-    // Each notebook is read once: the general one was read by the lookup.
-    std::optional<Letto> progetto;
-    if (quaderni.progetto) progetto = leggi(*quaderni.progetto);
-    std::optional<Letto> generale;
-    if (quaderni.generale) generale = Letto{*quaderni.generale, quaderni.testoGenerale};
-
-    std::vector<std::string> extra =
-        extraDellaChat(quaderni, progetto ? progetto->testo : std::nullopt, oggi);
-    std::optional<std::string> testo =
-        contestoDi(progetto, quaderni.superiori, generale, extra, tetto);
-    if (!testo) return std::nullopt;
-    return rispostaAgente(agente, "SessionStart", *testo);
+    std::optional<RispostaChat> risposta =
+        rispostaChat(quaderniPer(ingresso, cartellaCorrente, ambiente), agente, oggi);
+    if (!risposta) return std::nullopt;
+    return std::move(risposta->risposta);
 }
 
 }  // namespace Quaderno

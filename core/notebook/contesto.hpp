@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +143,18 @@ std::string componi(std::string_view regole, const std::vector<Blocco>& blocchi,
 // event name for any other id. Compact, slashes not escaped.
 std::string rispostaAgente(std::string_view agente, std::string_view evento,
                            std::string_view testo);
+
+// A chat-start answer and the notebook texts read to compose it, by path, so
+// that recording what the chat received reads no file again.
+struct RispostaChat {
+    std::string risposta;
+    std::map<std::string, std::string> letti;
+};
+
+// The chat-start answer for notebooks already looked up; nothing when there
+// is nothing to send.
+std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::string_view agente,
+                                         Date::Istante oggi);
 
 // The chat-start answer of a hook call: the context of the chat's notebooks
 // in the agent's shape, or nothing when a companion tool is asking or there
