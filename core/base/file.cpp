@@ -33,7 +33,9 @@ struct Descrittore {
 };
 
 // A path holding NUL names no file: the system would read it cut short.
-bool conNul(const std::string& percorso) { return percorso.find('\0') != std::string::npos; }
+bool conNul(const std::string& percorso) {
+    return percorso.find('\0') != std::string::npos;
+}
 
 // Throws for a path holding NUL.
 void rifiutaNul(const std::string& percorso) {
@@ -114,7 +116,8 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     }
     Descrittore fd(open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) {
-        risultato.stato = (errno == ENOENT || errno == ENOTDIR) ? Stato::mancante : Stato::illeggibile;
+        risultato.stato =
+            (errno == ENOENT || errno == ENOTDIR) ? Stato::mancante : Stato::illeggibile;
         return risultato;
     }
     risultato.stato = Stato::illeggibile;
@@ -152,12 +155,21 @@ std::optional<std::string> testo(const std::string& percorso, std::size_t tetto)
 
 void scrivi(const std::string& percorso, std::string_view testo, Sincronia sincronia,
             mode_t modoNuovo) {
+    scriviSe(percorso, testo, nullptr, sincronia, modoNuovo);
+}
+
+bool scriviSe(const std::string& percorso, std::string_view testo,
+              const std::function<bool()>& valido, Sincronia sincronia, mode_t modoNuovo) {
     rifiutaNul(percorso);
     std::string bersaglio = destinazione(percorso);
     mode_t modo = modoNuovo;
     struct stat info;
     if (stat(bersaglio.c_str(), &info) == 0) modo = info.st_mode & 07777;
     std::string provvisorio = scriviProvvisorio(bersaglio, testo, sincronia, modo);
+    if (valido && !valido()) {
+        unlink(provvisorio.c_str());
+        return false;
+    }
     if (rename(provvisorio.c_str(), bersaglio.c_str()) != 0) {
         int salvato = errno;
         unlink(provvisorio.c_str());
@@ -165,6 +177,7 @@ void scrivi(const std::string& percorso, std::string_view testo, Sincronia sincr
         errore("cannot replace", bersaglio);
     }
     if (sincronia == Sincronia::si) sincronizzaCartella(Percorsi::cartellaDi(bersaglio));
+    return true;
 }
 
 bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Sincronia sincronia,

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ enum class Sincronia { no, si };
 // `modoNuovo`. Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
             Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
+
+// As scrivi, but asks `valido` right before the rename, once the new text is
+// complete beside the target: false leaves the file untouched and returns
+// false. Narrows the window in which a change made by another program
+// meanwhile would be overwritten to the rename itself.
+bool scriviSe(const std::string& percorso, std::string_view testo,
+              const std::function<bool()>& valido, Sincronia sincronia = Sincronia::no,
+              mode_t modoNuovo = 0644);
 
 // Creates the file with the whole text only when nothing is at the path: the
 // text goes to a temporary file first, so a failure never leaves a cut-short

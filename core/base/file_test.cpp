@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <system_error>
 
 #include "core/base/prova.hpp"
@@ -51,6 +52,22 @@ TEST(File, WriteReplacesAtomicallyKeepingTheModeAndTheLink) {
     File::scrivi(c / "nuovo.md", "x", File::Sincronia::no, 0640);
     EXPECT_EQ(modo(c / "nuovo.md"), 0640u);
     EXPECT_THROW(File::scrivi(c / "manca/x.md", "x"), std::system_error);
+}
+
+TEST(File, ConditionalWriteLeavesTheFileWhenTheConditionFails) {
+    Prova::Cartella c;
+    Prova::scrivi(c / "a.json", "vecchio");
+    EXPECT_FALSE(File::scriviSe(c / "a.json", "nuovo", [&] {
+        Prova::scrivi(c / "a.json", "cambiato da altri");  // lands while the text is written
+        return Prova::leggi(c / "a.json") == "vecchio";
+    }));
+    EXPECT_EQ(Prova::leggi(c / "a.json"), "cambiato da altri");
+    EXPECT_TRUE(File::scriviSe(c / "a.json", "nuovo", [] { return true; }));
+    EXPECT_EQ(Prova::leggi(c / "a.json"), "nuovo");
+    int file = 0;
+    for (const auto& voce : std::filesystem::directory_iterator(c.percorso()))
+        file += voce.is_regular_file();
+    EXPECT_EQ(file, 1);  // no temporary file left behind
 }
 
 TEST(File, CreateWithoutReplaceLeavesAnExistingFile) {

@@ -40,10 +40,14 @@ bool scrivi(const Json::Valore& configurazione, const std::string& percorso,
         throw errore(L("Il file " + percorso + " non si può scrivere: non l'ho toccato.",
                        "The file " + percorso + " can't be written: I didn't touch it."));
     File::creaCartella(Percorsi::cartellaDi(percorso));
-    File::Contenuto ora = File::leggi(percorso);
-    if (ora.stato != prima.stato || ora.testo != prima.testo) return false;
-    File::scrivi(percorso, testo, File::Sincronia::si);
-    return true;
+    // Compared again once the new text is complete, right before it replaces the file.
+    return File::scriviSe(
+        percorso, testo,
+        [&] {
+            File::Contenuto ora = File::leggi(percorso);
+            return ora.stato == prima.stato && ora.testo == prima.testo;
+        },
+        File::Sincronia::si);
 }
 
 // The backup copy's name: the path below the home folder, "/" as "__".
