@@ -20,11 +20,9 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $$(nproc)
 
 run: build
-	@if [ -x $(BUILD)/hook/brevano-hook ]; then \
-		$(BUILD)/hook/brevano-hook --prova "$(CURDIR)"; \
-	else \
-		echo "Brevano has no program to run yet: the core library and its tests are built."; \
-	fi
+	@out=$$($(BUILD)/hook/brevano-hook --prova "$(CURDIR)"); \
+	if [ -n "$$out" ]; then printf '%s\n' "$$out"; \
+	else echo "brevano-hook: no notebook for $(CURDIR) (no BREVANO.md here or above, and no general notebook with entries): nothing to send."; fi
 
 bench: build
 	@./bench/run.sh $(BUILD)
