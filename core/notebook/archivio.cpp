@@ -217,9 +217,12 @@ std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::
         if (*i < righe.size()) righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));
     std::string nuovo = Testo::unisci(righe);
 
-    // Agents may have written the notebook while the archive was appended to.
-    if (testoAttuale(quaderno) != proposta.base) throw Errore{};
-    File::scrivi(quaderno, nuovo, File::Sincronia::si);
+    // Agents may have written the notebook while the archive was appended to
+    // or the new text was written and synced: compared right before the rename.
+    if (!File::scriviSe(
+            quaderno, nuovo, [&] { return testoAttuale(quaderno) == proposta.base; },
+            File::Sincronia::si))
+        throw Errore{};
     return nuovo;
 }
 

@@ -37,6 +37,29 @@ bool contiene(std::string_view testo, const Direttiva& direttiva) {
     return false;
 }
 
+// The text without the directive's lines where they stand as a directive of
+// a «Direttive» section: the first run of equal lines whose removal takes one
+// such directive away. Nothing when there is none, so that an equal run in
+// another section (a status line, an example) is never removed in its place.
+std::optional<std::string> togliDirettiva(const Direttiva& direttiva, std::string_view testo) {
+    auto quante = [&direttiva](std::string_view t) {
+        std::vector<Direttiva> lette = direttive(t);
+        return std::count(lette.begin(), lette.end(), direttiva);
+    };
+    const auto prima = quante(testo);
+    if (prima == 0) return std::nullopt;
+    const std::vector<std::string>& cercate = direttiva.righe;
+    const std::vector<std::string> righe = Testo::righe(testo);
+    for (auto da = righe.begin();; ++da) {
+        da = std::search(da, righe.end(), cercate.begin(), cercate.end());
+        if (da == righe.end()) return std::nullopt;
+        std::vector<std::string> senza(righe.begin(), da);
+        senza.insert(senza.end(), da + static_cast<std::ptrdiff_t>(cercate.size()), righe.end());
+        std::string nuovo = Testo::unisci(senza);
+        if (quante(nuovo) < prima) return nuovo;
+    }
+}
+
 }  // namespace
 
 std::string Direttiva::id() const {
@@ -134,7 +157,7 @@ void sposta(const Proposta& proposta, const std::string& generale) {
     File::Contenuto progetto = File::leggi(proposta.quaderno);
     richiediLetto(progetto, proposta.quaderno);
     const std::string& base = progetto.testo;
-    std::optional<std::string> senza = togli(proposta.direttiva, base);
+    std::optional<std::string> senza = togliDirettiva(proposta.direttiva, base);
     if (!senza) throw Errore(Errore::cambiato);
 
     // The template only for a general notebook that does not exist: one that
@@ -155,10 +178,14 @@ void sposta(const Proposta& proposta, const std::string& generale) {
         }
     }
 
-    // Written only when nobody changed it since it was read.
-    File::Contenuto adesso = File::leggi(proposta.quaderno);
-    if (!adesso.letto() || adesso.testo != base) throw Errore(Errore::cambiato);
-    File::scrivi(proposta.quaderno, *senza, File::Sincronia::si);
+    // Written only when nobody changed it since it was read: compared again
+    // right before the rename, once the new text is written and synced.
+    auto invariato = [&] {
+        File::Contenuto adesso = File::leggi(proposta.quaderno);
+        return adesso.letto() && adesso.testo == base;
+    };
+    if (!File::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si))
+        throw Errore(Errore::cambiato);
 }
 
 std::string aggiungi(const Direttiva& direttiva, std::string_view testo) {

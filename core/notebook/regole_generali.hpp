@@ -102,9 +102,10 @@ std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
                                const std::string& generale, const std::set<std::string>& lasciate);
 
 // Moves the directive: adds it to the general notebook (unless it is there
-// already), then removes it from the project notebook. Throws Errore when the
-// project notebook no longer holds the directive, before anything is written,
-// or changed while the general notebook was written; std::system_error when a
+// already), then removes it from the project notebook, where it stands as a
+// directive (an equal line elsewhere stays). Throws Errore when the project
+// notebook no longer holds the directive, before anything is written, or
+// changed while the general notebook was written; std::system_error when a
 // notebook cannot be read or written. A missing general notebook starts from
 // its template; one that exists but cannot be read is never replaced.
 void sposta(const Proposta& proposta, const std::string& generale);

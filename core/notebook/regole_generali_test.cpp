@@ -171,6 +171,32 @@ TEST_F(RegoleGeneraliFile, SpostaScriveIlGeneralePoiIlProgetto) {
     EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n- a\n- b\n");
 }
 
+TEST_F(RegoleGeneraliFile, SpostaTogliLaDirettivaNonUnaRigaUgualeAltrove) {
+    const struct {
+        std::string prima, dopo;
+    } casi[] = {
+        {"## Stato\n- Scrivi breve\n## Direttive\n- Scrivi breve\n- b\n",
+         "## Stato\n- Scrivi breve\n## Direttive\n- b\n"},
+        {"## Direttive\n<!--\n- Scrivi breve\n-->\n- Scrivi breve\n",
+         "## Direttive\n<!--\n- Scrivi breve\n-->\n"},
+    };
+    for (const auto& caso : casi) {
+        Prova::scrivi(generale(), "## Direttive\n");
+        Prova::scrivi(progetto(), caso.prima);
+        RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale());
+        EXPECT_EQ(Prova::leggi(progetto()), caso.dopo);
+        EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n- Scrivi breve\n");
+    }
+
+    // Equal lines that are no directive: nothing to move, nothing written.
+    Prova::scrivi(generale(), "## Direttive\n");
+    Prova::scrivi(progetto(), "## Stato\n- Scrivi breve\n");
+    EXPECT_THROW(RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale()),
+                 RegoleGenerali::Errore);
+    EXPECT_EQ(Prova::leggi(progetto()), "## Stato\n- Scrivi breve\n");
+    EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n");
+}
+
 TEST_F(RegoleGeneraliFile, SpostaUnaRegolaGiaGeneraleLaTogliSoltanto) {
     const std::string testoGenerale = "## Stato\n## Direttive\n- SCRIVI BREVE\n";
     Prova::scrivi(generale(), testoGenerale);
