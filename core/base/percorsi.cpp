@@ -85,18 +85,16 @@ std::string normalizza(std::string_view percorso) {
 }
 
 std::string risolvi(std::string_view percorso) {
-    std::string pulito = normalizza(percorso);
-    // Walk up to the longest prefix that exists, resolve it, append the rest.
-    std::string esistente = pulito;
+    // Walk up to the longest prefix that exists, resolve it (".." after a
+    // link goes to the parent of the link's target), then append the rest.
+    std::string esistente(percorso);
     std::string resto;
     while (true) {
         char buffer[PATH_MAX];
-        if (realpath(esistente.c_str(), buffer) != nullptr) {
-            std::string risolto(buffer);
-            return resto.empty() ? risolto : normalizza(unisci(risolto, resto));
-        }
+        if (realpath(esistente.c_str(), buffer) != nullptr)
+            return resto.empty() ? std::string(buffer) : normalizza(unisci(buffer, resto));
         std::string genitore = cartellaDi(esistente);
-        if (genitore == esistente) return pulito;
+        if (genitore == esistente || genitore == ".") return normalizza(percorso);
         resto = resto.empty() ? nome(esistente) : unisci(nome(esistente), resto);
         esistente = genitore;
     }

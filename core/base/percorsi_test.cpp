@@ -35,6 +35,11 @@ TEST(Percorsi, ResolvesTheLongestExistingPrefix) {
     std::string base = Percorsi::risolvi(c.percorso());
     EXPECT_EQ(Percorsi::risolvi(c / "link/non/ancora"), base + "/vera/non/ancora");
     EXPECT_EQ(Percorsi::risolvi(c / "link/../vera"), base + "/vera");
+    // ".." after a link is the parent of its target, as the system reads it.
+    mkdir((c / "vera/dentro").c_str(), 0755);
+    symlink((c / "vera/dentro").c_str(), (c / "corto").c_str());
+    EXPECT_EQ(Percorsi::risolvi(c / "corto/.."), base + "/vera");
+    EXPECT_EQ(Percorsi::risolvi(c / "manca/../vera"), base + "/vera");
 }
 
 TEST(Percorsi, HomeAndDataFolder) {
