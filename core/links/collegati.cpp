@@ -84,13 +84,12 @@ std::string campiDa(const std::vector<std::string>& campi, std::size_t da) {
     return Testo::unisci(coda, separatore);
 }
 
-// Replaces the notebook with `nuovo` only when it still holds `letto`.
+// Replaces the notebook with `nuovo` only when it still holds `letto`,
+// compared right before the rename, once the new text is written and synced.
 // Returns false, writing nothing, when it changed or cannot be read.
 bool riscriviSeUguale(const std::string& file, const std::string& letto, const std::string& nuovo) {
-    std::optional<std::string> adesso = File::testo(file);
-    if (!adesso || *adesso != letto) return false;
-    File::scrivi(file, nuovo, File::Sincronia::si);
-    return true;
+    return File::scriviSe(
+        file, nuovo, [&] { return File::testo(file) == letto; }, File::Sincronia::si);
 }
 
 }  // namespace

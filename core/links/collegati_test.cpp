@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/base/errore.hpp"
@@ -206,6 +207,12 @@ TEST_F(CollegatiTest, FileGuastoMessoDaParteComeBad) {
     // A good file is never set aside.
     Collegati::imposta(der, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(Collegati::percorso() + ".bad"));
+
+    // A bad file that cannot be set aside is not written over.
+    Prova::scrivi(Collegati::percorso(), "non è JSON");
+    Prova::scrivi(Collegati::percorso() + ".bad/occupato", "x");
+    EXPECT_THROW(Collegati::imposta(der, rif), std::system_error);
+    EXPECT_EQ(fileLink(), "non è JSON");
 }
 
 TEST_F(CollegatiTest, DerivatiERiferimentiPerQuaderno) {
