@@ -279,8 +279,12 @@ void imposta(const std::string& derivato, const std::optional<std::string>& rife
     const std::string& file = percorso();
     File::creaCartella(Percorsi::cartellaDi(file), 0700);
     if (lettura.guasto) {
-        // Keep what could not be read as links, so that no link is lost unseen.
+        // Keep what could not be read as links, so that no link is lost
+        // unseen: "collegati.json.bad", or "-2", "-3"... when an earlier one
+        // is still there.
         std::string accantonato = file + ".bad";
+        for (int numero = 2; File::esiste(accantonato); ++numero)
+            accantonato = file + ".bad-" + std::to_string(numero);
         if (std::rename(file.c_str(), accantonato.c_str()) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot rename " + file);
     }

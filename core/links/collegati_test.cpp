@@ -208,11 +208,13 @@ TEST_F(CollegatiTest, FileGuastoMessoDaParteComeBad) {
     Collegati::imposta(der, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(Collegati::percorso() + ".bad"));
 
-    // A bad file that cannot be set aside is not written over.
-    Prova::scrivi(Collegati::percorso(), "non è JSON");
-    Prova::scrivi(Collegati::percorso() + ".bad/occupato", "x");
-    EXPECT_THROW(Collegati::imposta(der, rif), std::system_error);
-    EXPECT_EQ(fileLink(), "non è JSON");
+    // An earlier bad file is kept: the next one goes beside it.
+    Prova::scrivi(Collegati::percorso() + ".bad", "primo guasto");
+    Prova::scrivi(Collegati::percorso(), "secondo guasto");
+    Collegati::imposta(der, rif);
+    EXPECT_EQ(Prova::leggi(Collegati::percorso() + ".bad"), "primo guasto");
+    EXPECT_EQ(Prova::leggi(Collegati::percorso() + ".bad-2"), "secondo guasto");
+    EXPECT_EQ(Collegati::tutti(), (Collegati::Mappa{{der, rif}}));
 }
 
 TEST_F(CollegatiTest, DerivatiERiferimentiPerQuaderno) {
