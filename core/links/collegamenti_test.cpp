@@ -144,6 +144,16 @@ TEST_F(Collegamento, UnGruppoMistoSeNeVaIntero) {
 )");
 }
 
+TEST_F(Collegamento, ScollegareTieneListeVuoteEValoriCheNonSonoVoci) {
+    Agente claude = agente("claude");
+    Prova::scrivi(claude.file, R"({"hooks": {"Stop": [], "Nota": "brevano",
+        "SessionStart": ["brevano", 7, {"hooks": [{"command": "brevano-hook claude"}]}]}})");
+    Collegamenti::disattiva(claude, adesso);
+    EXPECT_EQ(Collegamenti::leggi(claude.file),
+              Json::leggi(R"({"hooks": {"Stop": [], "Nota": "brevano",
+                                       "SessionStart": ["brevano", 7]}})"));
+}
+
 TEST_F(Collegamento, ScollegareUnFileSoloNostroLasciaHooksVuoto) {
     Agente claude = agente("claude");
     Collegamenti::attiva(claude, programma, adesso);

@@ -50,12 +50,12 @@ bool scrivi(const Json::Valore& configurazione, const std::string& percorso,
         File::Sincronia::si);
 }
 
-// The backup copy's name: the path below the home folder, "/" as "__".
+// The backup copy's name: the path below the home folder, "/" as "__". Only
+// the leading home folder goes: a home of "/" leaves the other "/" in place.
 std::string nomeCopia(const Agente& agente) {
     std::string casa = agente.casa.ends_with('/') ? agente.casa : agente.casa + "/";
-    std::string percorso = agente.file;
-    for (std::size_t pos; (pos = percorso.find(casa)) != std::string::npos;)
-        percorso.erase(pos, casa.size());
+    std::string_view percorso = agente.file;
+    if (percorso.starts_with(casa)) percorso.remove_prefix(casa.size());
     std::string nome;
     for (char c : percorso) nome += c == '/' ? std::string("__") : std::string(1, c);
     return nome;

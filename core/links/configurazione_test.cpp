@@ -204,6 +204,46 @@ TEST_F(ConfigurazioneAgente, NelloStessoSecondoRestaLaPrimaCopia) {
     EXPECT_EQ(Prova::leggi(cartelle + "/20260314-093006/.claude__settings.json"), "{\"dopo\": 2}");
 }
 
+TEST_F(ConfigurazioneAgente, LaCopiaSiChiamaComeIlPercorsoSottoLaCasa) {
+    Agente claude = agente("claude");
+    Prova::scrivi(claude.file, "{}");
+    std::string sottoRadice = claude.file.substr(1);
+    for (std::size_t pos; (pos = sottoRadice.find('/')) != std::string::npos;)
+        sottoRadice.replace(pos, 1, "__");
+    struct Caso {
+        std::string casa;
+        const char* cartella;
+        std::string nome;
+    };
+    const Caso casi[] = {
+        {casa.percorso(), "20260314-093005", ".claude__settings.json"},
+        {casa.percorso() + "/", "20260314-093006", ".claude__settings.json"},
+        // The fallback home when HOME is unset and unknown.
+        {"/", "20260314-093007", sottoRadice},
+    };
+    Date::Istante quando = adesso;
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.casa);
+        claude.casa = caso.casa;
+        Collegamenti::salvaCopia(claude, quando);
+        quando += std::chrono::seconds(1);
+        EXPECT_EQ(
+            Prova::leggi(Collegamenti::cartellaCopie() + "/" + caso.cartella + "/" + caso.nome),
+            "{}");
+    }
+}
+
+TEST_F(ConfigurazioneAgente, UnaCopiaMancataFermaLaScrittura) {
+    Agente codex = agente("codex");
+    const std::string originale = "{\"model\": \"o3\"}\n";
+    Prova::scrivi(codex.file, originale);
+    Prova::scrivi(casa / "copie", "non una cartella");
+    EXPECT_THROW(Collegamenti::riscrivi(
+                     codex, [](Json::Valore& c) { c["hooks"] = Json::Valore::object(); }, adesso),
+                 std::system_error);
+    EXPECT_EQ(Prova::leggi(codex.file), originale);
+}
+
 TEST_F(ConfigurazioneAgente, LaCopiaDiUnFileMancanteNonCreaNulla) {
     Collegamenti::salvaCopia(agente("codex"), adesso);
     EXPECT_FALSE(File::esiste(Collegamenti::cartellaCopie()));
