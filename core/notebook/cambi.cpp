@@ -151,7 +151,10 @@ std::optional<Ricordo> decodifica(std::string_view testo) {
     if (quaderni == radice->end() || !quaderni->is_object() || data == radice->end() ||
         !data->is_string())
         return std::nullopt;
-    std::optional<Date::Istante> istante = Date::daIso8601(data->get_ref<const std::string&>());
+    // Dates are written in whole seconds; any other form is no snapshot.
+    const std::string& testoData = data->get_ref<const std::string&>();
+    if (testoData.size() > 19 && testoData[19] == '.') return std::nullopt;
+    std::optional<Date::Istante> istante = Date::daIso8601(testoData);
     if (!istante) return std::nullopt;
     Ricordo ricordo{{}, *istante};
     for (auto voce = quaderni->begin(); voce != quaderni->end(); ++voce) {
@@ -302,9 +305,13 @@ std::optional<Ricordo> leggi(const std::string& percorso) {
 
 void salva(const Ricordo& ricordo, const std::string& percorso) {
     const std::string testo = codifica(ricordo);
+    // Snapshots hold whole notebooks: private folder, private files.
     try {
-        // Snapshots hold whole notebooks: private folder, private files.
         File::creaCartella(cartella(), 0700);
+    } catch (const std::system_error&) {
+        // The write below then fails too, unless the folder is usable anyway.
+    }
+    try {
         File::scrivi(percorso, testo, File::Sincronia::no, 0600);
     } catch (const std::system_error&) {
         // The old snapshot, if any, stays.

@@ -138,13 +138,23 @@ TEST_F(CambiTest, SnapshotRoundTripIsPrivate) {
     EXPECT_EQ(Cambi::leggi(percorso), difficile);
 }
 
+TEST_F(CambiTest, SalvaWritesWhenTheFolderCannotBeCreated) {
+    // A failure to create the snapshots folder does not stop the write.
+    Prova::scrivi(dati / "file", "");
+    Cambi::cartella() = dati / "file/sessioni";
+    const Cambi::Ricordo ricordo{{{"/p/BREVANO.md", "# p\n"}}, adesso};
+    Cambi::salva(ricordo, dati / "s.json");
+    EXPECT_EQ(Cambi::leggi(dati / "s.json"), ricordo);
+}
+
 TEST_F(CambiTest, UndecodableSnapshotIsNone) {
     const std::string percorso = dati / "s.json";
     EXPECT_EQ(Cambi::leggi(percorso), std::nullopt);  // missing
     for (const char* testo :
          {"", "{}", "[]", R"({"quaderni":{}})", R"({"data":"2026-01-01T00:00:00Z"})",
           R"({"quaderni":{"a":1},"data":"2026-01-01T00:00:00Z"})",
-          R"({"quaderni":[],"data":"2026-01-01T00:00:00Z"})", R"({"quaderni":{},"data":"ieri"})"}) {
+          R"({"quaderni":[],"data":"2026-01-01T00:00:00Z"})", R"({"quaderni":{},"data":"ieri"})",
+          R"({"quaderni":{},"data":"2026-01-01T00:00:00.500Z"})"}) {
         Prova::scrivi(percorso, testo);
         EXPECT_EQ(Cambi::leggi(percorso), std::nullopt) << testo;
     }

@@ -50,11 +50,11 @@ std::optional<std::string> ramoDiGitdir(const std::string& gitdir) {
     return std::nullopt;
 }
 
-// The git folder named by the "gitdir:" line of a ".git" file in `cartella`.
-std::optional<std::string> gitdirDiFile(const std::string& cartella, const std::string& file) {
-    std::optional<std::string> testo = File::testo(file, tettoPiccolo);
-    if (!testo) return std::nullopt;
-    for (const std::string& riga : Testo::righe(*testo)) {
+// The git folder named by the "gitdir:" line of the ".git" file read in
+// `cartella`; nothing when it could not be read.
+std::optional<std::string> gitdirDiFile(const std::string& cartella, const File::Contenuto& file) {
+    if (!file.letto()) return std::nullopt;
+    for (const std::string& riga : Testo::righe(file.testo)) {
         if (riga.starts_with("gitdir:"))
             return relativoA(cartella, Testo::rifila(std::string_view(riga).substr(7)));
     }
@@ -74,10 +74,17 @@ std::optional<Posizione> posizione(const std::string& da, const std::string& cas
     const std::string limite = Percorsi::risolvi(assoluto(casa));
     std::string cartella = Percorsi::risolvi(assoluto(da));
     std::string dotGit;
+    bool dotGitCartella = false;  // whether ".git" is a folder
+    File::Contenuto fileGit;      // else the ".git" file
     while (true) {
         if (cartella == limite) return std::nullopt;
         dotGit = Percorsi::unisci(cartella, ".git");
-        if (File::esiste(dotGit)) break;
+        if (File::esiste(dotGit)) {
+            if ((dotGitCartella = File::cartella(dotGit))) break;
+            // A dangling link (or an entry gone meanwhile) is no ".git".
+            fileGit = File::leggi(dotGit, tettoPiccolo);
+            if (fileGit.stato != File::Stato::mancante) break;
+        }
         std::string genitore = Percorsi::cartellaDi(cartella);
         if (genitore == cartella) return std::nullopt;
         cartella = std::move(genitore);
@@ -85,8 +92,8 @@ std::optional<Posizione> posizione(const std::string& da, const std::string& cas
 
     std::string gitdir = dotGit;
     std::string comune = dotGit;
-    if (!File::cartella(dotGit)) {
-        std::optional<std::string> indicata = gitdirDiFile(cartella, dotGit);
+    if (!dotGitCartella) {
+        std::optional<std::string> indicata = gitdirDiFile(cartella, fileGit);
         if (!indicata) return std::nullopt;
         gitdir = std::move(*indicata);
         comune = comuneDi(gitdir);

@@ -209,6 +209,18 @@ TEST(RamiPosizione, FileGitSenzaRigaGitdirNonCercaPiuSu) {
     EXPECT_FALSE(Rami::posizione(c / "sub", Prova::casa()));
 }
 
+TEST(RamiPosizione, CollegamentoGitPendenteNonConta) {
+    // A ".git" link to nothing is no entry: the walk goes on upward.
+    Prova::Cartella c;
+    std::string radice = Percorsi::risolvi(c.percorso());
+    repository(radice, "main");
+    cartella(radice + "/sub");
+    std::filesystem::create_symlink(radice + "/manca", radice + "/sub/.git");
+    auto p = Rami::posizione(radice + "/sub", Prova::casa());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->radice, radice);
+}
+
 TEST(RamiPosizione, FileSpecialiNonBloccanoNulla) {
     {
         Prova::Cartella c;
