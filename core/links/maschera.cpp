@@ -1,5 +1,7 @@
 #include "core/links/maschera.hpp"
 
+#include <stdexcept>
+
 #include "core/base/espressione.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
@@ -20,36 +22,44 @@ const Espressione& chiavePrivata() {
     return e;
 }
 
-// A quoted key naming a secret, an operator and a quoted value. Group 1 is
-// everything before the value, group 2 the value's opening quote. The key
-// is scanned once (lookahead, then possessive), so long quotes stay linear.
+// A quoted key naming a secret (also "segreto"), an operator and a quoted
+// value. Group 1 is everything before the value, group 2 the value's opening
+// quote. The value ends at the same quote: the other quote and backslash
+// escapes ("it's", "a\"b") are part of it. The key is scanned once
+// (lookahead, then possessive), so long quotes stay linear.
 const Espressione& coppiaTraVirgolette() {
     static const Espressione e(
-        R"((["'](?=[^"'\n]*?(?:key|token|secret|password|passwd|pwd|api|credential))[^"'\n]*+)"
-        R"(["']\s*(?:=>|:|=)\s*)(["'])[^"'\n]*+\2)",
+        R"((["'](?=[^"'\n]*?(?:key|token|secret|segreto|password|passwd|pwd|api|credential))[^"'\n]*+)"
+        R"(["']\s*(?:=>|:|=)\s*)(["'])(?:\\.|(?!\2)[^\\\n])*+\2)",
         Espressione::senzaMaiuscole);
     return e;
 }
 
 // A key word, also inside a longer word, "=" and a value of at least six
-// characters, quoted or not. Group 1 is the key and the operator, kept.
+// characters: quoted (blanks, the other quote and backslash escapes
+// included) or a run without white space or quotes, after a quote that may
+// be left open. Group 1 is the key and the operator, kept.
 const Espressione& assegnazioneConChiave() {
     static const Espressione e(
         std::string(R"(((?:key|token|secret|password|passwd|api_key|apikey)\s*=\s*))") +
-            std::string(giaCoperto) + R"((["']?)[^\s"']{6,}+\2)",
+            std::string(giaCoperto) +
+            R"((?:"(?:\\.|[^"\\\n]){6,}+"|'(?:\\.|[^'\\\n]){6,}+'|["']?[^\s"']{6,}+))",
         Espressione::senzaMaiuscole);
     return e;
 }
 
-// A key word standing alone or ending an identifier (DB_PASSWORD), ":" or
-// "=", and a value: a quoted text, blanks included, or a run without white
-// space. The whole match goes, identifier included.
+// A key word standing alone or ending an identifier (DB_PASSWORD,
+// dbPassword), ":" or "=", and a value: a quoted text, blanks, the other
+// quote and backslash escapes included, or a run without white space, after
+// an optional "Bearer" or "Basic". The whole match goes, identifier included.
 const Espressione& assegnazione() {
     static const Espressione e(
-        std::string(R"((?<![\p{L}\p{N}_])(?:[\p{L}\p{N}_]*_)?)"
-                    R"((?:password|passwd|pwd|token|api[_\- ]?key|secret|segreto|credentials?))"
-                    R"((?![\p{L}\p{N}])\s*[:=]\s*)") +
-            std::string(giaCoperto) + R"((?:"[^"\n]*"|'[^'\n]*'|\S+))",
+        std::string(
+            R"((?<![\p{L}\p{N}_])(?:[\p{L}\p{N}_]*_|[\p{L}\p{N}_]*(?-i:[\p{Ll}\p{N}](?=\p{Lu})))?)"
+            R"((?:password|passwd|pwd|token|api[_\- ]?key|secret|segreto|credentials?))"
+            R"((?![\p{L}\p{N}])\s*[:=]\s*)") +
+            std::string(giaCoperto) +
+            R"((?:(?:bearer|basic)\s+)?(?:"(?:\\.|[^"\\\n])*+"|'(?:\\.|[^'\\\n])*+'|\S+))",
         Espressione::senzaMaiuscole);
     return e;
 }
@@ -90,18 +100,24 @@ std::string marcatoreChatWeb() {
 }
 
 std::string copri(std::string_view testo, std::string_view marcatore) {
-    std::string t = utf8Sicuro(testo);
-    t = chiavePrivata().sostituisci(t, marcatore);
-    t = coppiaTraVirgolette().sostituisci(t, [&](const Espressione::Trovata& m) {
-        std::string virgoletta(m.testo(t, 2));
-        return std::string(m.testo(t, 1)) + virgoletta + std::string(marcatore) + virgoletta;
-    });
-    t = assegnazioneConChiave().sostituisci(t, [&](const Espressione::Trovata& m) {
-        return std::string(m.testo(t, 1)) + std::string(marcatore);
-    });
-    t = assegnazione().sostituisci(t, marcatore);
-    t = formeDiChiave().sostituisci(t, marcatore);
-    return base64().sostituisci(t, marcatore);
+    try {
+        std::string t = utf8Sicuro(testo);
+        t = chiavePrivata().sostituisci(t, marcatore);
+        t = coppiaTraVirgolette().sostituisci(t, [&](const Espressione::Trovata& m) {
+            std::string virgoletta(m.testo(t, 2));
+            return std::string(m.testo(t, 1)) + virgoletta + std::string(marcatore) + virgoletta;
+        });
+        t = assegnazioneConChiave().sostituisci(t, [&](const Espressione::Trovata& m) {
+            return std::string(m.testo(t, 1)) + std::string(marcatore);
+        });
+        t = assegnazione().sostituisci(t, marcatore);
+        t = formeDiChiave().sostituisci(t, marcatore);
+        return base64().sostituisci(t, marcatore);
+    } catch (const std::runtime_error&) {
+        // A pattern that could not finish may have missed a secret: nothing
+        // of the text goes out.
+        return std::string(marcatore);
+    }
 }
 
 }  // namespace Maschera

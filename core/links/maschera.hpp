@@ -5,10 +5,10 @@
 // private-key blocks (to the end of the text when the end line is missing),
 // quoted pairs whose key names a key, token, secret, password or credential
 // (only the value goes), assignments of such key words (also at the end of a
-// longer identifier such as DB_PASSWORD, and with quoted values holding
-// blanks), the token shapes of AI and payment services, code-hosting, team
-// chat and cloud access keys, and long base64-like runs. A marker already in
-// the text is never masked again.
+// longer identifier such as DB_PASSWORD or dbPassword, and with quoted values
+// holding blanks or escaped quotes), the token shapes of AI and payment
+// services, code-hosting, team chat and cloud access keys, and long
+// base64-like runs. A marker already in the text is never masked again.
 #pragma once
 
 #include <string>
@@ -24,7 +24,8 @@ inline constexpr std::string_view marcatoreAltriTool = "[nascosto da Brevano]";
 std::string marcatoreChatWeb();
 
 // The text with every secret replaced by `marcatore`. Invalid UTF-8 is
-// replaced by U+FFFD first, so that no secret escapes the patterns.
+// replaced by U+FFFD first, so that no secret escapes the patterns; when a
+// pattern cannot finish, the whole text is the marker.
 std::string copri(std::string_view testo, std::string_view marcatore);
 
 }  // namespace Maschera

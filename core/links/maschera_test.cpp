@@ -35,12 +35,25 @@ TEST(Maschera, CopreOgniFormaDiSegreto) {
         {"x: OPENAI_API_KEY = 'a b'", "x: [nascosto]"},
         {"monkey = banana12", "monkey = [nascosto]"},
         {"token=\"abcdefgh\" dopo", "token=[nascosto] dopo"},
-        // Quoted values holding blanks.
+        // An identifier in camel case ending with a key word.
+        {"dbPassword: hunter2", "[nascosto]"},
+        {"{ clientSecret: \"a b\" }", "{ [nascosto] }"},
+        {"authToken=abc", "[nascosto]"},
+        // Quoted values holding blanks, the other quote or an escaped quote.
         {"password: \"correct horse\" ok", "[nascosto] ok"},
-        {"secret = 'due parole'", "[nascosto]"},
+        {"secret = 'due parole'", "secret = [nascosto]"},
+        {"SECRET_KEY=\"a b c d e f\"", "SECRET_KEY=[nascosto]"},
+        {R"(token="abcdef\"xyz" dopo)", "token=[nascosto] dopo"},
+        {R"(pwd: "a\"b c" dopo)", "[nascosto] dopo"},
+        {"SECRET_KEY='abcdefgh", "SECRET_KEY=[nascosto]"},
+        // The credential after an authorization scheme.
+        {"token: Bearer abcdefghijklmnop", "[nascosto]"},
         // Quoted pairs: only the value goes, the quotes stay.
         {R"({"apiKey": "a b c", "nome": "x"})", R"({"apiKey": "[nascosto]", "nome": "x"})"},
         {R"('db_credential' => 'x')", R"('db_credential' => '[nascosto]')"},
+        {R"({"password": "it's secret"})", R"({"password": "[nascosto]"})"},
+        {R"({"segreto": "rosa"})", R"({"segreto": "[nascosto]"})"},
+        {R"({"token": "a\"b c", "n": 1})", R"({"token": "[nascosto]", "n": 1})"},
         // Service key shapes.
         {"chiave sk-abcdefghijklmnop1234 qui", "chiave [nascosto] qui"},
         {"sk-ant-api03-abcdefghijklmnopqrstuvwxyz", "[nascosto]"},
@@ -74,6 +87,9 @@ TEST(Maschera, LasciaCioCheNonESegreto) {
         "Il token scade dopo un'ora e la password va cambiata.",
         "passwordless: sì",
         "mypassword: abc",
+        "maxTokens: 5",
+        "password_hash",
+        "sort(key=\"name\")",
         "key=abc",
         "Usare la chiave API del servizio di prova",
         "task-abcdefghijklmnopqrstu",
