@@ -248,6 +248,11 @@ bool esiste(const std::string& percorso) {
     return !conNul(percorso) && lstat(percorso.c_str(), &info) == 0;
 }
 
+bool esisteSeguendoLink(const std::string& percorso) {
+    struct stat info;
+    return !conNul(percorso) && stat(percorso.c_str(), &info) == 0;
+}
+
 bool cartella(const std::string& percorso) {
     struct stat info;
     return !conNul(percorso) && stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

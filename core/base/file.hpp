@@ -68,6 +68,10 @@ void creaCartella(const std::string& percorso, mode_t modo = 0755);
 // Whether anything exists at the path (a dangling link counts).
 bool esiste(const std::string& percorso);
 
+// Whether anything exists at the path once symbolic links are followed (a
+// dangling link does not count).
+bool esisteSeguendoLink(const std::string& percorso);
+
 // Whether the path is a folder (following links).
 bool cartella(const std::string& percorso);
 

@@ -77,6 +77,9 @@ TEST(File, CreateWithoutReplaceLeavesAnExistingFile) {
     EXPECT_EQ(Prova::leggi(c / "a.md"), "primo");
     symlink("nessuno", (c / "pendente.md").c_str());
     EXPECT_FALSE(File::creaSenzaSostituire(c / "pendente.md", "x"));  // a dangling link counts
+    EXPECT_TRUE(File::esiste(c / "pendente.md"));
+    EXPECT_FALSE(File::esisteSeguendoLink(c / "pendente.md"));
+    EXPECT_TRUE(File::esisteSeguendoLink(c / "a.md"));
     EXPECT_THROW(File::creaSenzaSostituire(c / "manca/a.md", "x"), std::system_error);
 }
 
@@ -95,6 +98,7 @@ TEST(File, APathHoldingNulNamesNoFile) {
     conNul += std::string("\0b", 2);
     EXPECT_EQ(File::leggi(conNul).stato, File::Stato::illeggibile);
     EXPECT_FALSE(File::esiste(conNul));
+    EXPECT_FALSE(File::esisteSeguendoLink(conNul));
     EXPECT_FALSE(File::cartella(c.percorso() + std::string("\0", 1)));
     EXPECT_THROW(File::scrivi(conNul, "y"), std::system_error);
     EXPECT_THROW(File::creaSenzaSostituire(conNul, "y"), std::system_error);

@@ -1,26 +1,14 @@
 #include "core/links/agente.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "core/base/file.hpp"
 #include "core/links/configurazione.hpp"
 #include "core/notebook/lingua.hpp"
 
-namespace {
-
-// Whether a file or folder is at the path, following symbolic links: the
-// dangling link a removed program leaves behind does not count.
-bool presente(const std::string& percorso) {
-    struct stat info;
-    return stat(percorso.c_str(), &info) == 0;
-}
-
-}  // namespace
-
 bool Agente::installato() const {
     if (const auto& vetrina = vetrinaInstallati()) return vetrina->contains(id);
-    return std::any_of(indizi.begin(), indizi.end(), presente);
+    return std::any_of(indizi.begin(), indizi.end(), File::esisteSeguendoLink);
 }
 
 // The hints of each agent are its folder in the home folder and the places

@@ -157,7 +157,9 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
     // The archive is named even when the notebook itself could not be read.
     if (progetto) {
         std::string archivio = Archivio::percorso(progetto->percorso);
-        if (File::esiste(archivio)) regole.inserisci(istruzioniArchivio, "{archivio}", archivio);
+        // A link to nothing names no archive.
+        if (File::esisteSeguendoLink(archivio))
+            regole.inserisci(istruzioniArchivio, "{archivio}", archivio);
     }
     return componi(regole.testo(), blocchi, extra, limite);
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/base/prova.hpp"
-#include "core/notebook/casa_prova.hpp"
 #include "core/base/testo.hpp"
+#include "core/notebook/casa_prova.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
@@ -293,6 +293,14 @@ TEST_F(Casa, RulesSixSevenAndEightComeInOrderBeforeTheClosingLine) {
               regole + "\n--- BREVANO.md ---\n# P\n" +
                   "\n--- quaderno del progetto più grande: " + b + " ---\n# B\n" +
                   "\n--- quaderno del progetto più grande: " + a + " ---\n# A\n" + "\nE");
+}
+
+TEST_F(Casa, AnArchiveLinkToNothingIsNotNamed) {
+    const std::string p = quaderno("p", "# P\n");
+    std::filesystem::create_symlink(casa / "manca.md", casa / "p/BREVANO-archivio.md");
+    EXPECT_EQ(
+        Quaderno::contesto(p, {}, std::nullopt, {}),
+        regoleProgetto(p, regola6(Quaderno::percorsoGenerale())) + "\n--- BREVANO.md ---\n# P\n");
 }
 
 TEST_F(Casa, AFolderNamedLikeTheClosingLineCannotSplitARule) {

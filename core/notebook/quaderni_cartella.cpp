@@ -97,12 +97,9 @@ std::optional<std::string> cartellaDiLavoro(const Json::Valore& evento, const Am
     }
     if (auto cursor = ambiente.find("CURSOR_PROJECT_DIR"); cursor != ambiente.end())
         candidate.push_back(cursor->second);
-    // A path holding a NUL names no folder (the system would read it cut short).
-    for (const std::string& candidata : candidate) {
-        if (!candidata.empty() && candidata.find('\0') == std::string::npos &&
-            File::cartella(candidata))
-            return candidata;
-    }
+    // File::cartella takes a path holding NUL for no folder.
+    for (const std::string& candidata : candidate)
+        if (!candidata.empty() && File::cartella(candidata)) return candidata;
     return std::nullopt;
 }
 
