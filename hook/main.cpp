@@ -163,10 +163,13 @@ void inizio(const std::string& agente, const std::string& ingresso,
     if (!risposta) return;
     scrivi(risposta->risposta);
     const std::vector<std::string> inviati = Cambi::elenco(quaderni);
-    Cambi::ricorda(agente, Cambi::evento(ingresso), inviati, adesso, std::move(risposta->letti));
+    const Json::Valore dati = Cambi::evento(ingresso);
+    Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti));
+    const bool conSessione = Cambi::sessione(dati).has_value();
     inDisparte([&] {
+        // Old snapshots go at a chat start that stored one.
+        if (conSessione) Cambi::pulisci(adesso);
         Letture::registra(agente, inviati, adesso);
-        Cambi::pulisci(adesso);
     });
 }
 
