@@ -17,7 +17,15 @@ hook=$(cd "$build" && pwd)/hook/brevano-hook
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is missing" >&2; exit 1; }
 
 base=$(mktemp -d "${TMPDIR:-/tmp}/brevano-bench-XXXXXX")
-trap 'rm -rf "$base"' EXIT INT TERM
+# Chat starts record their reads in background processes that may still be
+# writing when the measurements end: let them finish before cleaning up.
+cleanup() {
+    if command -v pgrep >/dev/null; then
+        while pgrep -f "$hook" >/dev/null; do sleep 0.5; done
+    fi
+    rm -rf "$base"
+}
+trap cleanup EXIT INT TERM
 export HOME="$base/casa" XDG_DATA_HOME="$base/casa/.local/share" TZ=Europe/Rome LC_ALL=C
 unset TESSARO_DOMANDA_DI CURSOR_PROJECT_DIR
 dati="$XDG_DATA_HOME/Brevano"
