@@ -11,22 +11,12 @@
 #include "core/base/json.hpp"
 #include "core/base/prova.hpp"
 #include "core/links/collegati.hpp"
+#include "core/links/collegati_prova.hpp"
 #include "core/notebook/contesto.hpp"
 
 namespace {
 
 const Date::Istante oggi = Prova::alle(2026, 3, 10);
-
-// A notebook with the two linked-projects sections holding the given entries.
-std::string quaderno(const std::vector<std::string>& novita,
-                     const std::vector<std::string>& esiti = {}) {
-    std::string testo = "# Brevano — prova\n\n## Stato\n- 2026-01-01 · tutto bene\n";
-    testo += "\n## Novità per i progetti collegati\n";
-    for (const std::string& riga : novita) testo += "- " + riga + "\n";
-    testo += "\n## Novità dal riferimento\n";
-    for (const std::string& riga : esiti) testo += "- " + riga + "\n";
-    return testo;
-}
 
 class ContestoTest : public testing::Test {
   protected:
@@ -37,7 +27,8 @@ class ContestoTest : public testing::Test {
     }
 
     // Creates a project folder (canonical path) with a notebook.
-    std::string progetto(const std::string& nome, const std::string& testo = quaderno({})) {
+    std::string progetto(const std::string& nome,
+                         const std::string& testo = quadernoCollegato({})) {
         Prova::scrivi(radice / (nome + "/BREVANO.md"), testo);
         return std::filesystem::canonical(radice / nome).string();
     }
@@ -104,8 +95,10 @@ TEST_F(ContestoTest, BloccoDelRiferimentoPerProgettoESottocartella) {
 }
 
 TEST_F(ContestoTest, BloccoDelleNovitaConParteESenza) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · API nuova", "2026-03-02 · b"}));
-    std::string app = progetto("app", quaderno({}, {"2026-03-05 · rifiutata · 2026-03-02 · b"}));
+    std::string nucleo =
+        progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova", "2026-03-02 · b"}));
+    std::string app =
+        progetto("app", quadernoCollegato({}, {"2026-03-05 · rifiutata · 2026-03-02 · b"}));
     std::string ui = cartella("app/web/ui");
     Collegati::imposta(app, nucleo);
     Collegati::imposta(ui, nucleo);
@@ -134,7 +127,7 @@ TEST_F(ContestoTest, BloccoDelleNovitaConParteESenza) {
 }
 
 TEST_F(ContestoTest, EntrambiIBlocchiSeparatiDaUnaRigaVuota) {
-    std::string base = progetto("base", quaderno({"2026-03-01 · n"}));
+    std::string base = progetto("base", quadernoCollegato({"2026-03-01 · n"}));
     std::string medio = progetto("medio");
     std::string foglia = progetto("foglia");
     Collegati::imposta(medio, base);
@@ -149,11 +142,13 @@ TEST_F(ContestoTest, EntrambiIBlocchiSeparatiDaUnaRigaVuota) {
 }
 
 TEST_F(ContestoTest, NovitaDeciseORimandateOggiNonSiDicono) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · a", "2026-03-02 · b"}));
-    std::string app = progetto("app", quaderno({}, {
-                                                       "2026-03-05 · applied · 2026-03-01 · a",
-                                                       "2026-03-10 · postponed · 2026-03-02 · b",
-                                                   }));
+    std::string nucleo =
+        progetto("nucleo", quadernoCollegato({"2026-03-01 · a", "2026-03-02 · b"}));
+    std::string app =
+        progetto("app", quadernoCollegato({}, {
+                                                  "2026-03-05 · applied · 2026-03-01 · a",
+                                                  "2026-03-10 · postponed · 2026-03-02 · b",
+                                              }));
     Collegati::imposta(app, nucleo);
     EXPECT_EQ(Collegati::contesto(app, std::nullopt, oggi), std::nullopt);
     std::string domani = *Collegati::contesto(app, std::nullopt, Prova::alle(2026, 3, 11));
@@ -162,7 +157,7 @@ TEST_F(ContestoTest, NovitaDeciseORimandateOggiNonSiDicono) {
 }
 
 TEST_F(ContestoTest, CartelleAnnidateSoloLaPiuInternaDellaChat) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · n"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · n"}));
     std::string app = progetto("app");
     std::string web = cartella("app/web");
     std::string ui = cartella("app/web/ui");
@@ -191,7 +186,7 @@ TEST_F(ContestoTest, CartelleAnnidateSoloLaPiuInternaDellaChat) {
 }
 
 TEST_F(ContestoTest, FileDellaRegolaScrittoUnaVoltaERimosso) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · n"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · n"}));
     std::string app = progetto("app");
     Collegati::imposta(app, nucleo);
     std::string file = app + "/.cursor/rules/brevano-novita.mdc";
@@ -246,7 +241,7 @@ TEST_F(ContestoTest, SenzaTestoIlFileFirmatoVaNelCestinoOCancellato) {
 }
 
 TEST_F(ContestoTest, FileNonNostriNonSiToccano) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · n"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · n"}));
     std::string app = progetto("app");
     Collegati::imposta(app, nucleo);
     std::string file = app + "/.cursor/rules/brevano-novita.mdc";
@@ -263,7 +258,7 @@ TEST_F(ContestoTest, FileNonNostriNonSiToccano) {
 }
 
 TEST_F(ContestoTest, CollegamentiSimboliciNellaCartellaCursorNonSiSeguono) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · n"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · n"}));
     std::string firmato = std::string(Collegati::firmaRegola) + "\naltrove\n";
     struct Caso {
         const char* collegamento;  // in the project
@@ -295,7 +290,7 @@ TEST_F(ContestoTest, CollegamentiSimboliciNellaCartellaCursorNonSiSeguono) {
 }
 
 TEST_F(ContestoTest, PrimoExtraDellaRispostaDiInizioChat) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · API nuova"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
     std::string app = progetto("app");
     std::string web = cartella("app/web");
     Collegati::imposta(web, nucleo);

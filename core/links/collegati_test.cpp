@@ -10,20 +10,10 @@
 
 #include "core/base/errore.hpp"
 #include "core/base/prova.hpp"
+#include "core/links/collegati_prova.hpp"
 #include "core/notebook/lingua.hpp"
 
 namespace {
-
-// A notebook with the two linked-projects sections holding the given entries.
-std::string quaderno(const std::vector<std::string>& novita,
-                     const std::vector<std::string>& esiti = {}) {
-    std::string testo = "# Brevano — prova\n\n## Stato\n- 2026-01-01 · tutto bene\n";
-    testo += "\n## Novità per i progetti collegati\n";
-    for (const std::string& riga : novita) testo += "- " + riga + "\n";
-    testo += "\n## Novità dal riferimento\n";
-    for (const std::string& riga : esiti) testo += "- " + riga + "\n";
-    return testo;
-}
 
 class CollegatiTest : public testing::Test {
   protected:
@@ -33,7 +23,8 @@ class CollegatiTest : public testing::Test {
     }
 
     // Creates a project folder with a notebook and returns its path.
-    std::string progetto(const std::string& nome, const std::string& testo = quaderno({})) {
+    std::string progetto(const std::string& nome,
+                         const std::string& testo = quadernoCollegato({})) {
         Prova::scrivi(radice / (nome + "/BREVANO.md"), testo);
         return radice / nome;
     }
@@ -167,7 +158,7 @@ TEST_F(CollegatiTest, CatenaCheTornaIndietroDaErrore3FinoA50) {
         std::vector<std::string> c;
         for (int i = 0; i < k; ++i)
             c.push_back(cartella("k" + std::to_string(k) + "/c" + std::to_string(i)));
-        Prova::scrivi(radice / ("k" + std::to_string(k) + "/BREVANO.md"), quaderno({}));
+        Prova::scrivi(radice / ("k" + std::to_string(k) + "/BREVANO.md"), quadernoCollegato({}));
         std::filesystem::remove(Collegati::percorso());
         for (int i = 0; i + 1 < k; ++i) Collegati::imposta(c[i], c[i + 1]);
         std::string prima = fileLink();
@@ -238,7 +229,8 @@ TEST_F(CollegatiTest, DerivatiERiferimentiPerQuaderno) {
 }
 
 TEST_F(CollegatiTest, NovitaCondiviseDaTuttoIlQuaderno) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · API nuova", "2026-03-02 · x"}));
+    std::string nucleo =
+        progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova", "2026-03-02 · x"}));
     std::vector<std::string> attese = {"2026-03-01 · API nuova", "2026-03-02 · x"};
     EXPECT_EQ(Collegati::novita(nucleo), attese);
     EXPECT_EQ(Collegati::novita(cartella("nucleo/a/b")), attese);
@@ -249,15 +241,16 @@ TEST_F(CollegatiTest, NovitaCondiviseDaTuttoIlQuaderno) {
 TEST(EsitiTest, RigheDiDecisioneNelleTreForme) {
     using Collegati::Annotazione;
     using Collegati::Esito;
-    std::string testo = quaderno({}, {
-                                         "2026-03-05 · applicata · 2026-03-01 · API nuova",
-                                         "2026-03-05 · web · Rejected · 2026-03-01 · API nuova",
-                                         "2026-03-06 ·  applied  · 2026-03-02 · altro",
-                                         "2026-03-07 · forse · 2026-03-02",
-                                         "2026-03-07 · web · forse · 2026-03-02 · x",
-                                         "2026-03-07 · rimandata",
-                                         "2026-03-08 · rimandata · 2026-03-02 · altro",
-                                     });
+    std::string testo =
+        quadernoCollegato({}, {
+                                  "2026-03-05 · applicata · 2026-03-01 · API nuova",
+                                  "2026-03-05 · web · Rejected · 2026-03-01 · API nuova",
+                                  "2026-03-06 ·  applied  · 2026-03-02 · altro",
+                                  "2026-03-07 · forse · 2026-03-02",
+                                  "2026-03-07 · web · forse · 2026-03-02 · x",
+                                  "2026-03-07 · rimandata",
+                                  "2026-03-08 · rimandata · 2026-03-02 · altro",
+                              });
     Collegati::Esiti attesi = {
         {"",
          {{"2026-03-01 · API nuova", Annotazione{Esito::applicata, "2026-03-05"}},
@@ -293,11 +286,11 @@ TEST(EsitiTest, RigaEsito) {
 }
 
 TEST_F(CollegatiTest, PendentiPerParteEPerQuaderno) {
-    std::string nucleo = progetto(
-        "nucleo",
-        quaderno({"2026-03-01 · API nuova", "2026-03-02 ·  spazi  · qui", "2026-03-03 · c"}));
-    std::string app =
-        progetto("app", quaderno({}, {
+    std::string nucleo =
+        progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova",
+                                              "2026-03-02 ·  spazi  · qui", "2026-03-03 · c"}));
+    std::string app = progetto(
+        "app", quadernoCollegato({}, {
                                          "2026-03-05 · applied · 2026-03-01 · API nuova",
                                          "2026-03-05 · web · rifiutata · 2026-03-03 · c",
                                          "2026-03-05 · rifiutata · 2026-03-02 · spazi · qui",
@@ -315,7 +308,7 @@ TEST_F(CollegatiTest, PendentiPerParteEPerQuaderno) {
 }
 
 TEST_F(CollegatiTest, SegnaScriveNelQuadernoDelDerivato) {
-    std::string nucleo = progetto("nucleo", quaderno({"2026-03-01 · API nuova"}));
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
     std::string app = progetto("app", "# Brevano — app\n\n## Stato\n- 2026-01-01 · ok\n");
     std::string web = cartella("app/web");
     Collegati::imposta(app, nucleo);
