@@ -143,6 +143,9 @@ void inDisparte(const std::function<void()>& lavoro) {
     }
     pid_t figlio = fork();
     if (figlio > 0) return;
+    // Out of the agent's process group: its clean-up after the hook must
+    // not cut the bookkeeping short.
+    if (figlio == 0) setsid();
     try {
         lavoro();
     } catch (...) {
