@@ -6,6 +6,7 @@
 #include "core/base/errore.hpp"
 #include "core/base/prova.hpp"
 #include "core/base/testo.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -132,6 +133,20 @@ TEST(Quaderno, CreaNeverReplacesAndReportsFailure) {
         EXPECT_EQ(e.codice(), 1);
         EXPECT_EQ(std::string(e.what()), "Non riesco a creare il quaderno in " + (c / "manca"));
     }
+}
+
+TEST(Quaderno, EnglishInterface) {
+    Lingua::imposta(false);
+    EXPECT_TRUE(Quaderno::modelloGenerale().starts_with("# Brevano — General\n"));
+    EXPECT_TRUE(Quaderno::modello("sito").starts_with("# Brevano — sito\n"));  // Italian always
+    Prova::Cartella c;
+    try {
+        Quaderno::crea(c / "manca");
+        ADD_FAILURE() << "no error";
+    } catch (const ErroreBrevano& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create the notebook in " + (c / "manca"));
+    }
+    Lingua::imposta(true);
 }
 
 TEST(Quaderno, CreaGenerale) {
