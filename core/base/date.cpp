@@ -4,19 +4,18 @@
 
 #include <cstdio>
 
+#include "core/base/testo.hpp"
+
 namespace Date {
 
 namespace {
 
+// Reads `quante` ASCII digits at `da` into `valore`.
 bool cifre(std::string_view testo, std::size_t da, std::size_t quante, int& valore) {
     if (da + quante > testo.size()) return false;
-    valore = 0;
-    for (std::size_t i = da; i < da + quante; ++i) {
-        char c = testo[i];
-        if (c < '0' || c > '9') return false;
-        valore = valore * 10 + (c - '0');
-    }
-    return true;
+    std::optional<int> letto = Testo::numero(testo.substr(da, quante));
+    if (letto) valore = *letto;
+    return letto.has_value();
 }
 
 bool dataValida(int anno, int mese, int giorno) {
@@ -41,7 +40,9 @@ std::tm calendario(int anno, int mese, int giorno, int ora, int minuto, int seco
 
 }  // namespace
 
-Istante daSecondi(std::int64_t secondi) { return Istante(std::chrono::seconds(secondi)); }
+Istante daSecondi(std::int64_t secondi) {
+    return Istante(std::chrono::seconds(secondi));
+}
 
 std::int64_t secondi(Istante istante) {
     return std::chrono::floor<std::chrono::seconds>(istante.time_since_epoch()).count();
@@ -62,7 +63,9 @@ std::string formatta(Istante istante, const char* formato) {
     return std::string(buffer, n);
 }
 
-std::string giorno(Istante istante) { return formatta(istante, "%Y-%m-%d"); }
+std::string giorno(Istante istante) {
+    return formatta(istante, "%Y-%m-%d");
+}
 
 std::string iso8601(Istante istante) {
     time_t t = static_cast<time_t>(secondi(istante));

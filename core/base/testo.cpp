@@ -222,6 +222,16 @@ std::string minuscole(std::string_view testo) {
     return risultato;
 }
 
+std::optional<int> numero(std::string_view cifre) {
+    if (cifre.empty() || cifre.size() > 9) return std::nullopt;
+    int valore = 0;
+    for (char c : cifre) {
+        if (c < '0' || c > '9') return std::nullopt;
+        valore = valore * 10 + (c - '0');
+    }
+    return valore;
+}
+
 bool utf8Valido(std::string_view testo) {
     std::size_t pos = 0;
     const auto* byte = reinterpret_cast<const utf8proc_uint8_t*>(testo.data());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b);
 
 // Lower-case mapping of every code point (simple mapping).
 std::string minuscole(std::string_view testo);
+
+// The value of a run of 1 to 9 ASCII digits; nothing for any other text
+// (digits of other scripts included).
+std::optional<int> numero(std::string_view cifre);
 
 // Whether the bytes are valid UTF-8.
 bool utf8Valido(std::string_view testo);

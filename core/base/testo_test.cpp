@@ -61,6 +61,13 @@ TEST(Testo, ComparesWithoutRegardToCaseAfterNfc) {
     EXPECT_EQ(Testo::minuscole("BREVANO.md Àb"), "brevano.md àb");
 }
 
+TEST(Testo, ReadsAsciiNumbersOnly) {
+    EXPECT_EQ(Testo::numero("0042"), 42);
+    EXPECT_EQ(Testo::numero("123456789"), 123456789);
+    for (const char* altro : {"", "1234567890", "-1", "4 2", "\u0664\u0662"})  // Arabic-Indic digits
+        EXPECT_FALSE(Testo::numero(altro).has_value()) << altro;
+}
+
 TEST(Testo, ValidatesUtf8AndCountsUtf16) {
     EXPECT_TRUE(Testo::utf8Valido("caffè 🇮🇹"));
     EXPECT_FALSE(Testo::utf8Valido("\xC3"));

@@ -21,18 +21,6 @@ namespace {
 
 constexpr std::chrono::seconds giorno{86400};
 
-// The value of a run of ASCII digits; nothing for any other text (digits of
-// other scripts match the patterns' \d but are not read as numbers).
-std::optional<int> numero(std::string_view cifre) {
-    if (cifre.empty() || cifre.size() > 9) return std::nullopt;
-    int valore = 0;
-    for (char c : cifre) {
-        if (c < '0' || c > '9') return std::nullopt;
-        valore = valore * 10 + (c - '0');
-    }
-    return valore;
-}
-
 // The lines of one group, trimmed, each ending with a line feed.
 void accodaGruppo(std::string& testo, std::string_view titolo, std::string_view giorno,
                   const std::vector<std::string>& righe) {
@@ -119,11 +107,12 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
         if (data && (!ultima || *data > *ultima)) ultima = data;
     };
     for (const auto& t : anniMesiGiorni.tutte(riga))
-        conta(numero(t.testo(riga, 1)), numero(t.testo(riga, 2)), numero(t.testo(riga, 3)));
+        conta(Testo::numero(t.testo(riga, 1)), Testo::numero(t.testo(riga, 2)),
+              Testo::numero(t.testo(riga, 3)));
     const int annoCorrente = Date::locale(oggi).tm_year + 1900;
     for (const auto& t : giorniMesi.tutte(riga)) {
-        std::optional<int> anno = t.gruppo(3) ? numero(t.testo(riga, 3)) : annoCorrente;
-        conta(anno, numero(t.testo(riga, 2)), numero(t.testo(riga, 1)));
+        std::optional<int> anno = t.gruppo(3) ? Testo::numero(t.testo(riga, 3)) : annoCorrente;
+        conta(anno, Testo::numero(t.testo(riga, 2)), Testo::numero(t.testo(riga, 1)));
     }
     return ultima;
 }

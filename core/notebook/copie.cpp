@@ -32,28 +32,21 @@ struct Nome {
     int numero = 1;
 };
 
-// Reads `quante` ASCII digits at `da`.
-bool cifre(std::string_view testo, std::size_t da, std::size_t quante, int& valore) {
-    valore = 0;
-    for (std::size_t i = da; i < da + quante; ++i) {
-        if (testo[i] < '0' || testo[i] > '9') return false;
-        valore = valore * 10 + (testo[i] - '0');
-    }
-    return true;
-}
-
 // Reads a copy's file name: "yyyy-MM-dd_HH-mm-ss" in local time, any suffix,
 // ".md". A suffix "-N" is the counter N; any other suffix counts as 1.
 std::optional<Nome> leggiNome(std::string_view nome) {
     constexpr std::size_t lunghezzaData = 19;
     if (nome.size() < lunghezzaData + 3 || !nome.ends_with(".md")) return std::nullopt;
-    int anno, mese, giorno, ora, minuto, secondo;
-    if (!cifre(nome, 0, 4, anno) || nome[4] != '-' || !cifre(nome, 5, 2, mese) || nome[7] != '-' ||
-        !cifre(nome, 8, 2, giorno) || nome[10] != '_' || !cifre(nome, 11, 2, ora) ||
-        nome[13] != '-' || !cifre(nome, 14, 2, minuto) || nome[16] != '-' ||
-        !cifre(nome, 17, 2, secondo))
+    auto cifre = [nome](std::size_t da, std::size_t quante) {
+        return Testo::numero(nome.substr(da, quante));
+    };
+    auto anno = cifre(0, 4), mese = cifre(5, 2), giorno = cifre(8, 2), ora = cifre(11, 2),
+         minuto = cifre(14, 2), secondo = cifre(17, 2);
+    if (!anno || !mese || !giorno || !ora || !minuto || !secondo || nome[4] != '-' ||
+        nome[7] != '-' || nome[10] != '_' || nome[13] != '-' || nome[16] != '-')
         return std::nullopt;
-    std::optional<Date::Istante> data = Date::localeDa(anno, mese, giorno, ora, minuto, secondo);
+    std::optional<Date::Istante> data =
+        Date::localeDa(*anno, *mese, *giorno, *ora, *minuto, *secondo);
     if (!data) return std::nullopt;
     Nome risultato{*data};
     std::string_view suffisso = nome.substr(lunghezzaData, nome.size() - lunghezzaData - 3);

@@ -8,33 +8,19 @@
 
 namespace RigheVecchie {
 
-namespace {
-
-// The value of ASCII digits; nothing for digits of other scripts.
-std::optional<int> numero(std::string_view cifre) {
-    int valore = 0;
-    for (char c : cifre) {
-        if (c < '0' || c > '9') return std::nullopt;
-        valore = valore * 10 + (c - '0');
-    }
-    return valore;
-}
-
-}  // namespace
-
 std::optional<Date::Istante> data(std::string_view riga) {
     static const Espressione inizio(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2})[:.](\d{2}))?)");
     std::string_view testo = Testo::rifila(riga);
     if (testo.starts_with("- ")) testo.remove_prefix(2);
     auto trovata = inizio.cerca(testo);
     if (!trovata) return std::nullopt;
-    std::optional<int> anno = numero(trovata->testo(testo, 1));
-    std::optional<int> mese = numero(trovata->testo(testo, 2));
-    std::optional<int> giorno = numero(trovata->testo(testo, 3));
+    std::optional<int> anno = Testo::numero(trovata->testo(testo, 1));
+    std::optional<int> mese = Testo::numero(trovata->testo(testo, 2));
+    std::optional<int> giorno = Testo::numero(trovata->testo(testo, 3));
     std::optional<int> ora = 23, minuto = 59;
     if (trovata->gruppo(4)) {
-        ora = numero(trovata->testo(testo, 4));
-        minuto = numero(trovata->testo(testo, 5));
+        ora = Testo::numero(trovata->testo(testo, 4));
+        minuto = Testo::numero(trovata->testo(testo, 5));
     }
     if (!anno || !mese || !giorno || !ora || !minuto) return std::nullopt;
     return Date::localeDa(*anno, *mese, *giorno, *ora, *minuto);
