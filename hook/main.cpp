@@ -123,9 +123,9 @@ void prova(const std::string& cartella, const std::string& agente,
 // the notebooks.
 void cambi(Cambi::Modo modo, const std::string& agente, const std::string& ingresso,
            const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
-    const Json::Valore dati = Cambi::evento(ingresso);
+    const Json::Valore dati = Quaderno::evento(ingresso);
     std::optional<std::string> avviso =
-        Cambi::controlla(ingresso, dati, cartellaCorrente(), agente, modo, ambiente, adesso);
+        Cambi::controlla(dati, cartellaCorrente(), agente, modo, ambiente, adesso);
     if (std::optional<std::string> risposta = Cambi::risposta(avviso, agente, dati))
         scrivi(*risposta);
 }
@@ -155,18 +155,18 @@ void inDisparte(const std::function<void()>& lavoro) {
 }
 
 // A chat start: the context, then the chat's snapshot is stored, each
-// notebook read once. The read log (which grows with every notebook ever
+// notebook read once and the event parsed once. The read log (which grows with every notebook ever
 // read) and the pruning of old snapshots follow in the background.
 void inizio(const std::string& agente, const std::string& ingresso,
             const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
+    const Json::Valore dati = Quaderno::evento(ingresso);
     const Quaderno::QuaderniChat quaderni =
-        Quaderno::quaderniPer(ingresso, cartellaCorrente(), ambiente);
+        Quaderno::quaderniPerEvento(dati, cartellaCorrente(), ambiente);
     std::optional<Quaderno::RispostaChat> risposta =
         Quaderno::rispostaChat(quaderni, agente, adesso);
     if (!risposta) return;
     scrivi(risposta->risposta);
     const std::vector<std::string> inviati = Cambi::elenco(quaderni);
-    const Json::Valore dati = Cambi::evento(ingresso);
     Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti));
     const bool conSessione = Cambi::sessione(dati).has_value();
     inDisparte([&] {

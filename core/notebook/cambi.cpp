@@ -275,12 +275,6 @@ bool Differenza::vuota() const {
     return direttive.empty() && lavoroNuove.empty() && lavoroTolte.empty() && stato.empty();
 }
 
-Json::Valore evento(std::string_view ingresso) {
-    std::optional<Json::Valore> valore = Json::leggi(ingresso);
-    if (!valore || !valore->is_object()) return Json::Valore::object();
-    return std::move(*valore);
-}
-
 std::optional<std::string> sessione(const Json::Valore& dati) {
     if (!dati.is_object()) return std::nullopt;
     for (const char* chiave : chiaviSessione) {
@@ -437,15 +431,14 @@ std::optional<std::string> avviso(const std::vector<Cambio>& cambi) {
     return testo + std::string(chiusura);
 }
 
-std::optional<std::string> controlla(std::string_view ingresso, const Json::Valore& dati,
-                                     const std::string& cartellaCorrente, std::string_view agente,
-                                     Modo modo, const Quaderno::Ambiente& ambiente,
-                                     Date::Istante adesso) {
+std::optional<std::string> controlla(const Json::Valore& dati, const std::string& cartellaCorrente,
+                                     std::string_view agente, Modo modo,
+                                     const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
     if (Quaderno::domandaDiUnTool(ambiente)) return std::nullopt;
     std::optional<std::string> chat = sessione(dati);
     if (!chat) return std::nullopt;
     const Quaderno::QuaderniChat quaderni =
-        Quaderno::quaderniPer(ingresso, cartellaCorrente, ambiente);
+        Quaderno::quaderniPerEvento(dati, cartellaCorrente, ambiente);
     const std::vector<std::string> lista = elenco(quaderni);
     if (lista.empty()) return std::nullopt;
 

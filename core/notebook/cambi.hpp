@@ -61,10 +61,6 @@ struct Cambio {
     Differenza differenza;
 };
 
-// The hook event object of the bytes on standard input: an empty object
-// unless they are a JSON object.
-Json::Valore evento(std::string_view ingresso);
-
 // The chat's session id: the first of "session_id", "conversation_id",
 // "conversationId", "sessionId" that is a text not blank once trimmed, as
 // it stands.
@@ -114,12 +110,11 @@ Differenza differenza(std::string_view prima, std::string_view dopo);
 std::optional<std::string> avviso(const std::vector<Cambio>& cambi);
 
 // The mid-chat check: compares the notebooks of the chat with its snapshot,
-// updates the snapshot and returns the notice to give, if any. `ingresso`
-// is the hook event's bytes and `dati` the event object parsed from them.
-std::optional<std::string> controlla(std::string_view ingresso, const Json::Valore& dati,
-                                     const std::string& cartellaCorrente, std::string_view agente,
-                                     Modo modo, const Quaderno::Ambiente& ambiente,
-                                     Date::Istante adesso);
+// updates the snapshot and returns the notice to give, if any. `dati` is the
+// hook event object (Quaderno::evento).
+std::optional<std::string> controlla(const Json::Valore& dati, const std::string& cartellaCorrente,
+                                     std::string_view agente, Modo modo,
+                                     const Quaderno::Ambiente& ambiente, Date::Istante adesso);
 
 // The answer to print for a notice (or for none): the agent's JSON shape;
 // "{}" without a notice for "cursor" and "antigravity", nothing for others.

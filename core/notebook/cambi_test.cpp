@@ -90,9 +90,9 @@ TEST(Cambi, SessionTakesTheFirstUsableKey) {
 }
 
 TEST(Cambi, EventIsAnObjectOrEmpty) {
-    EXPECT_EQ(Cambi::evento(R"({"a":1})"), Valore({{"a", 1}}));
+    EXPECT_EQ(Quaderno::evento(R"({"a":1})"), Valore({{"a", 1}}));
     for (const char* ingresso : {"", "[1]", "\"x\"", "{", "{\"a\":\"\xff\"}"})
-        EXPECT_EQ(Cambi::evento(ingresso), Valore::object()) << ingresso;
+        EXPECT_EQ(Quaderno::evento(ingresso), Valore::object()) << ingresso;
 }
 
 TEST_F(CambiTest, SnapshotFileStaysInsideTheFolder) {
@@ -242,7 +242,7 @@ TEST(Cambi, ToccaQuadernoSurvivesDeepNesting) {
         json += "\"/x/BREVANO.md\"";
         for (std::size_t i = 0; i < livelli; ++i) json += chiudi;
         json += "}";
-        Valore dati = Cambi::evento(json);
+        Valore dati = Quaderno::evento(json);
         ASSERT_TRUE(dati.contains("tool_input")) << apri;
         EXPECT_TRUE(Cambi::toccaQuaderno(dati)) << apri;
     }
@@ -359,7 +359,7 @@ class ChatTest : public CambiTest {
                                          const std::string& ingresso = "",
                                          const Quaderno::Ambiente& ambiente = {}) const {
         std::string testo = ingresso.empty() ? evento() : ingresso;
-        return Cambi::controlla(testo, Cambi::evento(testo), "/", "claude", modo, ambiente, adesso);
+        return Cambi::controlla(Quaderno::evento(testo), "/", "claude", modo, ambiente, adesso);
     }
 
     std::optional<Cambi::Ricordo> ricordo() const {
@@ -377,16 +377,16 @@ class ChatTest : public CambiTest {
 TEST_F(ChatTest, RicordaStoresWhatTheChatReceived) {
     const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
     Cambi::ricorda("claude", Valore{{"cwd", cartella}}, quaderni, adesso);  // no session
-    Cambi::ricorda("claude", Cambi::evento(evento()), {}, adesso);          // no notebooks
+    Cambi::ricorda("claude", Quaderno::evento(evento()), {}, adesso);       // no notebooks
     EXPECT_FALSE(File::esiste(Cambi::cartella()));
 
-    Cambi::ricorda("claude", Cambi::evento(evento()), quaderni, adesso);
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
     ASSERT_TRUE(ricordo());
     EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
     EXPECT_EQ(ricordo()->data, adesso);
 
     // Texts already read are taken as they were read.
-    Cambi::ricorda("claude", Cambi::evento(evento()), quaderni, adesso,
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso,
                    {{progetto, "# come letto\n"}});
     EXPECT_EQ(ricordo()->quaderni.at(progetto), "# come letto\n");
 }

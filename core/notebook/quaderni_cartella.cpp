@@ -113,13 +113,21 @@ std::optional<std::string> generaleUtile() {
     return percorsoGenerale();
 }
 
+Json::Valore evento(std::string_view ingresso) {
+    std::optional<Json::Valore> valore = Json::leggi(ingresso);
+    if (!valore || !valore->is_object()) return Json::Valore::object();
+    return std::move(*valore);
+}
+
 QuaderniChat quaderniPer(std::string_view ingresso, const std::string& cartellaCorrente,
                          const Ambiente& ambiente) {
-    std::optional<Json::Valore> evento = Json::leggi(ingresso);
-    if (!evento || !evento->is_object()) evento = Json::Valore::object();
+    return quaderniPerEvento(evento(ingresso), cartellaCorrente, ambiente);
+}
 
+QuaderniChat quaderniPerEvento(const Json::Valore& evento, const std::string& cartellaCorrente,
+                               const Ambiente& ambiente) {
     QuaderniChat quaderni;
-    quaderni.cartellaChat = cartellaDiLavoro(*evento, ambiente).value_or(cartellaCorrente);
+    quaderni.cartellaChat = cartellaDiLavoro(evento, ambiente).value_or(cartellaCorrente);
     const std::string casa = Percorsi::casa();
     quaderni.posizione = Rami::posizione(quaderni.cartellaChat, casa);
     quaderni.cartella = quaderni.posizione && quaderni.posizione->separata()

@@ -60,10 +60,19 @@ struct QuaderniChat {
     std::optional<std::string> testoGenerale;  // the general notebook's text, with generale
 };
 
+// The hook event object of the bytes on standard input: an empty object
+// unless they are a JSON object.
+Json::Valore evento(std::string_view ingresso);
+
 // The notebooks of a hook call: `ingresso` is the hook event's bytes (anything
 // but a JSON object counts as an empty one), `cartellaCorrente` the caller's
 // folder, used when the event and the environment name no existing folder.
 QuaderniChat quaderniPer(std::string_view ingresso, const std::string& cartellaCorrente,
                          const Ambiente& ambiente);
+
+// The same for an event already parsed with evento(), so that a caller that
+// needs the event too parses it once.
+QuaderniChat quaderniPerEvento(const Json::Valore& evento, const std::string& cartellaCorrente,
+                               const Ambiente& ambiente);
 
 }  // namespace Quaderno
