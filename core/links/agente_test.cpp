@@ -117,8 +117,9 @@ TEST(Agente, MostratiTieneGeminiSoloQuandoECollegato) {
     Prova::Cartella casa;
     EXPECT_EQ(ids(Agente::mostrati(casa.percorso())),
               (std::vector<std::string>{"claude", "codex", "cursor", "antigravity"}));
-    Prova::scrivi(casa / ".gemini/settings.json",
-                  R"({"hooks":{"SessionStart":[{"hooks":[{"command":"brevano-hook gemini"}]}]}})");
+    Prova::scrivi(
+        casa / ".gemini/settings.json",
+        R"({"hooks":{"SessionStart":[{"hooks":[{"command":"\"/x/brevano-hook\" gemini"}]}]}})");
     EXPECT_EQ(ids(Agente::mostrati(casa.percorso())),
               (std::vector<std::string>{"claude", "codex", "cursor", "gemini", "antigravity"}));
 }

@@ -15,26 +15,31 @@
 
 namespace Collegamenti {
 
-// Antigravity's top-level member holding every entry of Brevano, and the
-// name of Gemini CLI's chat-start handler.
-inline constexpr char nomeGruppo[] = "brevano-contesto";
-
 // Codex's own settings file (~/.codex/config.toml), read only; settable
 // before first use.
 std::string& codexConfig();
 
+// The file in the data folder where linking remembers the Codex approval
+// hashes that a change of Brevano's handlers made stale
+// ("hash-codex.json"); settable before first use.
+std::string& fileHashCodex();
+
 // The events that get a change-check entry, by agent id.
 std::vector<std::string> eventiCambi(const Agente& agente);
 
-// The command an entry runs: the quoted program path ("\"", "$", "`" and "\\"
-// escaped inside the quotes), the agent id, the mode when not empty ("cambi"
-// or "sincronizza") and the tail that keeps a failure quiet.
+// The command an entry runs: the quoted program path ("\"", "`" and "\\"
+// escaped inside the quotes, each "$" written as "\"'$'\"" so that no agent's
+// own expansion of "$NAME" touches it), the agent id, the mode when not empty
+// ("cambi" or "sincronizza") and the tail that keeps a failure quiet.
 std::string comando(const Agente& agente, std::string_view programma, std::string_view modo = {});
 
-// Links the agent: its own entries are replaced by a fresh set after the
-// user's, with a backup copy first. Throws ErroreBrevano (code 2) when the
-// agent is not installed, the program path is not usable or the file cannot
-// be read as an object, else std::system_error; the file stays as it was.
+// Links the agent: its own handlers are replaced by a fresh set after the
+// user's, with a backup copy first. For Codex, the approval hash of each
+// handler whose text changes at its place is remembered in fileHashCodex()
+// first. Throws ErroreBrevano (code 2) when the agent is not installed, the
+// program path is not usable, the file cannot be read as an object or
+// written back unchanged, or "hooks" or one of the events written holds a
+// value of another shape; else std::system_error. The file stays as it was.
 void attiva(const Agente& agente, const std::string& programma, Date::Istante adesso);
 
 // Removes Brevano's entries when the agent is linked, with a backup copy
@@ -51,8 +56,9 @@ std::vector<Agente> aggiornaVecchi(const std::string& programma, Date::Istante a
                                    const std::string& casa = Percorsi::casa());
 
 // The events whose own Codex handlers in `fileHooks` have no approval
-// ("trusted_hash") in Codex's settings text, sorted, one per handler. Never
-// fails.
+// ("trusted_hash") in Codex's settings text, or one still equal to the hash
+// remembered for that place when a link changed the handler; sorted, one per
+// handler. Never fails.
 std::vector<std::string> codexDaApprovare(const std::string& fileHooks,
                                           const std::string& fileConfig = codexConfig());
 

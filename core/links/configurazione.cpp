@@ -61,6 +61,60 @@ std::string nomeCopia(const Agente& agente) {
     return nome;
 }
 
+// The first number in a JSON text that would not be written back with the
+// same text (a big integer, a decimal with more digits than a double keeps,
+// an exponent, "-0"), else nothing. Each number is parsed on its own, as the
+// reader parses it inside the document, and written as the writer would.
+std::optional<std::string> numeroNonFedele(std::string_view testo) {
+    for (std::size_t pos = 0; pos < testo.size();) {
+        char c = testo[pos];
+        if (c == '"') {
+            for (++pos; pos < testo.size() && testo[pos] != '"'; ++pos)
+                if (testo[pos] == '\\') ++pos;
+            ++pos;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++pos;
+            continue;
+        }
+        std::size_t fine = testo.find_first_not_of("0123456789+-.eE", pos);
+        std::string_view numero = testo.substr(pos, fine - pos);
+        std::optional<Json::Valore> valore = Json::leggi(numero);
+        if (!valore || Json::scrivi(*valore) != numero) return std::string(numero);
+        pos = fine;
+    }
+    return std::nullopt;
+}
+
+// The first shell word of a command line, quotes removed: double-quoted
+// parts (a backslash escaping "\"", "$", "`" and "\\"), single-quoted parts and
+// bare characters, up to the first blank outside quotes.
+std::string primaParola(std::string_view riga) {
+    std::string parola;
+    char virgolette = 0;
+    for (std::size_t pos = 0; pos < riga.size(); ++pos) {
+        char c = riga[pos];
+        if (virgolette == '\'') {
+            if (c == '\'')
+                virgolette = 0;
+            else
+                parola += c;
+        } else if (c == '\\' && pos + 1 < riga.size() &&
+                   (virgolette == 0 ||
+                    std::string_view("\"$`\\").find(riga[pos + 1]) != std::string_view::npos)) {
+            parola += riga[++pos];
+        } else if (c == '"' || (c == '\'' && virgolette == 0)) {
+            virgolette = virgolette == c ? 0 : c;
+        } else if (virgolette == 0 && (c == ' ' || c == '\t')) {
+            break;
+        } else {
+            parola += c;
+        }
+    }
+    return parola;
+}
+
 }  // namespace
 
 std::string& cartellaCopie() {
@@ -96,6 +150,11 @@ void riscrivi(const Agente& agente, const std::function<void(Json::Valore&)>& ca
     for (int volta = 0; volta < 2; ++volta) {
         File::Contenuto prima = File::leggi(agente.file);
         Json::Valore configurazione = oggettoDi(prima, agente.file);
+        if (std::optional<std::string> numero = numeroNonFedele(prima.testo))
+            throw errore(L("Il file " + agente.file + " contiene il numero " + *numero +
+                               ", che non riscriverei identico: non l'ho toccato.",
+                           "The file " + agente.file + " holds the number " + *numero +
+                               ", which I couldn't write back unchanged: I didn't touch it."));
         cambio(configurazione);
         salvaCopia(agente, adesso);
         if (scrivi(configurazione, agente.file, prima)) return;
@@ -106,29 +165,44 @@ void riscrivi(const Agente& agente, const std::function<void(Json::Valore&)>& ca
               " changed while I was updating it: I didn't touch it. Try again."));
 }
 
-bool nostra(const Json::Valore& valore) {
-    if (!valore.is_object() && !valore.is_array()) return false;
-    std::string testo = Testo::minuscole(Json::scrivi(valore));
-    return testo.find("brevano") != std::string::npos || testo.find("fendro") != std::string::npos;
+bool nostro(const Json::Valore& gestore) {
+    if (!gestore.is_object()) return false;
+    auto comando = gestore.find("command");
+    if (comando == gestore.end() || !comando->is_string()) return false;
+    const std::string& riga = comando->get_ref<const std::string&>();
+    if (!riga.starts_with('"')) return false;
+    std::string programma = Percorsi::nome(primaParola(riga));
+    return programma == "brevano-hook" || programma == "fendro-hook";
 }
 
-bool membroNostro(std::string_view nome, const Json::Valore& valore) {
-    return nome.starts_with("brevano") || nome.starts_with("fendro") || nostra(valore);
+bool conNostri(const Json::Valore& lista, StileConfigurazione stile) {
+    if (!lista.is_array()) return false;
+    if (stile == StileConfigurazione::cursor)
+        return std::any_of(lista.begin(), lista.end(), nostro);
+    return std::any_of(lista.begin(), lista.end(), [](const Json::Valore& gruppo) {
+        if (!gruppo.is_object()) return false;
+        auto gestori = gruppo.find("hooks");
+        return gestori != gruppo.end() && gestori->is_array() &&
+               std::any_of(gestori->begin(), gestori->end(), nostro);
+    });
+}
+
+bool membroNostro(std::string_view nome) {
+    return nome == nomeGruppo || nome == nomeGruppoVecchio;
 }
 
 bool attivoIn(const Json::Valore& configurazione, StileConfigurazione stile) {
     if (!configurazione.is_object()) return false;
     if (stile == StileConfigurazione::antigravity) {
         for (const auto& [nome, valore] : configurazione.items())
-            if (membroNostro(nome, valore)) return true;
+            if (membroNostro(nome)) return true;
         return false;
     }
     auto hooks = configurazione.find("hooks");
     if (hooks == configurazione.end() || !hooks->is_object()) return false;
     auto lista =
         hooks->find(stile == StileConfigurazione::cursor ? "sessionStart" : "SessionStart");
-    if (lista == hooks->end() || !lista->is_array()) return false;
-    return std::any_of(lista->begin(), lista->end(), nostra);
+    return lista != hooks->end() && conNostri(*lista, stile);
 }
 
 bool attivo(const Agente& agente) {

@@ -34,24 +34,37 @@ void salvaCopia(const Agente& agente, Date::Istante adesso);
 
 // Changes the agent's configuration: reads it, applies `cambio`, takes the
 // backup copy and writes it back (pretty-printed, sorted, "/" not escaped,
-// final line feed, atomic, through symbolic links, mode kept, fsync). The file
-// is read again just before it is replaced: when someone changed it
-// meanwhile, the whole change starts over once, and a second change fails
-// with the file untouched. Throws ErroreBrevano or std::system_error; on any
-// failure the file stays as it was.
+// final line feed, atomic, through symbolic links, mode kept, fsync). A file
+// holding a number that would not be written back with the same text is
+// refused. The file is read again just before it is replaced: when someone
+// changed it meanwhile, the whole change starts over once, and a second change
+// fails with the file untouched. Throws ErroreBrevano or std::system_error; on
+// any failure the file stays as it was.
 void riscrivi(const Agente& agente, const std::function<void(Json::Valore&)>& cambio,
               Date::Istante adesso);
 
-// Whether a JSON value is one of Brevano's own entries: an object or list
-// whose compact text, lower-cased, holds "brevano" or "fendro".
-bool nostra(const Json::Valore& valore);
+// Antigravity's top-level member holding every entry of Brevano, and the
+// name of Gemini CLI's chat-start handler; the member as the former name's
+// versions called it.
+inline constexpr char nomeGruppo[] = "brevano-contesto";
+inline constexpr char nomeGruppoVecchio[] = "fendro-contesto";
 
-// Whether a top-level member of an Antigravity file is Brevano's own: its name
-// begins with "brevano" or "fendro" (exact case), or its value is own.
-bool membroNostro(std::string_view nome, const Json::Valore& valore);
+// Whether a handler is one of Brevano's own: an object whose "command" begins
+// with a double quote and whose first word, as the shell reads it, is the
+// path of a program named "brevano-hook" or, as the former name's versions
+// wrote it, "fendro-hook".
+bool nostro(const Json::Valore& gestore);
+
+// Whether an event's list holds one of Brevano's handlers: as an element in
+// Cursor's style, inside a group's "hooks" list in the others.
+bool conNostri(const Json::Valore& lista, StileConfigurazione stile);
+
+// Whether a top-level member of an Antigravity file is Brevano's own: named
+// nomeGruppo or nomeGruppoVecchio.
+bool membroNostro(std::string_view nome);
 
 // Whether a configuration in memory links the agent: an own Antigravity
-// member, or an own entry at the chat-start event.
+// member, or an own handler at the chat-start event.
 bool attivoIn(const Json::Valore& configurazione, StileConfigurazione stile);
 
 // Whether the agent is linked; a file that cannot be read counts as not

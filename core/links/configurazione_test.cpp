@@ -249,26 +249,90 @@ TEST_F(ConfigurazioneAgente, LaCopiaDiUnFileMancanteNonCreaNulla) {
     EXPECT_FALSE(File::esiste(Collegamenti::cartellaCopie()));
 }
 
-TEST(Nostra, RiconosceBrevanoEFendroInOggettiEListe) {
+TEST_F(ConfigurazioneAgente, RifiutaINumeriCheNonTornerebberoUguali) {
     struct Caso {
-        const char* json;
-        bool nostra;
+        const char* testo;
+        const char* numero;  // null: written back
     };
     const Caso casi[] = {
-        {R"({"hooks":[{"command":"\"/Applications/Fendro.app/Contents/Helpers/fendro-hook\" claude"}]})",
-         true},
-        {R"({"command":"/OPT/BREVANO/HOOK"})", true},
-        {R"({"name":"brevano-contesto"})", true},
-        {R"(["brevano"])", true},
-        {R"({"hooks":[{"command":"prettier --write"}]})", false},
-        {R"("brevano-hook")", false},
-        {R"(42)", false},
-        {R"(null)", false},
+        {R"({"limite": 123456789012345678901234567890})", "123456789012345678901234567890"},
+        {R"({"a": [1, {"b": 0.30000000000000004440892098500626}]})",
+         "0.30000000000000004440892098500626"},
+        {R"({"minimo": -9223372036854775809})", "-9223372036854775809"},
+        {R"({"e": 1e5})", "1e5"},
+        {R"({"zero": -0})", "-0"},
+        {R"({"mezzo": 0.50})", "0.50"},
+        {R"({"interi": [0, -12, 9223372036854775807, 18446744073709551615],
+             "decimali": [0.5, -3.25, 1.0, 0.30000000000000004],
+             "testi": ["1e5", "0.30000000000000004440892098500626 \" 1e5", "-0"]})",
+         nullptr},
     };
     for (const Caso& caso : casi) {
-        SCOPED_TRACE(caso.json);
-        EXPECT_EQ(Collegamenti::nostra(*Json::leggi(caso.json)), caso.nostra);
+        SCOPED_TRACE(caso.testo);
+        Agente claude = agente("claude");
+        Prova::scrivi(claude.file, caso.testo);
+        auto cambio = [](Json::Valore& c) { c["hooks"] = Json::Valore::object(); };
+        if (!caso.numero) {
+            Collegamenti::riscrivi(claude, cambio, adesso);
+            std::string scritto = Prova::leggi(claude.file);
+            for (const char* numero : {" -12,", " 9223372036854775807,", " 18446744073709551615\n",
+                                       " 0.30000000000000004\n", " 1.0,", " -3.25,"})
+                EXPECT_NE(scritto.find(numero), std::string::npos) << numero;
+            continue;
+        }
+        try {
+            Collegamenti::riscrivi(claude, cambio, adesso);
+            ADD_FAILURE() << "no error";
+        } catch (const ErroreBrevano& e) {
+            EXPECT_EQ(e.codice(), 2);
+            EXPECT_EQ(std::string(e.what()), "Il file " + claude.file + " contiene il numero " +
+                                                 caso.numero +
+                                                 ", che non riscriverei identico: non l'ho "
+                                                 "toccato.");
+        }
+        EXPECT_EQ(Prova::leggi(claude.file), caso.testo);
+        EXPECT_FALSE(File::esiste(Collegamenti::cartellaCopie()));
     }
+}
+
+TEST(Nostro, SoloIlProgrammaDiBrevanoTraVirgolette) {
+    struct Caso {
+        const char* comando;
+        bool nostro;
+    };
+    const Caso casi[] = {
+        // Every form our linking wrote.
+        {R"("/usr/libexec/brevano/brevano-hook" claude 2>/dev/null || true)", true},
+        {R"("/Applications/Brevano.app/Contents/Helpers/brevano-hook" codex cambi 2>/dev/null || true)",
+         true},
+        {R"("/Applications/Fendro.app/Contents/Helpers/fendro-hook" claude)", true},
+        {R"("/opt/Brevano App/brevano-hook" antigravity sincronizza 2>/dev/null || echo '{}')",
+         true},
+        {R"("/opt/a\"b/brevano-hook" cursor 2>/dev/null || echo '{}')", true},
+        {R"("/opt/\$HOME/brevano-hook" claude 2>/dev/null || true)", true},
+        {R"("/opt/prezzi"'$'"HOME/brevano-hook" gemini 2>/dev/null || true)", true},
+        {R"("/opt/a\\b/\`x\`/brevano-hook" claude cambi 2>/dev/null || true)", true},
+        // The user's own commands, our names in them or not.
+        {R"(cat "$CLAUDE_PROJECT_DIR/BREVANO.md" 2>/dev/null; cat "$CLAUDE_PROJECT_DIR/docs/ARCHITECTURE.md")",
+         false},
+        {R"(grep -q 'In corso' BREVANO.md && echo "Lavori in corso")", false},
+        {R"(npx prettier --write "$CLAUDE_PROJECT_DIR"/BREVANO.md)", false},
+        {"lint-notes BREVANO.md", false},
+        {"brevano-hook claude", false},
+        {R"("/opt/brevano-hook.sh" claude)", false},
+        {R"("/opt/brevano-hook/avvia" claude)", false},
+        {R"("/usr/bin/env" /opt/brevano/brevano-hook claude)", false},
+        {R"("/opt/Fendro.app/altro" "/x/brevano-hook")", false},
+        {"", false},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.comando);
+        Json::Valore gestore = {{"type", "command"}, {"command", caso.comando}};
+        EXPECT_EQ(Collegamenti::nostro(gestore), caso.nostro);
+    }
+    for (const char* json : {R"({"name":"brevano-contesto"})", R"({"command":["brevano-hook"]})",
+                             R"("\"/x/brevano-hook\" claude")", "null"})
+        EXPECT_FALSE(Collegamenti::nostro(*Json::leggi(json))) << json;
 }
 
 TEST_F(ConfigurazioneAgente, AttivoCercaLeVociNostreAllInizioDellaChat) {
@@ -279,17 +343,34 @@ TEST_F(ConfigurazioneAgente, AttivoCercaLeVociNostreAllInizioDellaChat) {
     };
     const Caso casi[] = {
         {"claude", nullptr, false},
-        {"claude", R"({"hooks":{"SessionStart":[{"hooks":[{"command":"x BREVANO"}]}]}})", true},
-        {"claude", R"({"hooks":{"PostToolUse":[{"hooks":[{"command":"brevano"}]}]}})", false},
-        {"claude", R"({"hooks":{"SessionStart":{"hooks":"brevano"}}})", false},
-        {"claude", R"({"hooks":"brevano"})", false},
-        {"codex", R"({"hooks":{"SessionStart":[{"hooks":[{"command":"fendro"}]}]}})", true},
-        {"cursor", R"({"hooks":{"sessionStart":[{"command":"brevano"}]}})", true},
-        {"cursor", R"({"hooks":{"SessionStart":[{"command":"brevano"}]}})", false},
+        {"claude",
+         R"({"hooks":{"SessionStart":[{"hooks":[{"command":"mio.sh"},
+                                                {"command":"\"/x/brevano-hook\" claude"}]}]}})",
+         true},
+        {"claude",
+         R"({"hooks":{"SessionStart":[{"hooks":[{"command":"cat \"$CLAUDE_PROJECT_DIR/BREVANO.md\""}]}]}})",
+         false},
+        {"claude",
+         R"({"hooks":{"PostToolUse":[{"hooks":[{"command":"\"/x/brevano-hook\" claude"}]}]}})",
+         false},
+        {"claude", R"({"hooks":{"SessionStart":[{"command":"\"/x/brevano-hook\" claude"}]}})",
+         false},
+        {"claude", R"({"hooks":{"SessionStart":{"hooks":[{"command":"\"/x/brevano-hook\""}]}}})",
+         false},
+        {"claude", R"({"hooks":"\"/x/brevano-hook\""})", false},
+        {"codex",
+         R"({"hooks":{"SessionStart":[{"hooks":[{"command":"\"/x/fendro-hook\" codex"}]}]}})",
+         true},
+        {"cursor", R"({"hooks":{"sessionStart":[{"command":"\"/x/brevano-hook\" cursor"}]}})",
+         true},
+        {"cursor", R"({"hooks":{"SessionStart":[{"command":"\"/x/brevano-hook\" cursor"}]}})",
+         false},
         {"antigravity", R"({"brevano-contesto":{}})", true},
-        {"antigravity", R"({"fendro":null})", true},
-        {"antigravity", R"({"altro":{"SessionStart":[{"command":"fendro-hook"}]}})", true},
-        {"antigravity", R"({"Brevano":1, "hooks":{"SessionStart":[{"command":"x"}]}})", false},
+        {"antigravity", R"({"fendro-contesto":null})", true},
+        {"antigravity", R"({"altro":{"SessionStart":[{"command":"\"/x/brevano-hook\""}]}})", false},
+        {"antigravity",
+         R"({"brevano-altro":{}, "my-tools":{"SessionStart":[{"command":"lint-notes BREVANO.md"}]}})",
+         false},
         {"antigravity", "{\"brevano-contesto\":{}} // mio", false},
     };
     for (const Caso& caso : casi) {
