@@ -2,13 +2,21 @@
 // outside: the web-chat digest and the companion tools' messages.
 //
 // One set of patterns serves both uses; only the marker differs. Masked are:
-// private-key blocks (to the end of the text when the end line is missing),
-// quoted pairs whose key names a key, token, secret, password or credential
-// (only the value goes), assignments of such key words (also at the end of a
-// longer identifier such as DB_PASSWORD or dbPassword, and with quoted values
-// holding blanks or escaped quotes), the token shapes of AI and payment
-// services, code-hosting, team chat and cloud access keys, and long
-// base64-like runs. A marker already in the text is never masked again.
+// private-key blocks (to the end of the text when the end line is missing);
+// quoted pairs whose key names a key, token, secret, password, credential or
+// authorization (only the value goes), and a password given as a bare number;
+// assignments with ":" or "=" of a password, token, secret, credential or a
+// secret kind of key (also at the end of a longer identifier such as
+// DB_PASSWORD, dbPassword, PGPASSWORD or aws_secret_access_key, and with
+// quoted values holding blanks or escaped quotes), a value of several words
+// after "password:" or "passphrase:" whole; "=" assignments of any word
+// ending in key, token, secret or password; the password of a URL's user
+// information and of curl's "-u" and a MySQL client's "-p"; the credentials
+// of an authorization header; the token shapes of AI, payment, code-hosting,
+// team-chat, cloud, model-hub, package, mail and chat-bot services, webhook
+// URLs and JSON web tokens; and long base64-like runs. The separator between
+// a key and its value never crosses a line break, and a marker already in the
+// text is never masked again.
 #pragma once
 
 #include <string>
