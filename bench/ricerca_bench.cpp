@@ -1,5 +1,7 @@
 // Search over many notebooks and their archives: the cost per byte searched
-// stays flat as the number of notebooks grows (linear in the text).
+// stays flat as the number of notebooks grows (linear in the text). Long
+// lines outside ASCII cost time linear in their length too, when matched and
+// when highlighted.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -99,6 +101,103 @@ BENCHMARK(CercaDueParole)
     ->Arg(25)
     ->Arg(50)
     ->Arg(quaderni)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A search over the first n notebooks prepared once, as a window that
+// searches at every keystroke keeps them: only the comparisons remain.
+void CercaPreparati(benchmark::State& state, const char* domanda, std::size_t limite) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<Ricerca::Preparato> preparati;
+    for (const std::string& percorso : cartella().primi(n))
+        preparati.push_back(*Ricerca::prepara(percorso));
+    std::size_t risultati = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> parti = Ricerca::parti(domanda);
+        std::vector<Ricerca::Risultato> trovati;
+        for (const Ricerca::Preparato& preparato : preparati)
+            Ricerca::cercaIn(preparato, parti, trovati, limite);
+        risultati = trovati.size();
+        benchmark::DoNotOptimize(trovati);
+    }
+    state.counters["hits"] = static_cast<double>(risultati);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * cartella().byte(n));
+    state.SetComplexityN(n);
+}
+// The query of CercaDueParole, every hit kept.
+BENCHMARK_CAPTURE(CercaPreparati, ogni_risultato, "rilascio citta", SIZE_MAX)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+// A query with few hits, kept up to the window's cap: every entry is compared.
+BENCHMARK_CAPTURE(CercaPreparati, pochi_risultati, "rilascio 471", Ricerca::massimo)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+
+// `caratteri` characters of Russian prose on one line.
+std::string rigaRussa(std::size_t caratteri) {
+    static const std::string frase = "Это очень длинная строка о работе над проектом ";
+    static const std::size_t lunghezza = 47;  // characters of `frase`
+    std::string riga;
+    for (std::size_t fatti = 0; fatti < caratteri; fatti += lunghezza) riga += frase;
+    return riga;
+}
+
+// Highlighting a frequent letter on a long Cyrillic line.
+void EvidenziaRigaRussa(benchmark::State& state) {
+    const std::string riga = rigaRussa(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::string> parti = Ricerca::parti("о");
+    std::size_t evidenze = 0;
+    for (auto _ : state) {
+        auto trovate = Ricerca::evidenze(riga, parti);
+        evidenze = trovate.size();
+        benchmark::DoNotOptimize(trovate);
+    }
+    state.counters["ranges"] = static_cast<double>(evidenze);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(EvidenziaRigaRussa)
+    ->Arg(3000)
+    ->Arg(12000)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A notebook whose «Stato» holds one line of n "👍🏽", made once per size.
+class QuadernoEmoji {
+  public:
+    explicit QuadernoEmoji(std::size_t n) {
+        std::string modello =
+            (std::filesystem::temp_directory_path() / "ricerca-emoji-XXXXXX").string();
+        cartella_ = mkdtemp(modello.data());
+        percorso_ = (std::filesystem::path(cartella_) / "BREVANO.md").string();
+        std::string testo = "## Stato\n- ";
+        for (std::size_t i = 0; i < n; ++i) testo += "\U0001F44D\U0001F3FD";
+        std::ofstream(percorso_) << testo << "\n";
+    }
+    ~QuadernoEmoji() { std::filesystem::remove_all(cartella_); }
+    const std::string& percorso() const { return percorso_; }
+
+  private:
+    std::string cartella_, percorso_;
+};
+
+// Searching the bare thumb: it occurs at every character, but always cut
+// from its skin tone, so nothing is found.
+void CercaRigaEmoji(benchmark::State& state) {
+    const QuadernoEmoji quaderno(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::string> percorsi = {quaderno.percorso()};
+    for (auto _ : state) {
+        auto trovati = Ricerca::cerca("\U0001F44D", percorsi);
+        benchmark::DoNotOptimize(trovati);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(CercaRigaEmoji)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

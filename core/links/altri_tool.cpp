@@ -15,6 +15,7 @@
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
+#include "core/links/collegati.hpp"
 #include "core/notebook/copie.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
@@ -104,18 +105,16 @@ bool togli(const std::string& file) {
     return unlink(file.c_str()) == 0 || errno == ENOENT;
 }
 
-// Whether the folder lies in the application's data folder, symbolic links
-// resolved: messages must not write there.
-bool nellaCartellaDati(const std::string& cartella) {
-    std::string dati = Percorsi::risolvi(Percorsi::cartellaDati());
-    std::string percorso = Percorsi::risolvi(cartella);
-    return percorso == dati || percorso.starts_with(dati + "/");
-}
-
-// A valid "progetto": an absolute path without NUL outside the data folder.
+// A valid "progetto": an absolute path without NUL naming a folder where a
+// notebook may go. Not the root nor the home folder itself, whose notebook
+// every chat below would receive, and nothing inside this application's data
+// folder or the tools' shared folder; symbolic links are resolved first.
 bool progettoValido(const std::string& progetto) {
-    return progetto.starts_with('/') && progetto.find('\0') == std::string::npos &&
-           !nellaCartellaDati(progetto);
+    if (!progetto.starts_with('/') || progetto.find('\0') != std::string::npos) return false;
+    const std::string percorso = Percorsi::risolvi(progetto);
+    if (percorso == "/" || percorso == Percorsi::risolvi(Percorsi::casa())) return false;
+    return !Collegati::dentro(percorso, Percorsi::cartellaDati()) &&
+           !Collegati::dentro(percorso, cartella());
 }
 
 // The string member of a message, or nothing.
@@ -398,10 +397,13 @@ Esito ricevi(const std::string& file, Date::Istante adesso) {
         nuovo = impostaRigaVescolo(giornoBreve(quando) + " – Vescolo: " + pulito, *base);
     }
 
-    // 12-14: write unless the notebook changed meanwhile, then delete.
-    if (File::testo(quaderno) != base) return inAttesa;
+    // 12-14: write unless the notebook changed meanwhile, compared right
+    // before the rename once the new text is written and synced; then delete.
     try {
-        File::scrivi(quaderno, nuovo, File::Sincronia::si);
+        if (!File::scriviSe(
+                quaderno, nuovo, [&] { return File::testo(quaderno) == base; },
+                File::Sincronia::si))
+            return inAttesa;
     } catch (const std::exception&) {
         return inAttesa;
     }

@@ -125,7 +125,11 @@ std::string fontePannoro(const Json::Valore& fonte);
 std::string impostaRigaVescolo(std::string_view riga, std::string_view testo);
 
 // Applies one message file; `adesso` dates messages without a date and
-// tells a message still being written from a broken one.
+// tells a message still being written from a broken one. A "progetto" that
+// is the root or the home folder itself, or lies in the data folder or the
+// shared folder, makes the message invalid. The notebook is replaced only
+// when it still holds the text the line was added to, compared right before
+// the rename; otherwise the message waits.
 Esito ricevi(const std::string& file, Date::Istante adesso);
 
 // Applies every message of the inbox in file-name order and returns the

@@ -17,16 +17,11 @@
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
-
-// Called with the path before every open() of this test program, when set.
-std::function<void(const char*)>& primaDiAprire() {
-    static std::function<void(const char*)> azione;
-    return azione;
-}
 
 // Whether unlink() of a path must fail, when set.
 std::function<bool(const char*)>& unlinkFallisce() {
@@ -36,25 +31,9 @@ std::function<bool(const char*)>& unlinkFallisce() {
 
 }  // namespace
 
-// The C library's open() and unlink(), replaced for this test program so
-// that a test can change a notebook between two reads and make a message
-// impossible to delete (the tests run as root, who ignores permissions).
-extern "C" int open(const char* percorso, int flag, ...) {
-    mode_t modo = 0;
-    if ((flag & O_CREAT) != 0 || (flag & O_TMPFILE) == O_TMPFILE) {
-        va_list argomenti;
-        va_start(argomenti, flag);
-        modo = static_cast<mode_t>(va_arg(argomenti, int));
-        va_end(argomenti);
-    }
-    if (primaDiAprire()) {
-        auto azione = std::exchange(primaDiAprire(), nullptr);  // no recursion
-        azione(percorso);
-        primaDiAprire() = std::move(azione);
-    }
-    return static_cast<int>(syscall(SYS_openat, AT_FDCWD, percorso, flag, modo));
-}
-
+// The C library's unlink(), replaced for this test program so that a test
+// can make a message impossible to delete (the tests run as root, who
+// ignores permissions).
 extern "C" int unlink(const char* percorso) {
     if (unlinkFallisce() && unlinkFallisce()(percorso)) {
         errno = EACCES;
@@ -89,7 +68,7 @@ class AltriToolTest : public ::testing::Test {
     void TearDown() override {
         unsetenv("TESSARO_COLLEGAMENTI");
         unsetenv("TESSARO_APPLICAZIONI");
-        primaDiAprire() = nullptr;
+        Prova::primaDiAprire() = nullptr;
         unlinkFallisce() = nullptr;
     }
 
@@ -385,7 +364,20 @@ TEST_F(AltriToolTest, MessaggiNonValidiScartati) {
     senzaTesto.erase("testo");
     Json::Valore progettoNumero = messaggio("pannoro", "decisione", sito, "t");
     progettoNumero["progetto"] = 3;
+    // Folders where no message may plant a notebook: the root, the home
+    // folder (also through a link), the data folder and the tools' shared
+    // folder with everything inside them.
+    fs::create_directories(condivisa / "per-vescolo");
+    Prova::Cartella altrove;
+    fs::create_directory_symlink(Prova::casa(), altrove / "casa");
     const Json::Valore casi[] = {
+        messaggio("pannoro", "decisione", "/", "t"),
+        messaggio("pannoro", "decisione", Prova::casa(), "t"),
+        messaggio("pannoro", "decisione", Prova::casa() + "/", "t"),
+        messaggio("pannoro", "decisione", altrove / "casa", "t"),
+        messaggio("pannoro", "decisione", condivisa.percorso(), "t"),
+        messaggio("pannoro", "decisione", condivisa / "per-vescolo", "t"),
+        messaggio("pannoro", "decisione", arrivi, "t"),
         messaggio("pannoro", "decisione", progetti / "non-esiste", "t"),
         messaggio("pannoro", "decisione", "sito", "t"),
         messaggio("pannoro", "decisione", "", "t"),
@@ -406,6 +398,24 @@ TEST_F(AltriToolTest, MessaggiNonValidiScartati) {
     EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), modello);
     EXPECT_FALSE(File::esiste(progetti / "non-esiste"));
     EXPECT_FALSE(File::esiste(Percorsi::cartellaDati() + "/Generale/BREVANO.md"));
+    for (const std::string& cartella :
+         {std::string("/"), Prova::casa(), condivisa.percorso(), condivisa / "per-vescolo", arrivi})
+        EXPECT_FALSE(File::esiste(Percorsi::unisci(cartella, "BREVANO.md"))) << cartella;
+}
+
+TEST_F(AltriToolTest, ProgettiDentroEFuoriDallaCasa) {
+    installa("pannoro");
+    // A folder inside the home folder takes the message; so does one outside
+    // it (the projects of these tests live in the temporary folder).
+    fs::create_directories(Prova::casa() + "/lavoro/app");
+    std::string file =
+        invia("a.json", messaggio("pannoro", "decisione", Prova::casa() + "/lavoro/app", "qui"));
+    EXPECT_EQ(AltriTool::ricevi(file, adesso),
+              (Esito{Esito::scritto, Prova::casa() + "/lavoro/app/BREVANO.md"}));
+    std::string sito = progetto("sito", modello);
+    file = invia("b.json", messaggio("pannoro", "decisione", sito, "fuori"));
+    EXPECT_EQ(AltriTool::ricevi(file, adesso), (Esito{Esito::scritto, sito + "/BREVANO.md"}));
+    fs::remove_all(Prova::casa() + "/lavoro");
 }
 
 TEST_F(AltriToolTest, MessaggioIncompletoAttendeQualcheSecondo) {
@@ -489,14 +499,17 @@ TEST_F(AltriToolTest, QuadernoCambiatoPrimaDiScrivere) {
     std::string sito = progetto("sito", modello);
     std::string quaderno = sito + "/BREVANO.md";
     std::string file = invia("a.json", messaggio("pannoro", "decisione", sito, "d"));
-    // An agent edits the notebook between the read and the re-read.
-    int letture = 0;
-    primaDiAprire() = [&](const char* percorso) {
-        if (percorso == quaderno && ++letture == 2) Prova::scrivi(quaderno, modello + "- mia\n");
+    // An agent edits the notebook once the new text already stands beside
+    // it, ready to replace it.
+    bool cambiato = false;
+    Prova::primaDiAprire() = [&](const char*) {
+        if (cambiato || !Prova::inScrittura(quaderno)) return;
+        Prova::scrivi(quaderno, modello + "- mia\n");
+        cambiato = true;
     };
     EXPECT_EQ(AltriTool::ricevi(file, adesso), (Esito{Esito::inAttesa, ""}));
-    primaDiAprire() = nullptr;
-    EXPECT_EQ(letture, 2);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_TRUE(cambiato);
     EXPECT_EQ(Prova::leggi(quaderno), modello + "- mia\n");
     EXPECT_TRUE(File::esiste(file));
 

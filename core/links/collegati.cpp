@@ -309,10 +309,10 @@ Esiti esiti(std::string_view testo) {
         std::vector<std::string> c = campi(riga);
         if (c.size() < 3) continue;
         if (std::optional<Esito> esito = esitoDaParola(c[1])) {
-            risultato[""][campiDa(c, 2)] = {*esito, c[0]};
+            risultato[""][Testo::nfc(campiDa(c, 2))] = {*esito, c[0]};
         } else if (c.size() >= 4) {
             if (std::optional<Esito> esito = esitoDaParola(c[2]))
-                risultato[c[1]][campiDa(c, 3)] = {*esito, c[0]};
+                risultato[Testo::nfc(c[1])][Testo::nfc(campiDa(c, 3))] = {*esito, c[0]};
         }
     }
     return risultato;
@@ -323,7 +323,7 @@ std::vector<std::string> filtra(const std::vector<std::string>& novita, const Es
     std::string giorno = Date::giorno(oggi);
     std::vector<std::string> risultato;
     for (const std::string& testo : novita) {
-        auto deciso = esiti.find(testo);
+        auto deciso = esiti.find(Testo::nfc(testo));
         if (deciso == esiti.end() ||
             (deciso->second.esito == Esito::rimandata && deciso->second.data != giorno))
             risultato.push_back(testo);
@@ -338,7 +338,7 @@ std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi)
     if (!cartella) return {};
     std::string parte = relativo(derivato, *cartella);
     Esiti decisi = esiti(leggi(*cartella));
-    auto suoi = decisi.find(parte);
+    auto suoi = decisi.find(Testo::nfc(parte));
     return filtra(novita(*rif), suoi == decisi.end() ? EsitiParte{} : suoi->second, oggi);
 }
 

@@ -64,7 +64,10 @@ struct Annotazione {
     bool operator==(const Annotazione&) const = default;
 };
 
-// News text to its decision, for one part of a notebook.
+// News text to its decision, for one part of a notebook. News texts and
+// parts are kept in their NFC form: a decision refers to a news line whose
+// text differs only in Unicode form (a composed "è" or "e" and a combining
+// accent, as different editors write them).
 using EsitiParte = std::map<std::string, Annotazione>;
 
 // The derived folder relative to its notebook folder (empty for the
@@ -135,10 +138,11 @@ void imposta(const std::string& derivato, const std::optional<std::string>& rife
 // The news texts of the reference's notebook, in file order.
 std::vector<std::string> novita(std::string_view riferimento);
 
-// The recorded decisions of a notebook text.
+// The recorded decisions of a notebook text, parts and news texts in NFC.
 Esiti esiti(std::string_view testo);
 
 // The news still pending: undecided, or postponed on a day other than oggi.
+// A news text is looked up in `esiti` by its NFC form.
 std::vector<std::string> filtra(const std::vector<std::string>& novita, const EsitiParte& esiti,
                                 Date::Istante oggi);
 

@@ -307,6 +307,29 @@ TEST_F(CollegatiTest, PendentiPerParteEPerQuaderno) {
     EXPECT_TRUE(Collegati::pendenti(nucleo, oggi).empty());
 }
 
+TEST_F(CollegatiTest, NovitaEDecisioniInFormeUnicodeDiverse) {
+    // The reference writes "è" composed in one news line and decomposed in
+    // the other; the decisions use the other form, also in the folder name.
+    std::string nucleo =
+        progetto("nucleo", quadernoCollegato({"2026-03-01 · la cache \u00E8 nuova",
+                                              "2026-03-02 · API cambiata: pi\u0300 veloce"}));
+    std::string app = progetto(
+        "app",
+        quadernoCollegato({}, {
+                                  "2026-03-05 · applicata · 2026-03-01 · la cache e\u0300 nuova",
+                                  "2026-03-05 · citta\u0300 · rifiutata · 2026-03-02 · "
+                                  "API cambiata: p\u00EC veloce",
+                              }));
+    std::string citta = cartella("app/citt\u00E0");
+    Collegati::imposta(app, nucleo);
+    Collegati::imposta(citta, nucleo);
+    Date::Istante oggi = Prova::alle(2026, 3, 10);
+    EXPECT_EQ(Collegati::pendenti(app, oggi),
+              (std::vector<std::string>{"2026-03-02 · API cambiata: pi\u0300 veloce"}));
+    EXPECT_EQ(Collegati::pendenti(citta, oggi),
+              (std::vector<std::string>{"2026-03-01 · la cache \u00E8 nuova"}));
+}
+
 TEST_F(CollegatiTest, SegnaScriveNelQuadernoDelDerivato) {
     std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
     std::string app = progetto("app", "# Brevano — app\n\n## Stato\n- 2026-01-01 · ok\n");

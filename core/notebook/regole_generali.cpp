@@ -169,7 +169,12 @@ void sposta(const Proposta& proposta, const std::string& generale) {
     if (!contiene(testoGenerale, proposta.direttiva)) {
         std::string aggiornato = aggiungi(proposta.direttiva, testoGenerale);
         if (!nuovo) {
-            File::scrivi(generale, aggiornato, File::Sincronia::si);
+            // Like the project notebook below: an agent's change to the
+            // general notebook since it was read is never overwritten.
+            if (!File::scriviSe(
+                    generale, aggiornato, [&] { return File::testo(generale) == testoGenerale; },
+                    File::Sincronia::si))
+                throw Errore(Errore::cambiato);
         } else {
             File::creaCartella(Percorsi::cartellaDi(generale), 0700);
             if (!File::creaSenzaSostituire(generale, aggiornato, File::Sincronia::si))

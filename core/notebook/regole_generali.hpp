@@ -40,8 +40,9 @@ struct Proposta {
     bool operator==(const Proposta&) const = default;
 };
 
-// The project notebook changed, or no longer holds the directive. Callers
-// show their own text.
+// A notebook changed while a directive was being moved (nothing of that
+// notebook was written), or the project notebook no longer holds the
+// directive. Callers show their own text.
 class Errore : public std::exception {
   public:
     enum Caso { cambiato };
@@ -103,11 +104,14 @@ std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
 
 // Moves the directive: adds it to the general notebook (unless it is there
 // already), then removes it from the project notebook, where it stands as a
-// directive (an equal line elsewhere stays). Throws Errore when the project
-// notebook no longer holds the directive, before anything is written, or
-// changed while the general notebook was written; std::system_error when a
-// notebook cannot be read or written. A missing general notebook starts from
-// its template; one that exists but cannot be read is never replaced.
+// directive (an equal line elsewhere stays). Each notebook is replaced only
+// when it still holds the text read, compared right before the rename.
+// Throws Errore when the project notebook no longer holds the directive or
+// the general notebook changed meanwhile, before anything is written, and
+// when the project notebook changed while the general notebook was written;
+// std::system_error when a notebook cannot be read or written. A missing
+// general notebook starts from its template; one that exists but cannot be
+// read is never replaced.
 void sposta(const Proposta& proposta, const std::string& generale);
 
 // The text with the directive's lines added at the end of its first

@@ -7,6 +7,7 @@
 
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
@@ -219,6 +220,41 @@ TEST_F(RegoleGeneraliFile, SpostaCreaIlGeneraleMancanteDalModello) {
     EXPECT_EQ(Prova::leggi(generale()),
               RegoleGenerali::aggiungi(Direttiva{{"- Scrivi breve"}}, Quaderno::modelloGenerale()));
     EXPECT_EQ(Prova::leggi(progetto()), "## Direttive\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaNonSovrascriveUnCambioArrivatoNelFrattempo) {
+    const Direttiva direttiva{{"- Scrivi breve"}};
+    const std::string testoProgetto = "## Direttive\n- Scrivi breve\n";
+    const std::string testoGenerale = "## Direttive\n- vecchia\n";
+    // An agent writes `file` once the new text of `scritto` stands ready.
+    auto cambiaDurante = [](const std::string& scritto, const std::string& file,
+                            const std::string& testo) {
+        Prova::primaDiAprire() = [=, fatto = false](const char*) mutable {
+            if (fatto || !Prova::inScrittura(scritto)) return;
+            Prova::scrivi(file, testo);
+            fatto = true;
+        };
+    };
+
+    // The general notebook changes while it is written: neither notebook is.
+    Prova::scrivi(progetto(), testoProgetto);
+    Prova::scrivi(generale(), testoGenerale);
+    cambiaDurante(generale(), generale(), testoGenerale + "- dell'agente\n");
+    EXPECT_THROW(RegoleGenerali::sposta({progetto(), direttiva}, generale()),
+                 RegoleGenerali::Errore);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- dell'agente\n");
+    EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
+
+    // The project notebook changes meanwhile: the rule reaches the general
+    // notebook and stays in the project.
+    Prova::scrivi(generale(), testoGenerale);
+    cambiaDurante(generale(), progetto(), testoProgetto + "- dell'agente\n");
+    EXPECT_THROW(RegoleGenerali::sposta({progetto(), direttiva}, generale()),
+                 RegoleGenerali::Errore);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- Scrivi breve\n");
+    EXPECT_EQ(Prova::leggi(progetto()), testoProgetto + "- dell'agente\n");
 }
 
 TEST_F(RegoleGeneraliFile, SpostaNonScriveNienteSeNonPuo) {

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
@@ -44,13 +45,45 @@ std::size_t fineCarattere(std::string_view testo, std::size_t pos) {
     return pos;
 }
 
-// The byte offset where each character of the text starts, in order.
-std::vector<std::size_t> inizi(std::string_view testo) {
-    std::vector<std::size_t> risultato;
-    for (std::size_t pos = 0; pos < testo.size(); pos = fineCarattere(testo, pos))
-        risultato.push_back(pos);
-    return risultato;
-}
+// Walks the characters of a text forward, counting them, to tell whether a
+// byte offset falls between two characters and how many come before it.
+// The offsets asked of one walker never decrease, so a whole walk over the
+// text costs one pass however many offsets are asked.
+class Confini {
+  public:
+    explicit Confini(std::string_view testo) : testo_(testo) {}
+
+    // Whether the byte offset falls between two characters (or at an end).
+    bool tra(std::size_t pos) {
+        if (pos == 0 || pos >= testo_.size()) return true;
+        const auto prima = static_cast<unsigned char>(testo_[pos - 1]);
+        const auto dopo = static_cast<unsigned char>(testo_[pos]);
+        if ((dopo & 0xC0) == 0x80) return false;
+        if (prima < 0x80 && dopo < 0x80) return !(prima == '\r' && dopo == '\n');
+        avanza(pos);
+        return pos_ == pos;
+    }
+
+    // The number of characters before the byte offset, which falls between
+    // two characters.
+    std::size_t prima(std::size_t pos) {
+        avanza(pos);
+        return contati_;
+    }
+
+  private:
+    // Moves to the first character start at or after `pos`.
+    void avanza(std::size_t pos) {
+        while (pos_ < pos && pos_ < testo_.size()) {
+            pos_ = fineCarattere(testo_, pos_);
+            ++contati_;
+        }
+    }
+
+    std::string_view testo_;
+    std::size_t pos_ = 0;      // a character start (or the end)
+    std::size_t contati_ = 0;  // the characters before pos_
+};
 
 char minuscola(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -106,11 +139,9 @@ const std::vector<std::string>& pieghePiccole() {
     return tabella;
 }
 
-// Replaces `piegato` with the folded text.
-void piegaIn(std::string_view testo, std::string& piegato) {
+// Appends the folded text to `piegato`.
+void accodaPiegato(std::string_view testo, std::string& piegato) {
     const std::vector<std::string>& piccole = pieghePiccole();
-    piegato.clear();
-    piegato.reserve(testo.size());
     const std::size_t n = testo.size();
     std::size_t pos = 0;
     while (pos < n) {
@@ -140,23 +171,15 @@ void piegaIn(std::string_view testo, std::string& piegato) {
     }
 }
 
-// Whether the byte offset falls between two characters of the text.
-bool traCaratteri(std::string_view testo, std::size_t pos) {
-    if (pos == 0 || pos >= testo.size()) return true;
-    const auto prima = static_cast<unsigned char>(testo[pos - 1]);
-    const auto dopo = static_cast<unsigned char>(testo[pos]);
-    if ((dopo & 0xC0) == 0x80) return false;
-    if (prima < 0x80 && dopo < 0x80) return !(prima == '\r' && dopo == '\n');
-    return Testo::byteDeiPrimi(testo, Testo::caratteri(testo.substr(0, pos))) == pos;
-}
-
 // The byte offset of the first occurrence of `parte` at or after `da` that
-// starts and ends between characters, or npos.
-std::size_t trova(std::string_view testo, std::string_view parte, std::size_t da) {
+// starts and ends between characters, or npos. `inizi` and `fini` walk the
+// same text; successive calls for one part ask them in increasing order.
+std::size_t trova(std::string_view testo, std::string_view parte, std::size_t da, Confini& inizi,
+                  Confini& fini) {
     while (true) {
         std::size_t pos = testo.find(parte, da);
         if (pos == std::string_view::npos) return pos;
-        if (traCaratteri(testo, pos) && traCaratteri(testo, pos + parte.size())) return pos;
+        if (inizi.tra(pos) && fini.tra(pos + parte.size())) return pos;
         da = pos + 1;
     }
 }
@@ -164,8 +187,10 @@ std::size_t trova(std::string_view testo, std::string_view parte, std::size_t da
 // Whether the folded text contains every part.
 bool contieneTutte(std::string_view piegato, const std::vector<std::string>& parti) {
     if (parti.empty()) return false;
-    for (const std::string& parte : parti)
-        if (trova(piegato, parte, 0) == std::string_view::npos) return false;
+    for (const std::string& parte : parti) {
+        Confini inizi(piegato), fini(piegato);
+        if (trova(piegato, parte, 0, inizi, fini) == std::string_view::npos) return false;
+    }
     return true;
 }
 
@@ -226,7 +251,8 @@ std::optional<std::string> Risultato::data() const {
 
 std::string normalizza(std::string_view testo) {
     std::string piegato;
-    piegaIn(testo, piegato);
+    piegato.reserve(testo.size());
+    accodaPiegato(testo, piegato);
     return piegato;
 }
 
@@ -254,23 +280,18 @@ bool corrisponde(std::string_view riga, const std::vector<std::string>& parti) {
 }
 
 std::vector<Evidenza> evidenze(std::string_view riga, const std::vector<std::string>& parti) {
-    // Character starts of the entry and of its folded text, one for one.
+    // Positions map back only when the folded text matches the entry
+    // character for character.
     const std::string piegato = normalizza(riga);
-    std::vector<std::size_t> iniziPiegati = inizi(piegato);
-    if (iniziPiegati.size() != inizi(riga).size()) return {};
-    iniziPiegati.push_back(piegato.size());
+    if (Confini(piegato).prima(piegato.size()) != Confini(riga).prima(riga.size())) return {};
 
-    auto carattere = [&iniziPiegati](std::size_t offset) {
-        return static_cast<std::size_t>(
-            std::lower_bound(iniziPiegati.begin(), iniziPiegati.end(), offset) -
-            iniziPiegati.begin());
-    };
     std::vector<Evidenza> risultato;
     for (const std::string& parte : parti) {
         if (parte.empty()) continue;
-        for (std::size_t pos = trova(piegato, parte, 0); pos != std::string::npos;
-             pos = trova(piegato, parte, pos + parte.size()))
-            risultato.push_back({carattere(pos), carattere(pos + parte.size())});
+        Confini inizi(piegato), fini(piegato);
+        for (std::size_t pos = trova(piegato, parte, 0, inizi, fini); pos != std::string::npos;
+             pos = trova(piegato, parte, pos + parte.size(), inizi, fini))
+            risultato.push_back({inizi.prima(pos), fini.prima(pos + parte.size())});
     }
     return risultato;
 }
@@ -280,39 +301,62 @@ std::vector<std::string> righeArchivio(std::string_view testo) {
     Quaderno::LettoreRighe lettore;
     for (const std::string& riga : Testo::righe(testo)) {
         std::string_view letto;
-        if (lettore.leggi(riga, letto) == Quaderno::LettoreRighe::Tipo::voce) voci.emplace_back(letto);
+        if (lettore.leggi(riga, letto) == Quaderno::LettoreRighe::Tipo::voce)
+            voci.emplace_back(letto);
     }
     return voci;
+}
+
+Preparato prepara(const std::string& quaderno, std::string_view testo,
+                  std::optional<std::string_view> testoArchivio) {
+    Preparato preparato{quaderno, Archivio::percorso(quaderno), {}, {}};
+    preparato.piegato.reserve(testo.size() + (testoArchivio ? testoArchivio->size() : 0));
+    auto aggiungi = [&](const std::string& sezione, std::vector<std::string>& righe) {
+        for (std::size_t i = 0; i < righe.size(); ++i) {
+            const std::size_t inizio = preparato.piegato.size();
+            accodaPiegato(righe[i], preparato.piegato);
+            preparato.voci.push_back(
+                {sezione, i, std::move(righe[i]), inizio, preparato.piegato.size()});
+        }
+    };
+    Quaderno::Voci voci = Quaderno::righe(testo);
+    for (const Quaderno::Sezione& sezione : Quaderno::sezioni())
+        if (auto trovate = voci.find(sezione.id); trovate != voci.end())
+            aggiungi(sezione.id, trovate->second);
+    if (testoArchivio) {
+        std::vector<std::string> archiviate = righeArchivio(*testoArchivio);
+        aggiungi("archivio", archiviate);
+    }
+    return preparato;
+}
+
+std::optional<Preparato> prepara(const std::string& quaderno) {
+    std::optional<std::string> testo = File::testo(quaderno);
+    if (!testo) return std::nullopt;
+    std::optional<std::string> archivio = File::testo(Archivio::percorso(quaderno));
+    return prepara(quaderno, *testo,
+                   archivio ? std::optional<std::string_view>(*archivio) : std::nullopt);
+}
+
+void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
+             std::vector<Risultato>& risultati, std::size_t limite) {
+    const std::string_view piegato = preparato.piegato;
+    for (const Preparato::Voce& voce : preparato.voci) {
+        if (risultati.size() >= limite) return;
+        if (!contieneTutte(piegato.substr(voce.inizio, voce.fine - voce.inizio), parti)) continue;
+        const bool archiviata = voce.sezione == "archivio";
+        risultati.push_back({archiviata ? preparato.archivio : preparato.quaderno,
+                             preparato.quaderno, voce.sezione, voce.riga, voce.posizione});
+    }
 }
 
 std::vector<Risultato> cerca(std::string_view domanda, const std::vector<std::string>& quaderni) {
     std::vector<Risultato> risultati;
     const std::vector<std::string> cercate = parti(domanda);
     if (cercate.empty()) return risultati;
-    std::string piegato;
-    auto contiene = [&](std::string_view voce) {
-        piegaIn(voce, piegato);
-        return contieneTutte(piegato, cercate);
-    };
-    for (const std::string& quaderno : quaderni) {
-        std::optional<std::string> testo = File::testo(quaderno);
-        if (!testo) continue;
-        const Quaderno::Voci voci = Quaderno::righe(*testo);
-        for (const Quaderno::Sezione& sezione : Quaderno::sezioni()) {
-            auto trovate = voci.find(sezione.id);
-            if (trovate == voci.end()) continue;
-            for (std::size_t i = 0; i < trovate->second.size(); ++i)
-                if (contiene(trovate->second[i]))
-                    risultati.push_back({quaderno, quaderno, sezione.id, trovate->second[i], i});
-        }
-        const std::string archivio = Archivio::percorso(quaderno);
-        std::optional<std::string> testoArchivio = File::testo(archivio);
-        if (!testoArchivio) continue;
-        const std::vector<std::string> vociArchivio = righeArchivio(*testoArchivio);
-        for (std::size_t i = 0; i < vociArchivio.size(); ++i)
-            if (contiene(vociArchivio[i]))
-                risultati.push_back({archivio, quaderno, "archivio", vociArchivio[i], i});
-    }
+    for (const std::string& quaderno : quaderni)
+        if (std::optional<Preparato> preparato = prepara(quaderno))
+            cercaIn(*preparato, cercate, risultati);
     return risultati;
 }
 

@@ -1,9 +1,15 @@
 // Search across notebooks and their archives: the entries that contain every
 // word or quoted phrase of a query, without regard to case or accents. No
 // index and no ranking: hits come in file order.
+//
+// cerca() reads and folds the files at every call. A caller that searches
+// the same notebooks again and again (at every keystroke) prepares each
+// notebook once with prepara(), keeps it until the notebook or its archive
+// changes, and searches the prepared notebooks with cercaIn().
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +65,40 @@ std::vector<Evidenza> evidenze(std::string_view riga, const std::vector<std::str
 
 // The entries of an archive text, outside HTML comments, whatever their heading.
 std::vector<std::string> righeArchivio(std::string_view testo);
+
+// A notebook and its archive made ready for searching: their entries in the
+// order hits come, and the entries' folded texts one after the other in one
+// text, so that a search reads one block of memory.
+struct Preparato {
+    struct Voce {
+        std::string sezione;        // the section id, or "archivio"
+        std::size_t posizione = 0;  // the entry's index within its section (or archive)
+        std::string riga;           // the entry's text
+        std::size_t inizio = 0;     // where its folded text starts in `piegato`
+        std::size_t fine = 0;       // and ends
+        bool operator==(const Voce&) const = default;
+    };
+    std::string quaderno;  // the notebook's path
+    std::string archivio;  // its archive's path
+    std::vector<Voce> voci;
+    std::string piegato;
+    bool operator==(const Preparato&) const = default;
+};
+
+// The notebook at `quaderno`, already read as `testo`, and its archive's
+// text (none when the archive cannot be read), made ready.
+Preparato prepara(const std::string& quaderno, std::string_view testo,
+                  std::optional<std::string_view> testoArchivio);
+
+// Reads the notebook and its archive and makes them ready; nothing when the
+// notebook cannot be read.
+std::optional<Preparato> prepara(const std::string& quaderno);
+
+// Appends the hits of the parts in a prepared notebook to `risultati`, in
+// order, stopping once `risultati` holds `limite` hits. No parts, no hits.
+void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
+             std::vector<Risultato>& risultati,
+             std::size_t limite = std::numeric_limits<std::size_t>::max());
 
 // Every hit of the query in the notebooks, in the order given, each notebook's
 // sections in table order followed by its archive. Unreadable files are skipped;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,86 @@ TEST(RicercaEvidenze, CharacterRangesByPartThenPosition) {
     EXPECT_EQ(Ricerca::evidenze("niente", {"x", ""}), E{});
 }
 
+TEST(RicercaEvidenze, ClustersOfEveryScript) {
+    using E = std::vector<Ricerca::Evidenza>;
+    struct Caso {
+        const char* riga;
+        const char* domanda;
+        bool trovata;
+        E evidenze;
+    };
+    const Caso casi[] = {
+        {"Cafe\u0301 e cafe\u0301 e CAFÉ", "cafe", true, {{0, 4}, {7, 11}, {14, 18}}},
+        {"e\u0301e\u0301e\u0301", "e", true, {{0, 1}, {1, 2}, {2, 3}}},
+        {"bandiera \U0001F1EE\U0001F1F9\U0001F1EE\U0001F1F9 x",
+         "\U0001F1EE\U0001F1F9",
+         true,
+         {{9, 10}, {10, 11}}},
+        {"\U0001F1EE\U0001F1F9\U0001F1EE\U0001F1F9", "\U0001F1F9\U0001F1EE", false, {}},
+        {"famiglia \U0001F468\u200D\U0001F469\u200D\U0001F467 e \U0001F468",
+         "\U0001F468",
+         true,
+         {{13, 14}}},
+        {"\U0001F44D\U0001F3FD\U0001F44D \U0001F44D\U0001F3FD", "\U0001F44D", true, {{1, 2}}},
+        {"\U0001F44D\U0001F3FD\U0001F44D \U0001F44D\U0001F3FD",
+         "\U0001F44D\U0001F3FD",
+         true,
+         {{0, 1}, {3, 4}}},
+        {"a\r\nb\r\nA\rB", "a", true, {{0, 1}, {4, 5}}},
+        {"\u0915\u094D\u0937 \u0915 \u0915\u094D\u0937", "\u0915", true, {{0, 1}, {3, 4}, {5, 6}}},
+        {"\u1100\u1161\u11A8 \u1100", "\u1100", true, {{2, 3}}},
+        {"Ελληνικά και ΕΛΛΗΝΙΚΆ", "ελληνικα", true, {{0, 8}, {13, 21}}},
+        {"Это работа о РАБОТЕ", "работ", true, {{4, 9}, {13, 18}}},
+        {"日本語のテキスト、日本", "日本", true, {{0, 2}, {9, 11}}},
+        {"ÀÀÀ àà", "àa", true, {{0, 2}, {4, 6}}},
+        {"Straße STRASSE straße", "straße", true, {{0, 6}, {15, 21}}},
+        {"x\u0301y x", "x", true, {{0, 1}, {3, 4}}},
+        {"\u00A0città\u00A0Città", "citta", true, {{1, 6}, {7, 12}}},
+    };
+    for (const Caso& caso : casi) {
+        const std::vector<std::string> parti = Ricerca::parti(caso.domanda);
+        EXPECT_EQ(Ricerca::corrisponde(caso.riga, parti), caso.trovata) << caso.riga;
+        EXPECT_EQ(Ricerca::evidenze(caso.riga, parti), caso.evidenze) << caso.riga;
+    }
+}
+
+// Long lines outside ASCII: every occurrence is found and placed, whatever
+// the length of the line before it.
+TEST(RicercaEvidenze, LongLinesOutsideAscii) {
+    using E = std::vector<Ricerca::Evidenza>;
+    // Russian prose: one code point per character, so the expected ranges
+    // are the positions of "о" and "О" among the code points.
+    const std::string frase = "Это очень длинная строка о работе над проектом. Обо всём ";
+    std::string russa;
+    while (Testo::caratteri(russa) < 6000) russa += frase;
+    E attese;
+    std::size_t indice = 0;
+    for (std::size_t pos = 0; pos < russa.size(); ++indice) {
+        char32_t c = Testo::leggiCodice(russa, pos);
+        if (c == U'о' || c == U'О') attese.push_back({indice, indice + 1});
+    }
+    EXPECT_EQ(Ricerca::evidenze(russa, {"о"}), attese);
+    EXPECT_TRUE(Ricerca::corrisponde(russa + "конец", Ricerca::parti("КОНЕЦ работе")));
+    EXPECT_FALSE(Ricerca::corrisponde(russa, Ricerca::parti("работы")));
+
+    // A line of thumbs with a skin tone: the bare thumb is never a whole
+    // character, the toned one is every character.
+    std::string pollici;
+    for (int i = 0; i < 3000; ++i) pollici += "\U0001F44D\U0001F3FD";
+    EXPECT_FALSE(Ricerca::corrisponde(pollici, Ricerca::parti("\U0001F44D")));
+    EXPECT_EQ(Ricerca::evidenze(pollici + " ok", {"\U0001F44D", "ok"}), (E{{3001, 3003}}));
+    E tutti;
+    for (std::size_t i = 0; i < 3000; ++i) tutti.push_back({i, i + 1});
+    EXPECT_EQ(Ricerca::evidenze(pollici, {"\U0001F44D\U0001F3FD"}), tutti);
+
+    // Decomposed accents: one character of two code points each time.
+    std::string caffe;
+    for (int i = 0; i < 2000; ++i) caffe += "Cafe\u0301 ";
+    E tazze;
+    for (std::size_t i = 0; i < 2000; ++i) tazze.push_back({i * 5, i * 5 + 4});
+    EXPECT_EQ(Ricerca::evidenze(caffe, {"cafe"}), tazze);
+}
+
 TEST(RicercaRisultato, IdAndDate) {
     Ricerca::Risultato a{"/p/BREVANO.md", "/p/BREVANO.md", "stato", "2026-02-01 · fatto", 3};
     EXPECT_EQ(a.id(), "/p/BREVANO.md|stato|3|2026-02-01 · fatto");
@@ -169,6 +251,48 @@ TEST_F(RicercaCerca, HitsInNotebookSectionAndFileOrder) {
     // The third notebook is missing and the fourth is not UTF-8: neither
     // they nor their archives are searched.
     EXPECT_EQ(Ricerca::cerca("rilascio CITTA", {uno, due, tre, quattro}), attesi);
+}
+
+TEST_F(RicercaCerca, PreparedNotebooksGiveTheSameHitsWithoutReadingAgain) {
+    EXPECT_EQ(Ricerca::prepara(tre), std::nullopt);      // missing
+    EXPECT_EQ(Ricerca::prepara(quattro), std::nullopt);  // not UTF-8
+    std::vector<Ricerca::Preparato> preparati = {*Ricerca::prepara(uno), *Ricerca::prepara(due)};
+    const std::vector<Ricerca::Risultato> attesi = Ricerca::cerca("rilascio CITTA", {uno, due});
+    std::filesystem::remove_all(cartella / "uno");
+    std::filesystem::remove_all(cartella / "due");
+
+    const std::vector<std::string> parti = Ricerca::parti("rilascio CITTA");
+    std::vector<Ricerca::Risultato> trovati;
+    for (const Ricerca::Preparato& preparato : preparati)
+        Ricerca::cercaIn(preparato, parti, trovati);
+    EXPECT_EQ(trovati, attesi);
+
+    // The cap counts the hits already there.
+    std::vector<Ricerca::Risultato> primi = {attesi[0]};
+    for (const Ricerca::Preparato& preparato : preparati)
+        Ricerca::cercaIn(preparato, parti, primi, 3);
+    EXPECT_EQ(primi, (std::vector<Ricerca::Risultato>{attesi[0], attesi[0], attesi[1]}));
+
+    std::vector<Ricerca::Risultato> nessuno;
+    Ricerca::cercaIn(preparati[0], {}, nessuno);
+    EXPECT_TRUE(nessuno.empty());
+}
+
+TEST(RicercaPrepara, TextsAlreadyRead) {
+    const Ricerca::Preparato preparato =
+        Ricerca::prepara("/p/BREVANO.md", "## Stato\n- Città\n## Decisioni\n- ok\n", std::nullopt);
+    EXPECT_EQ(preparato.archivio, "/p/BREVANO-archivio.md");
+    ASSERT_EQ(preparato.voci.size(), 2u);
+    std::vector<Ricerca::Risultato> trovati;
+    Ricerca::cercaIn(preparato, Ricerca::parti("citta"), trovati);
+    EXPECT_EQ(
+        trovati,
+        (std::vector<Ricerca::Risultato>{{"/p/BREVANO.md", "/p/BREVANO.md", "stato", "Città", 0}}));
+    trovati.clear();
+    Ricerca::cercaIn(Ricerca::prepara("/p/BREVANO.md", "", "- ok\n- città ok\n"),
+                     Ricerca::parti("OK citta"), trovati);
+    EXPECT_EQ(trovati, (std::vector<Ricerca::Risultato>{{"/p/BREVANO-archivio.md", "/p/BREVANO.md",
+                                                         "archivio", "città ok", 1}}));
 }
 
 TEST_F(RicercaCerca, NoPartsOrNoNotebooksGiveNoHits) {
