@@ -143,3 +143,10 @@ awk -F, 'NR == 2 { base = $4; printf "%-45s %8.3f ms (median)\n", $1, $4 * 1000 
         printf "%-45s %8.3f ms (median) %6.2f x /bin/true, budget %d x: %s\n", $1, $4 * 1000, ratio,
                budget, (ratio <= budget ? "within" : "OVER")
     }' "$csv"
+
+# The application's refresh cycle, measured on its model alone.
+modello=$(dirname "$hook")/../bench/progetti_bench
+if [ -x "$modello" ]; then
+    echo
+    "$modello"
+fi

@@ -1,0 +1,89 @@
+#include "app/model/indice_ricerca.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/file.hpp"
+#include "core/base/prova.hpp"
+
+namespace {
+
+class IndiceRicercaTest : public ::testing::Test {
+protected:
+    // Writes a notebook (and its archive when given) in a sub-folder.
+    std::string quaderno(const std::string& nome, const std::string& testo,
+                         const std::string& archivio = "") {
+        const std::string percorso = cartella / (nome + "/BREVANO.md");
+        Prova::scrivi(percorso, testo);
+        if (!archivio.empty()) Prova::scrivi(cartella / (nome + "/BREVANO-archivio.md"), archivio);
+        return percorso;
+    }
+
+    Prova::Cartella cartella;
+    IndiceRicerca indice;
+};
+
+TEST_F(IndiceRicercaTest, FindsWhatTheCoreFindsInTheSameOrder) {
+    const std::vector<std::string> quaderni = {
+        quaderno("a",
+                 "## Da fare\n- rifare la Città Alta\n- 👍🏽 fatto\n## Stato\n- città ok\n"
+                 "<!-- - città nel commento -->\n## Decisioni\n- 2026-01-02 · Straße chiusa\n",
+                 "# Archivio\n## 2026-01\n- vecchia città\n- strasse\n"),
+        quaderno("b", "## Stato\n- Cafe\u0301 e città\n- «lavoro finito» in città\n"),
+        cartella / "manca/BREVANO.md",
+        quaderno("c", "## Chi ci lavora adesso\n- claude · città · x.cpp\n", "- città archiviata\n"),
+    };
+    const char* domande[] = {"citta",          "CITTÀ alta",    "\"lavoro finito\"",
+                             "straße",         "strasse",       "👍",
+                             "👍🏽",             "cafe",          "città archiviata",
+                             "nessuna parola", "",              "commento",
+                             "a",              "2026-01-02 ·"};
+    for (const char* domanda : domande)
+        EXPECT_EQ(indice.cerca(domanda, quaderni, 1000), Ricerca::cerca(domanda, quaderni))
+            << domanda;
+}
+
+TEST_F(IndiceRicercaTest, StopsAtTheMostHitsInSearchOrder) {
+    std::string testo = "## Stato\n";
+    for (int i = 0; i < 150; ++i) testo += "- riga " + std::to_string(i) + "\n";
+    const std::vector<std::string> quaderni = {quaderno("a", testo, testo), quaderno("b", testo)};
+    std::vector<Ricerca::Risultato> tutti = Ricerca::cerca("riga", quaderni);
+    ASSERT_EQ(tutti.size(), 450u);
+    std::vector<Ricerca::Risultato> primi = indice.cerca("riga", quaderni, 200);
+    EXPECT_EQ(primi, std::vector<Ricerca::Risultato>(tutti.begin(), tutti.begin() + 200));
+}
+
+TEST_F(IndiceRicercaTest, SeesEveryChangeOfAFile) {
+    const std::string percorso = quaderno("a", "## Stato\n- prima\n", "- archiviata prima\n");
+    const std::vector<std::string> quaderni = {percorso};
+    ASSERT_EQ(indice.cerca("prima", quaderni, 200).size(), 2u);
+
+    // Same length, replaced whole (as every writer does).
+    File::scrivi(percorso, "## Stato\n- dopo!\n");
+    EXPECT_EQ(indice.cerca("prima", quaderni, 200).size(), 1u);
+    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 1u);
+
+    // Written in place.
+    Prova::scrivi(cartella / "a/BREVANO-archivio.md", "- archiviata dopo\n");
+    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 2u);
+    EXPECT_TRUE(indice.cerca("prima", quaderni, 200).empty());
+
+    // An unreadable notebook is skipped with its archive; readable again, it
+    // is found again.
+    ASSERT_EQ(chmod(percorso.c_str(), 0), 0);
+    if (access(percorso.c_str(), R_OK) != 0) {  // root reads anything
+        EXPECT_TRUE(indice.cerca("dopo", quaderni, 200).empty());
+    }
+    ASSERT_EQ(chmod(percorso.c_str(), 0644), 0);
+    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 2u);
+
+    // Removed.
+    ASSERT_EQ(unlink(percorso.c_str()), 0);
+    EXPECT_TRUE(indice.cerca("dopo", quaderni, 200).empty());
+}
+
+}  // namespace

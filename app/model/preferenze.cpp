@@ -1,0 +1,252 @@
+#include "app/model/preferenze.hpp"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "core/base/file.hpp"
+#include "core/base/json.hpp"
+#include "core/base/percorsi.hpp"
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
+constexpr double inizio2001 = 978307200.0;
+
+// A typed read of a value.
+template <class T>
+std::optional<T> comeTipo(const std::optional<Preferenze::Valore>& valore) {
+    if (!valore) return std::nullopt;
+    if (const T* tipo = std::get_if<T>(&*valore)) return *tipo;
+    return std::nullopt;
+}
+
+// --- The file's form ------------------------------------------------------
+// One JSON object, a member per key, each value wrapped in an object whose
+// one member names its type: {"booleano": true}, {"intero": 3},
+// {"testo": "…"}, {"lista": ["…"]}, {"dati": "<base64>"}, {"data": seconds
+// since 2001}.
+
+constexpr char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(std::string_view byte) {
+    std::string testo;
+    testo.reserve((byte.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < byte.size(); i += 3) {
+        std::uint32_t gruppo = static_cast<unsigned char>(byte[i]) << 16;
+        if (i + 1 < byte.size()) gruppo |= static_cast<unsigned char>(byte[i + 1]) << 8;
+        if (i + 2 < byte.size()) gruppo |= static_cast<unsigned char>(byte[i + 2]);
+        testo += alfabeto[(gruppo >> 18) & 63];
+        testo += alfabeto[(gruppo >> 12) & 63];
+        testo += i + 1 < byte.size() ? alfabeto[(gruppo >> 6) & 63] : '=';
+        testo += i + 2 < byte.size() ? alfabeto[gruppo & 63] : '=';
+    }
+    return testo;
+}
+
+// Strict base64 with padding; nothing for any other text.
+std::optional<std::string> daBase64(std::string_view testo) {
+    if (testo.size() % 4 != 0) return std::nullopt;
+    auto valore = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string byte;
+    byte.reserve(testo.size() / 4 * 3);
+    for (std::size_t i = 0; i < testo.size(); i += 4) {
+        bool ultimo = i + 4 == testo.size();
+        int riempimento = ultimo ? (testo[i + 3] == '=') + (testo[i + 2] == '=') : 0;
+        if (riempimento == 1 && testo[i + 2] == '=') return std::nullopt;
+        std::uint32_t gruppo = 0;
+        for (int j = 0; j < 4; ++j) {
+            int v = j >= 4 - riempimento ? 0 : valore(testo[i + j]);
+            if (v < 0) return std::nullopt;
+            gruppo = gruppo << 6 | static_cast<std::uint32_t>(v);
+        }
+        byte += static_cast<char>(gruppo >> 16);
+        if (riempimento < 2) byte += static_cast<char>(gruppo >> 8 & 0xff);
+        if (riempimento < 1) byte += static_cast<char>(gruppo & 0xff);
+    }
+    return byte;
+}
+
+template <class... F>
+struct Casi : F... {
+    using F::operator()...;
+};
+
+Json::Valore codifica(const Preferenze::Valore& valore) {
+    return std::visit(Casi{
+                          [](bool v) {
+                              return Json::Valore{{"booleano", v}};
+                          },
+                          [](std::int64_t v) {
+                              return Json::Valore{{"intero", v}};
+                          },
+                          [](const std::string& v) {
+                              return Json::Valore{{"testo", v}};
+                          },
+                          [](const std::vector<std::string>& v) {
+                              return Json::Valore{{"lista", Json::Valore(v)}};
+                          },
+                          [](const Dati& v) {
+                              return Json::Valore{{"dati", base64(v.byte)}};
+                          },
+                          [](Date::Istante v) {
+                              return Json::Valore{{"data", Preferenze::secondiDal2001(v)}};
+                          },
+                      },
+                      valore);
+}
+
+std::optional<Preferenze::Valore> decodifica(const Json::Valore& json) {
+    if (!json.is_object() || json.size() != 1) return std::nullopt;
+    const std::string& tipo = json.begin().key();
+    const Json::Valore& v = json.begin().value();
+    if (tipo == "booleano" && v.is_boolean()) return v.get<bool>();
+    if (tipo == "intero" && v.is_number_integer()) return v.get<std::int64_t>();
+    if (tipo == "testo" && v.is_string()) return v.get<std::string>();
+    if (tipo == "lista" && v.is_array()) {
+        std::vector<std::string> lista;
+        for (const Json::Valore& elemento : v) {
+            if (!elemento.is_string()) return std::nullopt;
+            lista.push_back(elemento.get<std::string>());
+        }
+        return lista;
+    }
+    if (tipo == "dati" && v.is_string()) {
+        std::optional<std::string> byte = daBase64(v.get_ref<const std::string&>());
+        if (!byte) return std::nullopt;
+        return Dati{std::move(*byte)};
+    }
+    if (tipo == "data" && v.is_number()) return Preferenze::dalSecondi2001(v.get<double>());
+    return std::nullopt;
+}
+
+// Every value of the file's text, or nothing when any part of it cannot be
+// read back as it was written.
+std::optional<std::map<std::string, Preferenze::Valore, std::less<>>> decodificaTutto(
+    std::string_view testo) {
+    std::optional<Json::Valore> radice = Json::leggi(testo);
+    if (!radice || !radice->is_object()) return std::nullopt;
+    std::map<std::string, Preferenze::Valore, std::less<>> valori;
+    for (auto voce = radice->begin(); voce != radice->end(); ++voce) {
+        std::optional<Preferenze::Valore> valore = decodifica(voce.value());
+        if (!valore) return std::nullopt;
+        valori.emplace(voce.key(), std::move(*valore));
+    }
+    return valori;
+}
+
+}  // namespace
+
+// --- Preferenze -----------------------------------------------------------
+
+std::optional<std::vector<std::string>> Preferenze::lista(std::string_view chiave) const {
+    return comeTipo<std::vector<std::string>>(valore(chiave));
+}
+
+std::optional<bool> Preferenze::booleano(std::string_view chiave) const {
+    return comeTipo<bool>(valore(chiave));
+}
+
+std::optional<std::string> Preferenze::testo(std::string_view chiave) const {
+    return comeTipo<std::string>(valore(chiave));
+}
+
+std::optional<std::int64_t> Preferenze::intero(std::string_view chiave) const {
+    return comeTipo<std::int64_t>(valore(chiave));
+}
+
+std::optional<Dati> Preferenze::dati(std::string_view chiave) const {
+    return comeTipo<Dati>(valore(chiave));
+}
+
+std::optional<Date::Istante> Preferenze::data(std::string_view chiave) const {
+    return comeTipo<Date::Istante>(valore(chiave));
+}
+
+double Preferenze::secondiDal2001(Date::Istante istante) {
+    return std::chrono::duration<double>(istante.time_since_epoch()).count() - inizio2001;
+}
+
+Date::Istante Preferenze::dalSecondi2001(double secondi) {
+    return Date::Istante(std::chrono::round<Date::Istante::duration>(
+        std::chrono::duration<double>(secondi + inizio2001)));
+}
+
+// --- PreferenzeMemoria ----------------------------------------------------
+
+std::optional<Preferenze::Valore> PreferenzeMemoria::valore(std::string_view chiave) const {
+    auto trovato = valori_.find(chiave);
+    if (trovato == valori_.end()) return std::nullopt;
+    return trovato->second;
+}
+
+void PreferenzeMemoria::imposta(std::string_view chiave, Valore valore) {
+    valori_.insert_or_assign(std::string(chiave), std::move(valore));
+}
+
+void PreferenzeMemoria::togli(std::string_view chiave) {
+    if (auto trovato = valori_.find(chiave); trovato != valori_.end()) valori_.erase(trovato);
+}
+
+// --- PreferenzeFile -------------------------------------------------------
+
+PreferenzeFile::PreferenzeFile(std::string percorso) : percorso_(std::move(percorso)) {
+    File::Contenuto contenuto = File::leggi(percorso_);
+    if (contenuto.stato == File::Stato::mancante) return;
+    if (contenuto.letto()) {
+        if (auto valori = decodificaTutto(contenuto.testo)) {
+            valori_ = std::move(*valori);
+            return;
+        }
+    }
+    scrivibile_ = accantona();
+}
+
+void PreferenzeFile::imposta(std::string_view chiave, Valore valore) {
+    PreferenzeMemoria::imposta(chiave, std::move(valore));
+    scrivi();
+}
+
+void PreferenzeFile::togli(std::string_view chiave) {
+    if (!valori_.contains(chiave)) return;
+    PreferenzeMemoria::togli(chiave);
+    scrivi();
+}
+
+std::string PreferenzeFile::percorsoPredefinito() {
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    std::string cartella = xdg != nullptr && xdg[0] == '/'
+                               ? std::string(xdg)
+                               : Percorsi::unisci(Percorsi::casa(), ".config");
+    return Percorsi::unisci(Percorsi::unisci(cartella, "Brevano"), "preferenze.json");
+}
+
+void PreferenzeFile::scrivi() const {
+    if (!scrivibile_) return;
+    Json::Valore radice = Json::Valore::object();
+    for (const auto& [chiave, valore] : valori_) radice[chiave] = codifica(valore);
+    try {
+        File::creaCartella(Percorsi::cartellaDi(percorso_), 0700);
+        File::scrivi(percorso_, Json::scrivi(radice, {.bello = true, .accapoFinale = true}),
+                     File::Sincronia::si, 0600);
+    } catch (const std::exception&) {
+        // The values stay in memory; the next change writes them all again.
+    }
+}
+
+bool PreferenzeFile::accantona() const {
+    // "preferenze.json.bad", or "-2", "-3"... while an earlier one is there.
+    std::string accantonato = percorso_ + ".bad";
+    for (int numero = 2; File::esiste(accantonato); ++numero)
+        accantonato = percorso_ + ".bad-" + std::to_string(numero);
+    return std::rename(percorso_.c_str(), accantonato.c_str()) == 0;
+}

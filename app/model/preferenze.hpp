@@ -1,0 +1,86 @@
+// The application's preferences: a small typed store. Lists stay lists (also
+// empty or with one element), booleans stay booleans, data stays bytes and
+// dates stay dates.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/base/date.hpp"
+
+// Bytes stored as they are (the logs' JSON data).
+struct Dati {
+    std::string byte;
+    bool operator==(const Dati&) const = default;
+};
+
+class Preferenze {
+public:
+    using Valore = std::variant<bool, std::int64_t, std::string, std::vector<std::string>, Dati,
+                                Date::Istante>;
+
+    virtual ~Preferenze() = default;
+
+    // The value under `chiave`, of whatever type it was stored with.
+    virtual std::optional<Valore> valore(std::string_view chiave) const = 0;
+    // Stores a value, replacing any earlier one of any type.
+    virtual void imposta(std::string_view chiave, Valore valore) = 0;
+    // Removes the key.
+    virtual void togli(std::string_view chiave) = 0;
+
+    // Typed reads: nothing when the key is missing or holds another type.
+    std::optional<std::vector<std::string>> lista(std::string_view chiave) const;
+    std::optional<bool> booleano(std::string_view chiave) const;
+    std::optional<std::string> testo(std::string_view chiave) const;
+    std::optional<std::int64_t> intero(std::string_view chiave) const;
+    std::optional<Dati> dati(std::string_view chiave) const;
+    std::optional<Date::Istante> data(std::string_view chiave) const;
+
+    // Dates as the preferences and their logs store them: seconds since
+    // 2001-01-01 00:00:00 UTC.
+    static double secondiDal2001(Date::Istante istante);
+    static Date::Istante dalSecondi2001(double secondi);
+};
+
+// Preferences kept in memory only: tests and the showcase.
+class PreferenzeMemoria : public Preferenze {
+public:
+    std::optional<Valore> valore(std::string_view chiave) const override;
+    void imposta(std::string_view chiave, Valore valore) override;
+    void togli(std::string_view chiave) override;
+
+protected:
+    std::map<std::string, Valore, std::less<>> valori_;
+};
+
+// Preferences in a JSON file ($XDG_CONFIG_HOME/Brevano/preferenze.json by
+// default), rewritten atomically with mode 0600 after every change. A file
+// that does not parse is set aside beside it, never overwritten silently.
+class PreferenzeFile : public PreferenzeMemoria {
+public:
+    explicit PreferenzeFile(std::string percorso = percorsoPredefinito());
+
+    void imposta(std::string_view chiave, Valore valore) override;
+    void togli(std::string_view chiave) override;
+
+    const std::string& percorso() const { return percorso_; }
+
+    // $XDG_CONFIG_HOME/Brevano/preferenze.json, else ~/.config/Brevano/...
+    static std::string percorsoPredefinito();
+
+private:
+    // Writes every value; failures leave the values in memory only.
+    void scrivi() const;
+    // Moves an unusable file aside, beside it; false when it could not.
+    bool accantona() const;
+
+    std::string percorso_;
+    // False when an unusable file could not be moved aside: it is never
+    // written over.
+    bool scrivibile_ = true;
+};

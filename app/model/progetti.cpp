@@ -1,0 +1,135 @@
+// Construction, observation, the published setters, the project list and the
+// reload of one notebook.
+#include "app/model/progetti.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+// The preference holding the project list.
+constexpr const char* chiave = "progetti";
+
+}  // namespace
+
+Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
+    : dipendenze_(dipendenze), vetrina_(std::move(vetrina)) {
+    generale_.cartella = Percorsi::cartellaDi(Quaderno::percorsoGenerale());
+    generale_.generale = true;
+
+    std::optional<std::vector<std::string>> cartelle;
+    if (vetrina_)
+        cartelle = vetrina_->progetti;
+    else
+        cartelle = preferenze().lista(chiave);
+    const bool scansione = !cartelle;
+    if (scansione) cartelle = cercaIniziale(Percorsi::casa());
+    for (std::string& cartella : *cartelle) {
+        elenco_.emplace_back();
+        elenco_.back().cartella = std::move(cartella);
+    }
+    // Also an empty scan is stored: it stops every later scan.
+    if (scansione) salva();
+
+    try {
+        Quaderno::creaGenerale();
+    } catch (const std::exception&) {
+        // The refresh then finds no general notebook and keeps it empty.
+    }
+    caricaRegistri();
+    if (!vetrina_) Copie::pulisci(adesso());
+    aggiorna();
+}
+
+Progetti::~Progetti() = default;
+
+// --- Observation ------------------------------------------------------------
+
+int Progetti::osserva(Osservatore osservatore) {
+    int numero = prossimoOsservatore_++;
+    osservatori_.emplace(numero, std::move(osservatore));
+    return numero;
+}
+
+void Progetti::smettiDiOsservare(int numero) {
+    osservatori_.erase(numero);
+}
+
+void Progetti::avvisa(Campi campi) {
+    // An observer may add or remove observers, itself included.
+    std::vector<int> numeri;
+    for (const auto& [numero, osservatore] : osservatori_) numeri.push_back(numero);
+    for (int numero : numeri) {
+        auto trovato = osservatori_.find(numero);
+        if (trovato == osservatori_.end()) continue;
+        Osservatore osservatore = trovato->second;
+        osservatore(campi);
+    }
+}
+
+// --- Published setters --------------------------------------------------------
+
+void Progetti::impostaErrore(std::optional<std::string> errore) {
+    pubblica(errore_, std::move(errore), campoErrore);
+}
+
+void Progetti::impostaRigaDaMostrare(const std::string& cartella,
+                                     std::optional<Ricerca::Risultato> riga) {
+    if (riga)
+        rigaDaMostrare_.insert_or_assign(cartella, std::move(*riga));
+    else
+        rigaDaMostrare_.erase(cartella);
+    avvisa(campoRigaDaMostrare);
+}
+
+void Progetti::impostaCopiato(std::optional<std::string> cartella, int lunghezza) {
+    copiato_ = std::move(cartella);
+    lunghezzaCopiata_ = lunghezza;
+    avvisa(campoCopiato | campoLunghezzaCopiata);
+}
+
+// --- Persistence ----------------------------------------------------------------
+
+void Progetti::salva() {
+    std::vector<std::string> cartelle;
+    cartelle.reserve(elenco_.size());
+    for (const Progetto& progetto : elenco_) cartelle.push_back(progetto.cartella);
+    preferenze().imposta(chiave, std::move(cartelle));
+}
+
+std::vector<std::string> Progetti::cercaIniziale(const std::string& casa) {
+    std::vector<std::string> trovate;
+    for (const char* nome : {"Projects", "Developer", "Progetti", "Sviluppo"}) {
+        const std::string base = Percorsi::unisci(casa, nome);
+        std::vector<std::string> nomi;
+        std::error_code errore;
+        for (std::filesystem::directory_iterator voce(base, errore), fine; !errore && voce != fine;
+             voce.increment(errore))
+            nomi.push_back(voce->path().filename().string());
+        std::sort(nomi.begin(), nomi.end());
+        for (const std::string& sotto : nomi) {
+            if (sotto.starts_with('.')) continue;
+            std::string cartella = Percorsi::unisci(base, sotto);
+            if (File::esisteSeguendoLink(Percorsi::unisci(cartella, Quaderno::nomeFile)))
+                trovate.push_back(std::move(cartella));
+        }
+    }
+    return trovate;
+}
+
+bool Progetti::ricarica(Progetto& progetto) {
+    const std::string quaderno = progetto.quaderno();
+    std::optional<Impronta> impronta = Impronta::di(quaderno);
+    if (impronta == progetto.impronta) return false;
+    progetto.impronta = impronta;
+    progetto.modificato = impronta ? std::optional(impronta->modificato) : std::nullopt;
+    File::Contenuto contenuto = File::leggi(quaderno);
+    progetto.illeggibile = contenuto.stato == File::Stato::illeggibile;
+    progetto.testo = std::move(contenuto.testo);
+    return true;
+}

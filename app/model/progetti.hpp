@@ -1,0 +1,299 @@
+// The application's model: every registered project and the general
+// notebook, the agents' links, the read log, the care notices and logs. It
+// refreshes itself when asked (aggiorna(), every 2 seconds from the
+// application's timer) and tells its observers which published fields
+// changed. It never throws to its callers: failures go to errore().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/model/indice_ricerca.hpp"
+#include "app/model/piattaforma.hpp"
+#include "app/model/preferenze.hpp"
+#include "app/model/progetto.hpp"
+#include "core/links/agente.hpp"
+#include "core/links/collegati.hpp"
+#include "core/notebook/copie.hpp"
+#include "core/notebook/letture.hpp"
+#include "core/notebook/regole_generali.hpp"
+#include "core/notebook/ricerca.hpp"
+
+class Progetti {
+public:
+    // The published fields, as bits of the mask handed to observers.
+    enum Campo : std::uint32_t {
+        campoElenco = 1u << 0,
+        campoGenerale = 1u << 1,
+        campoCollegamenti = 1u << 2,
+        campoLetture = 1u << 3,
+        campoErrore = 1u << 4,
+        campoAppTool = 1u << 5,
+        campoToolAccesi = 1u << 6,
+        campoAvvisi = 1u << 7,
+        campoSpostate = 1u << 8,
+        campoTolte = 1u << 9,
+        campoRigaDaMostrare = 1u << 10,
+        campoCopiato = 1u << 11,
+        campoLunghezzaCopiata = 1u << 12,
+        // Something read through an operation changed (proposals, rule files,
+        // links): views read the model again.
+        campoAltro = 1u << 13,
+    };
+    using Campi = std::uint32_t;
+    using Osservatore = std::function<void(Campi)>;
+
+    // A loss notice, never stored.
+    struct AvvisoPerdita {
+        Copie::Perdita perdita;
+        Copie::Copia copia;  // the copy taken before the change
+        bool operator==(const AvvisoPerdita&) const = default;
+    };
+
+    // One removed stale work line (preference "righeTolte").
+    struct RigaTolta {
+        std::string progetto;  // the project's name at removal time
+        std::string riga;
+        Date::Istante data;
+        bool operator==(const RigaTolta&) const = default;
+    };
+
+    // One archiving pass (preference "righeSpostate").
+    struct Spostamento {
+        std::string progetto;
+        int decisioni = 0;
+        int stato = 0;
+        int dafare = 0;
+        Date::Istante data;
+        bool operator==(const Spostamento&) const = default;
+    };
+
+    // A derived folder and the reference it follows, as stored.
+    struct Collegamento {
+        std::string derivato;
+        std::string riferimento;
+        const std::string& id() const { return derivato; }
+        bool operator==(const Collegamento&) const = default;
+    };
+
+    // A link with its undecided news.
+    struct Pendente {
+        Collegamento collegamento;
+        std::vector<std::string> novita;
+        bool operator==(const Pendente&) const = default;
+    };
+
+    // The showcase: set before the model exists, fixed for the process.
+    struct Vetrina {
+        std::vector<std::string> progetti;                // the example project folders
+        std::map<std::string, bool> collegamenti;         // agent id to linked
+        std::string base;                                 // the temporary base folder
+        std::vector<RegoleGenerali::Proposta> proposte;   // example rule proposals
+    };
+
+    // Builds the model and runs refresh call 0. `vetrina` puts it in showcase
+    // mode for good.
+    explicit Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina = std::nullopt);
+    ~Progetti();
+    Progetti(const Progetti&) = delete;
+    Progetti& operator=(const Progetti&) = delete;
+
+    // --- Observation ------------------------------------------------------
+    // Adds an observer; the returned number removes it.
+    int osserva(Osservatore osservatore);
+    void smettiDiOsservare(int numero);
+
+    // --- Published fields -------------------------------------------------
+    const std::vector<Progetto>& elenco() const { return elenco_; }
+    const Progetto& generale() const { return generale_; }
+    const std::map<std::string, bool>& collegamenti() const { return collegamenti_; }
+    const ArchivioLetture& letture() const { return letture_; }
+    const std::optional<std::string>& errore() const { return errore_; }
+    const std::map<std::string, std::string>& appTool() const { return appTool_; }
+    const std::vector<std::string>& toolAccesi() const { return toolAccesi_; }
+    const std::map<std::string, AvvisoPerdita>& avvisi() const { return avvisi_; }
+    const std::vector<Spostamento>& spostate() const { return spostate_; }
+    const std::vector<RigaTolta>& tolte() const { return tolte_; }
+    const std::map<std::string, Ricerca::Risultato>& rigaDaMostrare() const { return rigaDaMostrare_; }
+    const std::optional<std::string>& copiato() const { return copiato_; }
+    int lunghezzaCopiata() const { return lunghezzaCopiata_; }
+
+    void impostaErrore(std::optional<std::string> errore);
+    void impostaRigaDaMostrare(const std::string& cartella, std::optional<Ricerca::Risultato> riga);
+    void impostaCopiato(std::optional<std::string> cartella, int lunghezza);
+
+    bool inVetrina() const { return vetrina_.has_value(); }
+    const std::optional<Vetrina>& vetrina() const { return vetrina_; }
+    std::int64_t giri() const { return giri_; }
+
+    // --- Persistence and refresh ------------------------------------------
+    // Stores the project list under "progetti".
+    void salva();
+    // The folders under ~/Projects, ~/Developer, ~/Progetti, ~/Sviluppo that
+    // hold a notebook.
+    static std::vector<std::string> cercaIniziale(const std::string& casa);
+    // Reloads one project's notebook when its file changed; whether it did.
+    static bool ricarica(Progetto& progetto);
+    // One refresh call.
+    void aggiorna();
+    // Which companion tools are installed and switched on.
+    void aggiornaTool();
+
+    // --- Notebook care ----------------------------------------------------
+    std::optional<std::size_t> direttiveLunghe(const Progetto& progetto) const;
+    std::vector<Copie::Copia> versioni(const Progetto& progetto) const;
+    void ripristina(const Copie::Copia& copia, const Progetto& progetto);
+    void ignoraAvviso(const Progetto& progetto);
+    void dimenticaTolte();
+    void dimenticaSpostate();
+    void impostaPerVetrina(std::optional<AvvisoPerdita> avviso, std::vector<Spostamento> spostate,
+                           std::vector<RigaTolta> tolte, const std::string& per);
+
+    // --- Agent links and linked projects ------------------------------------
+    // The hook program the agents' entries start.
+    static std::string programmaHook();
+    bool configurazioneCompletata() const;
+    void impostaConfigurazioneCompletata(bool completata);
+    // Stores now, cut to whole seconds, as the agent's link time.
+    void segnaCollegato(const std::string& agente);
+    void imposta(const Agente& agente, bool attivo);
+    bool inAttesaDiApprovazione(const Agente& agente) const;
+    bool codexInAttesa() const;
+    bool codexSoloAvvisi() const;
+    std::optional<Lettura> ultimaLettura(const Progetto& progetto) const;
+    std::vector<Collegamento> collegamentiDi(const Progetto& progetto) const;
+    std::vector<std::string> riferimenti(const Progetto& progetto) const;
+    std::vector<Pendente> pendenti(const Progetto& progetto) const;
+    int numeroPendenti(const Progetto& progetto) const;
+    std::string nome(const std::string& cartella, const Progetto& in) const;
+    void collegaCartella(const Progetto& progetto);
+    void imposta(const std::string& derivato, const std::optional<std::string>& riferimento);
+    void segna(Collegati::Esito esito, const std::string& novita, const std::string& derivato);
+
+    // --- Project and notebook operations ------------------------------------
+    std::vector<RegoleGenerali::Proposta> proposteRegole() const;
+    void spostaRegola(const RegoleGenerali::Proposta& proposta);
+    void lasciaRegola(const RegoleGenerali::Proposta& proposta);
+    std::optional<Progetto> progetto(const std::string& id) const;
+    bool generaleInUso() const;
+    static constexpr const char* percorsoRegolaCursor = ".cursor/rules/brevano.mdc";
+    static std::string testoRegolaCursor();
+    bool haRegolaCursor(const Progetto& progetto) const;
+    int aggiungiRegoleCursor();
+    int chatAlLavoro() const;
+    int aggiornatiOggi() const;
+    std::vector<Agente> agentiCollegati() const;
+    void scegliCartella();
+    std::string cartellaDeiProgetti() const;
+    void aggiungi(const std::string& cartella);
+    void togli(const Progetto& progetto);
+    // The editor's save: writes only when the file still holds `base`.
+    bool scrivi(const std::string& testo, const Progetto& progetto, const std::string& base);
+    // Adds one line to a section; whether it was written.
+    bool aggiungiRiga(const std::string& riga, const std::string& sezione, const Progetto& progetto);
+
+    // --- Search, hits, hand-off and web-chat copy ---------------------------
+    std::string percorsoDaMostrare(const std::string& percorso) const;
+    std::vector<Ricerca::Risultato> cercaNeiQuaderni(const std::string& testo);
+    std::optional<Progetto> progettoDelQuaderno(const std::string& quaderno) const;
+    void mostraRisultato(const Ricerca::Risultato& risultato);
+    bool cercaConPannoro(const std::string& testo);
+    bool puoCopiare(const Progetto& progetto) const;
+    void copiaPerChatWeb(const Progetto& progetto);
+    // Opens a project's notebook window (set by the application).
+    void impostaApriQuaderno(std::function<void(const std::string&)> apri);
+
+private:
+    // Assigns a published field and tells the observers.
+    template <class T>
+    void pubblica(T& campo, T valore, Campo quale) {
+        campo = std::move(valore);
+        avvisa(quale);
+    }
+    // Assigns only a different value; whether it did.
+    template <class T>
+    bool pubblicaSeDiverso(T& campo, T valore, Campo quale) {
+        if (campo == valore) return false;
+        pubblica(campo, std::move(valore), quale);
+        return true;
+    }
+    void avvisa(Campi campi);
+
+    // Refresh: each step reads its files only when they changed since the
+    // last call.
+    void aggiornaLetture();
+    void aggiornaCollegamenti();
+    void riceviMessaggi();
+    void aggiornaRegoleCursor();
+
+    // Care, run by the refresh.
+    void cura(const Progetto& progetto);
+    void togliRigheVecchie(const Progetto& progetto);
+    void ordinaEArchivia(const Progetto& progetto, Date::Istante adesso);
+    void caricaRegistri();
+    void salvaTolte();
+    void salvaSpostate();
+    // The model's own write of a notebook: records the text in attesi_, then
+    // replaces the file only when it still holds `base` (nothing: when it is
+    // still missing), compared right before the rename. False when it
+    // changed meanwhile; throws std::system_error when the write fails.
+    // Either way a write that did not happen takes its record back.
+    bool scriviProprio(const std::string& quaderno, const std::string& testo,
+                       const std::optional<std::string>& base);
+    std::optional<std::string> chiediCartella(const std::string& da, const std::string& messaggio);
+    // The agent's stored link time, cut to whole seconds.
+    std::optional<Date::Istante> collegatoIl(const std::string& agente) const;
+    // The date of the agent's last read; the distant past when none.
+    Date::Istante ultimaLetturaDi(const std::string& agente) const;
+    // The notebook's text before a write ("" when missing); nothing, with a
+    // message in errore, when it exists but cannot be read.
+    std::optional<std::string> leggiPerScrivere(const Progetto& progetto);
+    Date::Istante adesso() const { return dipendenze_.orologio->adesso(); }
+    Preferenze& preferenze() const { return *dipendenze_.preferenze; }
+
+    Dipendenze dipendenze_;
+    std::optional<Vetrina> vetrina_;
+
+    std::vector<Progetto> elenco_;
+    Progetto generale_;
+    std::map<std::string, bool> collegamenti_;
+    ArchivioLetture letture_;
+    std::optional<std::string> errore_;
+    std::map<std::string, std::string> appTool_;
+    std::vector<std::string> toolAccesi_;
+    std::int64_t giri_ = 0;
+    std::map<std::string, AvvisoPerdita> avvisi_;
+    std::vector<Spostamento> spostate_;
+    std::vector<RigaTolta> tolte_;
+    std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
+    std::map<std::string, Ricerca::Risultato> rigaDaMostrare_;
+    std::optional<std::string> copiato_;
+    int lunghezzaCopiata_ = 0;
+    std::uint64_t copie_ = 0;  // web-chat copies made: each reset clears only its own mark
+
+    // What the refresh last found in the read log and in each agent's
+    // configuration file (by path), by the file's fingerprint.
+    struct LettureLette {
+        std::string percorso;
+        std::optional<Impronta> impronta;
+    };
+    std::optional<LettureLette> lettureLette_;
+    struct CollegamentoLetto {
+        std::optional<Impronta> impronta;
+        bool attivo = false;
+    };
+    std::map<std::string, CollegamentoLetto> collegamentiLetti_;
+
+    IndiceRicerca indice_;  // each notebook's searchable text until its file changes
+    std::function<void(const std::string&)> apriQuaderno_;
+    std::map<int, Osservatore> osservatori_;
+    int prossimoOsservatore_ = 0;
+    // Delayed work holds this weakly, so it never runs after the model is gone.
+    std::shared_ptr<const void> vita_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,128 @@
+// The refresh cycle: one call of aggiorna() every 2 seconds, and after the
+// operations that change something.
+#include "app/model/progetti.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/base/percorsi.hpp"
+#include "core/links/altri_tool.hpp"
+#include "core/links/collegati_contesto.hpp"
+#include "core/links/configurazione.hpp"
+
+namespace {
+
+// The periods of the slower steps, in calls.
+constexpr std::int64_t ogniCura = 30;
+constexpr std::int64_t ogniTool = 15;
+constexpr std::int64_t ogniPulizia = 1800;
+
+}  // namespace
+
+void Progetti::aggiorna() {
+    // Reload the notebooks whose files changed: projects, then the general
+    // one. The list is reloaded in place and published once; the care works
+    // on copies, since an observer may change the list meanwhile.
+    std::vector<Progetto> cambiati;
+    Campi campi = 0;
+    for (Progetto& progetto : elenco_)
+        if (ricarica(progetto)) cambiati.push_back(progetto);
+    if (!cambiati.empty()) campi |= campoElenco;
+    if (ricarica(generale_)) {
+        cambiati.push_back(generale_);
+        campi |= campoGenerale;
+    }
+    if (campi != 0) avvisa(campi);
+    for (const Progetto& progetto : cambiati) cura(progetto);
+
+    const std::int64_t n = giri_;
+    if (n % ogniCura == 0) {
+        std::vector<Progetto> tutti{generale_};
+        tutti.insert(tutti.end(), elenco_.begin(), elenco_.end());
+        for (const Progetto& progetto : tutti) {
+            togliRigheVecchie(progetto);
+            ordinaEArchivia(progetto, adesso());
+        }
+    }
+    if (n > 0 && n % ogniPulizia == 0 && !vetrina_) Copie::pulisci(adesso());
+    aggiornaLetture();
+    aggiornaCollegamenti();
+    if (n % ogniTool == 0) {
+        aggiornaTool();
+        aggiornaRegoleCursor();
+    }
+    giri_ = n + 1;
+    riceviMessaggi();
+}
+
+void Progetti::aggiornaLetture() {
+    const std::string& percorso = Letture::percorso();
+    std::optional<Impronta> impronta = Impronta::di(percorso);
+    if (lettureLette_ && lettureLette_->percorso == percorso && lettureLette_->impronta == impronta)
+        return;
+    lettureLette_ = LettureLette{percorso, impronta};
+    pubblicaSeDiverso(letture_, Letture::leggi(), campoLetture);
+}
+
+void Progetti::aggiornaCollegamenti() {
+    std::map<std::string, bool> collegamenti;
+    if (vetrina_) {
+        collegamenti = vetrina_->collegamenti;
+    } else {
+        for (const Agente& agente : Agente::tutti()) {
+            std::optional<Impronta> impronta = Impronta::di(agente.file);
+            auto letto = collegamentiLetti_.find(agente.file);
+            if (letto == collegamentiLetti_.end() || letto->second.impronta != impronta)
+                letto =
+                    collegamentiLetti_
+                        .insert_or_assign(agente.file,
+                                          CollegamentoLetto{impronta, Collegamenti::attivo(agente)})
+                        .first;
+            collegamenti[agente.id] = letto->second.attivo;
+        }
+    }
+    pubblicaSeDiverso(collegamenti_, std::move(collegamenti), campoCollegamenti);
+}
+
+void Progetti::aggiornaTool() {
+    std::map<std::string, std::string> app;
+    for (const AltriTool::Tool& tool : AltriTool::altri())
+        if (std::optional<std::string> percorso = AltriTool::app(tool.id))
+            app.emplace(tool.id, std::move(*percorso));
+    pubblicaSeDiverso(appTool_, std::move(app), campoAppTool);
+    pubblicaSeDiverso(toolAccesi_, AltriTool::nomiAccesi(), campoToolAccesi);
+}
+
+void Progetti::aggiornaRegoleCursor() {
+    if (vetrina_) return;
+    auto cursor = collegamenti_.find("cursor");
+    const bool attiva = cursor != collegamenti_.end() && cursor->second;
+    Desktop* desktop = dipendenze_.desktop;
+    Collegati::Cestino cestino = [desktop](const std::string& percorso) {
+        return desktop != nullptr && !desktop->cestina(percorso);
+    };
+    for (const Progetto& progetto : elenco_) {
+        if (!progetto.esiste()) continue;
+        try {
+            Collegati::aggiornaRegolaCursor(progetto.cartella, attiva, adesso(), cestino);
+        } catch (const std::exception&) {
+            // The rule file stays as it is until a later call.
+        }
+    }
+}
+
+void Progetti::riceviMessaggi() {
+    if (vetrina_) return;
+    for (const std::string& quaderno : AltriTool::ricevi(adesso())) {
+        std::string cartella = Percorsi::cartellaDi(quaderno);
+        const std::string risolta = Percorsi::risolvi(cartella);
+        bool registrata = std::any_of(elenco_.begin(), elenco_.end(), [&](const Progetto& p) {
+            return Percorsi::risolvi(p.cartella) == risolta;
+        });
+        if (registrata) continue;
+        elenco_.emplace_back();
+        elenco_.back().cartella = std::move(cartella);
+        avvisa(campoElenco);
+        salva();
+    }
+}

@@ -1,0 +1,322 @@
+// Notebook care: the loss check with its backup copies and notices, the
+// removal of stale work lines, the directives pass and archiving, their two
+// logs, restoring a copy, and the model's record of its own writes.
+#include "app/model/progetti.hpp"
+
+#include <chrono>
+#include <exception>
+#include <set>
+#include <system_error>
+
+#include "core/base/file.hpp"
+#include "core/base/json.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/archivio.hpp"
+#include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno.hpp"
+#include "core/notebook/righe_vecchie.hpp"
+
+namespace {
+
+// A notebook must have been left alone this long before it is reordered or
+// archived.
+constexpr auto quiete = std::chrono::seconds(120);
+
+// The notebooks whose one-time directives pass is done.
+constexpr const char* chiaveDirettive = "direttiveInCima";
+constexpr const char* chiaveTolte = "righeTolte";
+constexpr const char* chiaveSpostate = "righeSpostate";
+
+// --- The logs' stored form ----------------------------------------------------
+// A compact JSON array of objects keyed by the field names, dates as seconds
+// since 2001; a stored log that does not read back whole is discarded.
+
+Json::Valore json(const Progetti::RigaTolta& riga) {
+    return {{"progetto", riga.progetto},
+            {"riga", riga.riga},
+            {"data", Preferenze::secondiDal2001(riga.data)}};
+}
+
+Json::Valore json(const Progetti::Spostamento& spostamento) {
+    return {{"progetto", spostamento.progetto},
+            {"decisioni", spostamento.decisioni},
+            {"stato", spostamento.stato},
+            {"dafare", spostamento.dafare},
+            {"data", Preferenze::secondiDal2001(spostamento.data)}};
+}
+
+template <class T>
+Dati codifica(const std::vector<T>& registro) {
+    Json::Valore lista = Json::Valore::array();
+    for (const T& voce : registro) lista.push_back(json(voce));
+    return Dati{Json::scrivi(lista)};
+}
+
+std::optional<std::string> testoDi(const Json::Valore& oggetto, const char* chiave) {
+    auto membro = oggetto.find(chiave);
+    if (membro == oggetto.end() || !membro->is_string()) return std::nullopt;
+    return membro->get<std::string>();
+}
+
+std::optional<int> interoDi(const Json::Valore& oggetto, const char* chiave) {
+    auto membro = oggetto.find(chiave);
+    if (membro == oggetto.end() || !membro->is_number_integer()) return std::nullopt;
+    return membro->get<int>();
+}
+
+std::optional<Date::Istante> dataDi(const Json::Valore& oggetto, const char* chiave) {
+    auto membro = oggetto.find(chiave);
+    if (membro == oggetto.end() || !membro->is_number()) return std::nullopt;
+    return Preferenze::dalSecondi2001(membro->get<double>());
+}
+
+std::optional<Progetti::RigaTolta> decodifica(const Json::Valore& v, Progetti::RigaTolta*) {
+    auto progetto = testoDi(v, "progetto");
+    auto riga = testoDi(v, "riga");
+    auto data = dataDi(v, "data");
+    if (!progetto || !riga || !data) return std::nullopt;
+    return Progetti::RigaTolta{*progetto, *riga, *data};
+}
+
+std::optional<Progetti::Spostamento> decodifica(const Json::Valore& v, Progetti::Spostamento*) {
+    auto progetto = testoDi(v, "progetto");
+    auto decisioni = interoDi(v, "decisioni");
+    auto stato = interoDi(v, "stato");
+    auto dafare = interoDi(v, "dafare");
+    auto data = dataDi(v, "data");
+    if (!progetto || !decisioni || !stato || !dafare || !data) return std::nullopt;
+    return Progetti::Spostamento{*progetto, *decisioni, *stato, *dafare, *data};
+}
+
+template <class T>
+std::vector<T> decodifica(const std::optional<Dati>& dati) {
+    if (!dati) return {};
+    std::optional<Json::Valore> lista = Json::leggi(dati->byte);
+    if (!lista || !lista->is_array()) return {};
+    std::vector<T> registro;
+    for (const Json::Valore& voce : *lista) {
+        std::optional<T> letta = decodifica(voce, static_cast<T*>(nullptr));
+        if (!letta) return {};
+        registro.push_back(std::move(*letta));
+    }
+    return registro;
+}
+
+}  // namespace
+
+// --- Loss check -----------------------------------------------------------------
+
+void Progetti::cura(const Progetto& progetto) {
+    if (vetrina_) return;
+    const std::string quaderno = progetto.quaderno();
+    std::optional<std::string> atteso;
+    if (auto proprio = attesi_.find(quaderno); proprio != attesi_.end()) {
+        atteso = std::move(proprio->second);
+        attesi_.erase(proprio);
+    }
+    // A notebook that cannot be read has lost nothing we can tell: no copy,
+    // no notice, nothing written.
+    if (progetto.illeggibile) return;
+
+    // The text the reload found, or nothing when it found no file.
+    std::optional<std::string_view> nuovo;
+    if (progetto.modificato) nuovo = progetto.testo;
+    std::optional<Copie::Avviso> perdita = Copie::registra(nuovo, quaderno, atteso, adesso());
+    if (perdita) {
+        avvisi_.insert_or_assign(progetto.cartella,
+                                 AvvisoPerdita{perdita->perdita, perdita->copia});
+        avvisa(campoAvvisi);
+    } else if (auto avviso = avvisi_.find(progetto.cartella); avviso != avvisi_.end()) {
+        // The lines may be back, pasted by hand.
+        if (!Copie::perdita(avviso->second.copia.testo(), progetto.testo)) {
+            avvisi_.erase(avviso);
+            avvisa(campoAvvisi);
+        }
+    }
+    togliRigheVecchie(progetto);
+}
+
+// --- Stale work lines -------------------------------------------------------------
+
+void Progetti::togliRigheVecchie(const Progetto& progetto) {
+    if (vetrina_) return;
+    const std::string quaderno = progetto.quaderno();
+    File::Contenuto contenuto = File::leggi(quaderno);
+    if (!contenuto.letto()) return;
+    RigheVecchie::Esito esito = RigheVecchie::togli(contenuto.testo, adesso());
+    if (esito.tolte.empty()) return;
+    try {
+        if (!scriviProprio(quaderno, esito.testo, contenuto.testo)) return;
+    } catch (const std::exception&) {
+        return;  // tried again at a later call
+    }
+    const Date::Istante data = adesso();
+    for (std::string& riga : esito.tolte)
+        tolte_.push_back({progetto.nome(), std::move(riga), data});
+    avvisa(campoTolte);
+    salvaTolte();
+}
+
+// --- Directives pass and archiving ------------------------------------------------
+
+void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
+    if (vetrina_ || !progetto.modificato || adesso - *progetto.modificato < quiete) return;
+    const std::string quaderno = progetto.quaderno();
+    File::Contenuto contenuto = File::leggi(quaderno);
+    if (!contenuto.letto()) return;
+
+    std::set<std::string> fatti;
+    if (auto elenco = preferenze().lista(chiaveDirettive))
+        fatti.insert(elenco->begin(), elenco->end());
+    if (!fatti.contains(quaderno)) {
+        std::string ordinato = Quaderno::direttiveInCima(contenuto.testo);
+        if (ordinato != contenuto.testo) {
+            Copie::salva(contenuto.testo, quaderno, this->adesso());
+            try {
+                if (!scriviProprio(quaderno, ordinato, contenuto.testo)) return;
+            } catch (const std::exception&) {
+                return;  // not marked: tried again at a later call
+            }
+        }
+        fatti.insert(quaderno);
+        preferenze().imposta(chiaveDirettive, std::vector<std::string>(fatti.begin(), fatti.end()));
+        return;  // never archived in the same call
+    }
+
+    std::optional<Archivio::Proposta> proposta =
+        Archivio::proposta(contenuto.testo, this->adesso());
+    if (!proposta) return;
+    Copie::salva(contenuto.testo, quaderno, this->adesso());
+    std::string nuovo;
+    try {
+        nuovo = Archivio::sposta(*proposta, quaderno, this->adesso());
+    } catch (const std::exception&) {
+        return;  // changed meanwhile, or the archive cannot be made: a later call
+    }
+    attesi_.insert_or_assign(quaderno, std::move(nuovo));
+    spostate_.push_back({progetto.nome(), static_cast<int>(proposta->decisioni.size()),
+                         static_cast<int>(proposta->stato.size()),
+                         static_cast<int>(proposta->dafare.size()), adesso});
+    avvisa(campoSpostate);
+    salvaSpostate();
+}
+
+// --- The logs -----------------------------------------------------------------------
+
+void Progetti::caricaRegistri() {
+    tolte_ = decodifica<RigaTolta>(preferenze().dati(chiaveTolte));
+    spostate_ = decodifica<Spostamento>(preferenze().dati(chiaveSpostate));
+}
+
+void Progetti::salvaTolte() {
+    preferenze().imposta(chiaveTolte, codifica(tolte_));
+}
+
+void Progetti::salvaSpostate() {
+    preferenze().imposta(chiaveSpostate, codifica(spostate_));
+}
+
+void Progetti::dimenticaTolte() {
+    pubblica(tolte_, {}, campoTolte);
+    salvaTolte();
+}
+
+void Progetti::dimenticaSpostate() {
+    pubblica(spostate_, {}, campoSpostate);
+    preferenze().togli(chiaveSpostate);
+}
+
+// --- Own writes -----------------------------------------------------------------------
+
+bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
+                             const std::optional<std::string>& base) {
+    std::optional<std::string> precedente;
+    if (auto trovato = attesi_.find(quaderno); trovato != attesi_.end())
+        precedente = trovato->second;
+    auto riprendi = [&] {
+        if (precedente)
+            attesi_.insert_or_assign(quaderno, *precedente);
+        else
+            attesi_.erase(quaderno);
+    };
+    attesi_.insert_or_assign(quaderno, testo);
+    auto invariato = [&] {
+        File::Contenuto ora = File::leggi(quaderno);
+        return base ? ora.letto() && ora.testo == *base : ora.stato == File::Stato::mancante;
+    };
+    try {
+        if (File::scriviSe(quaderno, testo, invariato, File::Sincronia::si)) return true;
+    } catch (...) {
+        riprendi();
+        throw;
+    }
+    riprendi();
+    return false;
+}
+
+// --- Operations of the care windows -----------------------------------------------------
+
+std::optional<std::size_t> Progetti::direttiveLunghe(const Progetto& progetto) const {
+    std::size_t caratteri = Testo::caratteri(Quaderno::testoDirettive(progetto.testo));
+    if (caratteri > Quaderno::limiteDirettive) return caratteri;
+    return std::nullopt;
+}
+
+std::vector<Copie::Copia> Progetti::versioni(const Progetto& progetto) const {
+    return Copie::elenco(progetto.quaderno());
+}
+
+void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
+    const std::string quaderno = progetto.quaderno();
+    File::Contenuto daCopia = File::leggi(copia.percorso);
+    File::Contenuto attuale = File::leggi(quaderno);
+    if (!daCopia.letto()) {
+        impostaErrore(L("Questa copia non si può leggere: il quaderno resta com'è.",
+                        "This copy cannot be read: the notebook stays as it is."));
+    } else if (attuale.stato == File::Stato::illeggibile) {
+        impostaErrore(
+            L("Il quaderno attuale non si può leggere, quindi non lo sostituisco: "
+              "andrebbe perso. Spostalo altrove e riprova.",
+              "The current notebook cannot be read, so it is not replaced: it would "
+              "be lost. Move it elsewhere and try again."));
+    } else {
+        std::optional<std::string> base;
+        if (attuale.letto()) {
+            Copie::salva(attuale.testo, quaderno, adesso());
+            base = std::move(attuale.testo);
+        }
+        try {
+            if (scriviProprio(quaderno, daCopia.testo, base)) {
+                if (avvisi_.erase(progetto.cartella) > 0) avvisa(campoAvvisi);
+                impostaErrore(std::nullopt);
+            } else {
+                impostaErrore(L("Il quaderno è cambiato mentre lo ripristinavo: riprova.",
+                                "The notebook changed while it was being restored: try again."));
+            }
+        } catch (const std::system_error& errore) {
+            impostaErrore(L("Non riesco a ripristinare la copia: ", "Cannot restore the copy: ") +
+                          errore.code().message());
+        } catch (const std::exception& errore) {
+            impostaErrore(L("Non riesco a ripristinare la copia: ", "Cannot restore the copy: ") +
+                          errore.what());
+        }
+    }
+    aggiorna();
+}
+
+void Progetti::ignoraAvviso(const Progetto& progetto) {
+    if (avvisi_.erase(progetto.cartella) > 0) avvisa(campoAvvisi);
+}
+
+void Progetti::impostaPerVetrina(std::optional<AvvisoPerdita> avviso,
+                                 std::vector<Spostamento> spostate, std::vector<RigaTolta> tolte,
+                                 const std::string& per) {
+    if (!vetrina_) return;
+    if (avviso)
+        avvisi_.insert_or_assign(per, std::move(*avviso));
+    else
+        avvisi_.erase(per);
+    spostate_ = std::move(spostate);
+    tolte_ = std::move(tolte);
+    avvisa(campoAvvisi | campoSpostate | campoTolte);
+}

@@ -1,0 +1,352 @@
+#include "app/model/progetti.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/model/casa_modello.hpp"
+#include "core/base/prova.hpp"
+#include "core/notebook/archivio.hpp"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// A notebook with `n` dated status lines and, when asked, stale work lines.
+std::string quaderno(int n, const Strings& lavoro = {}) {
+    std::string testo = "# P\n\n## Direttive\n- in italiano\n\n## Stato\n";
+    for (int i = 1; i <= n; ++i) testo += "- 2026-11-30 · punto " + std::to_string(i) + "\n";
+    testo += "\n## Chi ci lavora adesso\n";
+    for (const std::string& riga : lavoro) testo += "- " + riga + "\n";
+    return testo;
+}
+
+// Work lines left behind more than a day before the fake clock's now.
+const Strings vecchie = {"2026-11-28 10:00 · claude · uno", "2026-11-28 11:00 · codex · due",
+                         "2026-11-28 12:00 · cursor · tre", "2026-11-29 9:30 · claude · quattro",
+                         "2026-11-29 · gemini · cinque"};
+
+// A clock that lets an agent write at one precise moment: the model reads the
+// clock between reading a notebook and writing it back.
+class OrologioConAgente : public Orologio {
+  public:
+    explicit OrologioConAgente(const Orologio& base) : base_(base) {}
+    Date::Istante adesso() const override {
+        if (chiamate_ > 0 && --chiamate_ == 0) agente_();
+        return base_.adesso();
+    }
+    // Runs `agente` at the `chiamata`-th reading of the clock from now.
+    void arma(int chiamata, std::function<void()> agente) {
+        chiamate_ = chiamata;
+        agente_ = std::move(agente);
+    }
+
+  private:
+    const Orologio& base_;
+    mutable int chiamate_ = 0;
+    std::function<void()> agente_;
+};
+
+class CuraTest : public CasaModello {
+  protected:
+    // Registers the folders and builds the model.
+    Progetti& con(const Strings& cartelle) {
+        finti.preferenze.imposta("progetti", cartelle);
+        return modello();
+    }
+    // The project of the model in that folder.
+    const Progetto& di(const std::string& cartella) {
+        for (const Progetto& p : progetti->elenco())
+            if (p.cartella == cartella) return p;
+        throw std::runtime_error("no project " + cartella);
+    }
+    // An agent writes the notebook a moment later.
+    void agente(const std::string& cartella, const std::string& testo) {
+        finti.orologio.avanza(2);
+        scrivi(cartella + "/BREVANO.md", testo);
+    }
+};
+
+TEST_F(CuraTest, UnAgenteSvuotaIlQuadernoEIlRipristinoLoRiporta) {
+    const std::string prima = quaderno(4);
+    const std::string a = progetto("a", prima);
+    Progetti& p = con({a});
+    EXPECT_TRUE(p.avvisi().empty());
+
+    agente(a, "");
+    p.aggiorna();
+    ASSERT_EQ(p.avvisi().count(a), 1u);
+    const Progetti::AvvisoPerdita avviso = p.avvisi().at(a);
+    EXPECT_EQ(avviso.perdita, Copie::Perdita::svuotato(5));
+    EXPECT_EQ(avviso.copia.testo(), prima);
+    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").front().testo(), "");  // the new text is kept too
+
+    p.impostaErrore("un errore di prima");
+    p.ripristina(avviso.copia, di(a));
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), prima);
+    EXPECT_TRUE(p.avvisi().empty());
+    EXPECT_FALSE(p.errore());
+    EXPECT_EQ(di(a).testo, prima);  // the restore refreshed, and took no notice of its own write
+    p.aggiorna();
+    EXPECT_TRUE(p.avvisi().empty());
+}
+
+TEST_F(CuraTest, UnAvvisoCambiaSoloConUnaNuovaPerditaOSeLeRigheTornano) {
+    const std::string a = progetto("a", quaderno(9));
+    Progetti& p = con({a});
+
+    agente(a, quaderno(3));
+    p.aggiorna();
+    EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(6, 10));
+
+    agente(a, quaderno(1));  // lost two more lines, below the threshold: the notice stays
+    p.aggiorna();
+    EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(6, 10));
+
+    agente(a, "");  // a new loss replaces the notice
+    p.aggiorna();
+    EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::svuotato(2));
+
+    agente(a, quaderno(9));  // pasted back by hand
+    p.aggiorna();
+    EXPECT_EQ(p.avvisi().count(a), 0u);
+
+    agente(a, "");
+    p.aggiorna();
+    p.ignoraAvviso(di(a));
+    EXPECT_TRUE(p.avvisi().empty());
+}
+
+TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
+    const std::string a = progetto("a", quaderno(4, vecchie));
+    Progetti& p = con({a});
+
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
+    ASSERT_EQ(p.tolte().size(), 5u);
+    EXPECT_EQ(p.tolte()[0], (Progetti::RigaTolta{"a", vecchie[0], finti.orologio.adesso()}));
+    EXPECT_EQ(p.tolte()[4].riga, vecchie[4]);
+    // The model's own write raises no notice, though five of nine lines went.
+    p.aggiorna();
+    EXPECT_TRUE(p.avvisi().empty());
+
+    const std::vector<Progetti::RigaTolta> tolte = p.tolte();
+    EXPECT_EQ(modello().tolte(), tolte);  // stored
+
+    progetti->dimenticaTolte();
+    EXPECT_TRUE(progetti->tolte().empty());
+    EXPECT_EQ(finti.preferenze.dati("righeTolte"), Dati{"[]"});
+}
+
+// Decisions long enough to make the notebook worth archiving.
+std::string lungo(int decisioni, const std::string& dafare) {
+    std::string testo = "# P\n\n## Direttive\n- in italiano\n\n## Decisioni\n";
+    for (int i = 1; i <= decisioni; ++i)
+        testo += "- 2026-11-" + std::to_string(10 + i) + " · decisione " + std::to_string(i) + " " +
+                 std::string(900, 'x') + "\n";
+    return testo + "\n## Stato\n- 2026-11-30 · ok\n\n## Da fare\n" + dafare;
+}
+
+TEST_F(CuraTest, LArchivioAspettaDueMinutiDiQuiete) {
+    const std::string testo =
+        lungo(13, "- [x] fatto\n- 2026-10-01 · vecchio\n- 2026-11-30 · nuovo\n");
+    const std::string generale = Quaderno::percorsoGenerale();
+    scrivi(generale, testo);
+    finti.preferenze.imposta("direttiveInCima", Strings{generale});
+    Progetti& p = con({});
+
+    // Call 0 saw a notebook written just now; call 30 sees it quiet for 119 s.
+    finti.orologio.avanza(119);
+    while (p.giri() <= 30) p.aggiorna();
+    EXPECT_EQ(Prova::leggi(generale), testo);
+    EXPECT_TRUE(p.spostate().empty());
+
+    finti.orologio.avanza(1);
+    while (p.giri() <= 60) p.aggiorna();
+    EXPECT_EQ(
+        p.spostate(),
+        (std::vector<Progetti::Spostamento>{{"Tutte le chat", 3, 0, 2, finti.orologio.adesso()}}));
+    EXPECT_EQ(Archivio::proposta(Prova::leggi(generale), finti.orologio.adesso()), std::nullopt);
+    EXPECT_NE(Prova::leggi(Archivio::percorso(generale)).find("decisione 3 "), std::string::npos);
+    EXPECT_EQ(Copie::elenco(generale).front().testo(), testo);  // the copy before the move
+    p.aggiorna();
+    EXPECT_TRUE(p.avvisi().empty());
+
+    EXPECT_EQ(modello().spostate().size(), 1u);  // stored
+    progetti->dimenticaSpostate();
+    EXPECT_TRUE(progetti->spostate().empty());
+    EXPECT_FALSE(finti.preferenze.valore("righeSpostate"));
+}
+
+TEST_F(CuraTest, LeDirettiveVannoInCimaUnaVoltaSola) {
+    const Date::Istante quieto = finti.orologio.adesso() - 1h;
+    const std::string sotto = "# P\n\n## Stato\n- 2026-11-30 · ok\n\n## Direttive\n- una\n";
+    const std::string a = progetto("a", sotto, quieto);
+    const std::string gia = lungo(13, "");
+    const std::string b = progetto("b", gia, quieto);
+    Progetti& p = con({a, b});
+
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), Quaderno::direttiveInCima(sotto));
+    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").front().testo(), sotto);
+    // Already at the top: nothing written, and archiving waits for a later call.
+    EXPECT_EQ(Prova::leggi(b + "/BREVANO.md"), gia);
+    EXPECT_EQ(finti.preferenze.lista("direttiveInCima"),
+              (Strings{a + "/BREVANO.md", b + "/BREVANO.md"}));
+    EXPECT_TRUE(p.spostate().empty());
+    while (p.giri() <= 30) p.aggiorna();
+    EXPECT_EQ(p.spostate().size(), 1u);
+}
+
+TEST_F(CuraTest, UnQuadernoIlleggibileNonSiToccaENonSiDichiaraPerso) {
+    const std::string a = progetto("a", quaderno(6));
+    Progetti& p = con({a});
+    const std::size_t copie = Copie::elenco(a + "/BREVANO.md").size();
+
+    // Not UTF-8, with a stale work line and its directives at the bottom.
+    const std::string latino =
+        "# P \xe8\n\n## Chi ci lavora adesso\n- " + vecchie[0] + "\n\n## Direttive\n- una\n";
+    agente(a, latino);
+    finti.orologio.avanza(600);
+    while (p.giri() <= 30) p.aggiorna();
+    EXPECT_TRUE(di(a).illeggibile);
+    EXPECT_TRUE(p.avvisi().empty());
+    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").size(), copie);
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), latino);
+
+    // Restoring over it would lose it: refused.
+    p.ripristina(Copie::elenco(a + "/BREVANO.md").front(), di(a));
+    EXPECT_TRUE(p.errore());
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), latino);
+
+    // A FIFO named like the notebook hangs nothing.
+    std::filesystem::remove(a + "/BREVANO.md");
+    ASSERT_EQ(mkfifo((a + "/BREVANO.md").c_str(), 0600), 0);
+    p.aggiorna();
+    EXPECT_TRUE(di(a).illeggibile);
+    EXPECT_TRUE(p.avvisi().empty());
+    p.ripristina(Copie::elenco(a + "/BREVANO.md").front(), di(a));
+    EXPECT_EQ(std::filesystem::status(a + "/BREVANO.md").type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(CuraTest, UnaCopiaIlleggibileNonSiRipristina) {
+    const std::string a = progetto("a", quaderno(4));
+    Progetti& p = con({a});
+    agente(a, "");
+    p.aggiorna();
+    const Copie::Copia copia = p.avvisi().at(a).copia;
+    Prova::scrivi(copia.percorso, "\xff\xfe rovinata");
+
+    p.ripristina(copia, di(a));
+    EXPECT_TRUE(p.errore());
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), "");
+    EXPECT_EQ(p.avvisi().count(a), 1u);
+}
+
+TEST_F(CuraTest, UnRipristinoCheNonRiesceLasciaLAvviso) {
+    const std::string a = progetto("a", quaderno(4));
+    Progetti& p = con({a});
+    agente(a, "");
+    p.aggiorna();
+    CartellaBloccata blocco(a);
+    if (!blocco.bloccata()) GTEST_SKIP() << "the folder cannot be made read-only here";
+
+    p.ripristina(p.avvisi().at(a).copia, di(a));
+    ASSERT_TRUE(p.errore());
+    EXPECT_TRUE(p.errore()->starts_with("Non riesco a ripristinare la copia: ")) << *p.errore();
+    EXPECT_EQ(p.avvisi().count(a), 1u);
+}
+
+TEST_F(CuraTest, UnaScritturaFallitaNonPrendeIlTestoDellAgentePerProprio) {
+    const std::string a = progetto("a", quaderno(4, vecchie));
+    {
+        CartellaBloccata blocco(a);
+        if (!blocco.bloccata()) GTEST_SKIP() << "the folder cannot be made read-only here";
+        con({a});
+        EXPECT_TRUE(progetti->tolte().empty());
+    }
+    // The agent removes the same five lines itself: that change is the agent's
+    // and is reported.
+    agente(a, quaderno(4));
+    progetti->aggiorna();
+    EXPECT_EQ(progetti->avvisi().at(a).perdita, Copie::Perdita::righePerse(5, 10));
+}
+
+TEST_F(CuraTest, LeRigheVecchieNonCopronoUnaScritturaDellAgente) {
+    const std::string generale = Quaderno::percorsoGenerale();
+    OrologioConAgente orologio(finti.orologio);
+    dipendenze.orologio = &orologio;
+    Progetti& p = con({});
+
+    agente(p.generale().cartella, quaderno(2, {vecchie[0]}));
+    const std::string dellAgente = quaderno(2, {vecchie[0], "2026-12-01 10:00 · codex · sei"});
+    // The clock's second reading in this call comes after the notebook was
+    // read for the stale lines, before it is written back.
+    orologio.arma(2, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() + 1s); });
+    p.aggiorna();
+    EXPECT_EQ(Prova::leggi(generale), dellAgente);
+    EXPECT_TRUE(p.tolte().empty());
+
+    p.aggiorna();
+    EXPECT_EQ(Prova::leggi(generale), quaderno(2, {"2026-12-01 10:00 · codex · sei"}));
+    EXPECT_EQ(p.tolte().size(), 1u);
+}
+
+TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
+    const std::string generale = Quaderno::percorsoGenerale();
+    const std::string sotto = "# G\n\n## Stato\n- 2026-11-30 · ok\n\n## Direttive\n- una\n";
+    scrivi(generale, "# G\n", finti.orologio.adesso() - 1h);
+    OrologioConAgente orologio(finti.orologio);
+    dipendenze.orologio = &orologio;
+    Progetti& p = con({});
+    while (p.giri() <= 30) p.aggiorna();
+
+    scrivi(generale, sotto, finti.orologio.adesso() - 1h);
+    finti.preferenze.togli("direttiveInCima");
+    while (p.giri() < 60) p.aggiorna();  // call 31 reads it
+
+    const std::string dellAgente = sotto + "- due\n";
+    // Call 60 reads the clock for the stale lines, for the pass, then for the
+    // copy taken once the notebook has been read.
+    orologio.arma(3, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
+    p.aggiorna();
+    EXPECT_EQ(Prova::leggi(generale), dellAgente);
+    EXPECT_FALSE(finti.preferenze.lista("direttiveInCima"));
+
+    while (p.giri() <= 90) p.aggiorna();
+    EXPECT_EQ(Prova::leggi(generale), Quaderno::direttiveInCima(dellAgente));
+}
+
+TEST_F(CuraTest, OperazioniDellaFinestraDelleCopie) {
+    const std::string a = progetto("a", quaderno(1));
+    Progetti& p = con({a});
+    EXPECT_EQ(p.versioni(di(a)), Copie::elenco(a + "/BREVANO.md"));
+    EXPECT_EQ(p.versioni(di(a)).size(), 1u);
+
+    Progetto lunghe = di(a);
+    lunghe.testo = "## Direttive\n" + std::string(6000 - 13, 'd');
+    EXPECT_EQ(Quaderno::testoDirettive(lunghe.testo).size(), 6000u);
+    EXPECT_EQ(p.direttiveLunghe(lunghe), std::nullopt);
+    lunghe.testo += "é";
+    EXPECT_EQ(p.direttiveLunghe(lunghe), 6001u);
+
+    // Outside the showcase staging changes nothing.
+    p.impostaPerVetrina(Progetti::AvvisoPerdita{Copie::Perdita::svuotato(3), {}}, {},
+                        {{"a", "- x", finti.orologio.adesso()}}, a);
+    EXPECT_TRUE(p.avvisi().empty());
+    EXPECT_TRUE(p.tolte().empty());
+
+    Progetti::Vetrina vetrina;
+    vetrina.progetti = {a};
+    Progetti& mostra = modello(vetrina);
+    mostra.impostaPerVetrina(Progetti::AvvisoPerdita{Copie::Perdita::svuotato(3), {}}, {},
+                             {{"a", "- x", finti.orologio.adesso()}}, a);
+    EXPECT_EQ(mostra.avvisi().at(a).perdita, Copie::Perdita::svuotato(3));
+    EXPECT_EQ(mostra.tolte().size(), 1u);
+    EXPECT_FALSE(finti.preferenze.valore("righeTolte"));
+}
+
+}  // namespace

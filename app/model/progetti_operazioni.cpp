@@ -1,0 +1,263 @@
+// Operations on projects and notebooks: rule proposals, the Cursor rule that
+// tells that agent to read the notebook, the menu's counters, choosing,
+// adding and removing projects, the editor's save and adding one line.
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "app/model/progetti.hpp"
+#include "core/base/espressione.hpp"
+#include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
+#include "core/notebook/contesto.hpp"
+#include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderni_cartella.hpp"
+
+namespace {
+
+constexpr const char* chiaveLasciate = "regoleLasciate";
+
+// Where projects usually live in the home folder, in the order tried.
+constexpr const char* cartelleAbituali[] = {"Projects", "Developer", "Progetti", "Sviluppo"};
+
+std::string messaggioCambiato() {
+    return L("Il quaderno è stato cambiato da un'altra chat mentre lo modificavi. Ricarica e "
+             "riprova.",
+             "The notebook was changed by another chat while you were editing. Reload and try "
+             "again.");
+}
+
+std::string messaggioIlleggibile(const std::string& quaderno) {
+    return L("Non riesco a leggere " + quaderno +
+                 ": non ci scrivo sopra, per non perdere quello che contiene. Controlla il file e "
+                 "riprova.",
+             "I can't read " + quaderno +
+                 ", so I won't write over it and lose what it holds. Check the file and try "
+                 "again.");
+}
+
+// The line as typed, on one line: every line break becomes a blank.
+std::string suUnaRiga(std::string_view riga) {
+    std::string risultato;
+    risultato.reserve(riga.size());
+    std::size_t pos = 0;
+    while (pos < riga.size()) {
+        const std::size_t inizio = pos;
+        const char32_t c = Testo::leggiCodice(riga, pos);
+        const bool accapo = (c >= U'\n' && c <= U'\r') || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (accapo)
+            risultato += ' ';
+        else
+            risultato.append(riga.substr(inizio, pos - inizio));
+    }
+    return risultato;
+}
+
+}  // namespace
+
+std::vector<RegoleGenerali::Proposta> Progetti::proposteRegole() const {
+    if (vetrina_) return vetrina_->proposte;
+    const std::vector<std::string> lista = preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
+    const std::set<std::string> lasciate(lista.begin(), lista.end());
+    std::vector<std::string> quaderni;
+    for (const Progetto& progetto : elenco_)
+        if (progetto.esiste()) quaderni.push_back(progetto.quaderno());
+    return RegoleGenerali::proposte(quaderni, generale_.quaderno(), lasciate);
+}
+
+void Progetti::spostaRegola(const RegoleGenerali::Proposta& proposta) {
+    try {
+        RegoleGenerali::sposta(proposta, generale_.quaderno());
+        impostaErrore(std::nullopt);
+    } catch (const std::exception&) {
+        impostaErrore(L("Il quaderno del progetto è cambiato mentre spostavo la regola: non ho "
+                        "toccato niente. Riprova.",
+                        "The project's notebook changed while I was moving the rule: I didn't "
+                        "touch anything. Try again."));
+    }
+    aggiorna();
+}
+
+void Progetti::lasciaRegola(const RegoleGenerali::Proposta& proposta) {
+    std::vector<std::string> lasciate = preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
+    if (std::find(lasciate.begin(), lasciate.end(), proposta.id()) == lasciate.end())
+        lasciate.push_back(proposta.id());
+    preferenze().imposta(chiaveLasciate, std::move(lasciate));
+    avvisa(campoAltro);
+}
+
+std::optional<Progetto> Progetti::progetto(const std::string& id) const {
+    if (id == generale_.cartella) return generale_;
+    for (const Progetto& progetto : elenco_)
+        if (progetto.cartella == id) return progetto;
+    return std::nullopt;
+}
+
+bool Progetti::generaleInUso() const {
+    return Quaderno::generaleUtile().has_value();
+}
+
+std::string Progetti::testoRegolaCursor() {
+    static const Espressione segnaposto(R"(\{percorso\})");
+    return "---\n"
+           "description: Brevano, il quaderno condiviso del progetto\n"
+           "alwaysApply: true\n"
+           "---\n" +
+           segnaposto.sostituisci(Quaderno::istruzioni,
+                                  std::string(Quaderno::nomeFile) + " (nella cartella del progetto)");
+}
+
+bool Progetti::haRegolaCursor(const Progetto& progetto) const {
+    return File::esiste(Percorsi::unisci(progetto.cartella, percorsoRegolaCursor));
+}
+
+int Progetti::aggiungiRegoleCursor() {
+    const std::string testo = testoRegolaCursor();
+    int create = 0;
+    for (const Progetto& progetto : elenco_) {
+        const std::string percorso = Percorsi::unisci(progetto.cartella, percorsoRegolaCursor);
+        if (File::esiste(percorso)) continue;
+        try {
+            File::creaCartella(Percorsi::cartellaDi(percorso));
+        } catch (const std::exception& fallimento) {
+            impostaErrore(fallimento.what());
+            continue;
+        }
+        try {
+            // Never replaces a file that appeared meanwhile.
+            if (File::creaSenzaSostituire(percorso, testo)) ++create;
+        } catch (const std::exception&) {
+            // A rule file that cannot be created is left out silently.
+        }
+    }
+    avvisa(campoAltro);
+    return create;
+}
+
+int Progetti::chatAlLavoro() const {
+    std::size_t righe = 0;
+    for (const Progetto& progetto : elenco_) {
+        const Quaderno::Voci voci = progetto.righe();
+        if (auto lavoro = voci.find("lavoro"); lavoro != voci.end()) righe += lavoro->second.size();
+    }
+    return static_cast<int>(righe);
+}
+
+int Progetti::aggiornatiOggi() const {
+    const std::string oggi = Date::giorno(adesso());
+    return static_cast<int>(std::count_if(elenco_.begin(), elenco_.end(), [&](const Progetto& p) {
+        return p.modificato && Date::giorno(*p.modificato) == oggi;
+    }));
+}
+
+std::vector<Agente> Progetti::agentiCollegati() const {
+    std::vector<Agente> agenti = Agente::tutti();
+    std::erase_if(agenti, [this](const Agente& agente) {
+        auto collegato = collegamenti_.find(agente.id);
+        return collegato == collegamenti_.end() || !collegato->second;
+    });
+    return agenti;
+}
+
+std::string Progetti::cartellaDeiProgetti() const {
+    if (!elenco_.empty()) {
+        std::string genitore = Percorsi::cartellaDi(elenco_.front().cartella);
+        if (File::esisteSeguendoLink(genitore)) return genitore;
+    }
+    const std::string casa = Percorsi::casa();
+    for (const char* nome : cartelleAbituali) {
+        std::string cartella = Percorsi::unisci(casa, nome);
+        if (File::esisteSeguendoLink(cartella)) return cartella;
+    }
+    return casa;
+}
+
+void Progetti::scegliCartella() {
+    std::optional<std::string> cartella = dipendenze_.dialoghi->scegliCartella(
+        {.titolo = "",
+         .messaggio = L("Scegli la cartella del progetto: Brevano ci mette il quaderno BREVANO.md.",
+                        "Choose the project folder: Brevano will put the BREVANO.md notebook in "
+                        "it."),
+         .pulsante = L("Usa questa cartella", "Use this folder"),
+         .inizio = cartellaDeiProgetti(),
+         .nuoveCartelle = true});
+    if (cartella) aggiungi(*cartella);
+}
+
+void Progetti::aggiungi(const std::string& cartella) {
+    try {
+        Quaderno::crea(cartella);
+    } catch (const std::exception& fallimento) {
+        impostaErrore(fallimento.what());
+        return;
+    }
+    const bool registrato = std::any_of(elenco_.begin(), elenco_.end(),
+                                        [&](const Progetto& p) { return p.cartella == cartella; });
+    if (!registrato) {
+        std::vector<Progetto> elenco = elenco_;
+        Progetto nuovo;
+        nuovo.cartella = cartella;
+        elenco.push_back(std::move(nuovo));
+        pubblica(elenco_, std::move(elenco), campoElenco);
+        salva();
+    }
+    aggiorna();
+}
+
+void Progetti::togli(const Progetto& progetto) {
+    std::vector<Progetto> elenco = elenco_;
+    std::erase_if(elenco, [&](const Progetto& p) { return p.cartella == progetto.cartella; });
+    pubblica(elenco_, std::move(elenco), campoElenco);
+    salva();
+}
+
+std::optional<std::string> Progetti::leggiPerScrivere(const Progetto& progetto) {
+    File::Contenuto contenuto = File::leggi(progetto.quaderno());
+    if (contenuto.stato == File::Stato::illeggibile) {
+        impostaErrore(messaggioIlleggibile(progetto.quaderno()));
+        return std::nullopt;
+    }
+    return std::move(contenuto.testo);
+}
+
+bool Progetti::scrivi(const std::string& testo, const Progetto& progetto,
+                      const std::string& base) {
+    const std::string quaderno = progetto.quaderno();
+    std::optional<std::string> attuale = leggiPerScrivere(progetto);
+    if (!attuale) return false;
+    if (*attuale != base) {
+        impostaErrore(messaggioCambiato());
+        return false;
+    }
+    attesi_[quaderno] = testo;
+    try {
+        // The file is compared again right before it is replaced.
+        const bool scritto = File::scriviSe(
+            quaderno, testo,
+            [&] {
+                File::Contenuto ora = File::leggi(quaderno);
+                return ora.stato != File::Stato::illeggibile && ora.testo == base;
+            },
+            File::Sincronia::si);
+        if (!scritto) {
+            attesi_.erase(quaderno);
+            impostaErrore(messaggioCambiato());
+            return false;
+        }
+    } catch (const std::exception& fallimento) {
+        impostaErrore(fallimento.what());
+        return false;
+    }
+    aggiorna();
+    return true;
+}
+
+bool Progetti::aggiungiRiga(const std::string& riga, const std::string& sezione,
+                            const Progetto& progetto) {
+    const std::string una = suUnaRiga(riga);
+    if (Testo::rifila(una).empty() || Quaderno::sezione(sezione) == nullptr) return false;
+    std::optional<std::string> base = leggiPerScrivere(progetto);
+    if (!base) return false;
+    return scrivi(Quaderno::aggiungi(una, sezione, *base, adesso()), progetto, *base);
+}
