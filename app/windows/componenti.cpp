@@ -1,0 +1,341 @@
+#include "app/windows/componenti.hpp"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "app/windows/simboli.hpp"
+
+namespace {
+
+// The side of a symbol shown beside text in `font`.
+int latoSimbolo(const QFont& font) { return QFontInfo(font).pixelSize() + 2; }
+
+}  // namespace
+
+// --- Scritta -------------------------------------------------------------
+
+Scritta::Scritta(const std::string& testo, Stile::Testo stile, Stile::Colore colore,
+                 QWidget* genitore)
+    : QLabel(genitore), colore_(colore) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(Stile::carattere(stile));
+    setText(QString::fromStdString(testo));
+    applicaColore();
+}
+
+void Scritta::imposta(const std::string& testo) {
+    const QString nuovo = QString::fromStdString(testo);
+    if (text() != nuovo) setText(nuovo);
+}
+
+void Scritta::impostaColore(Stile::Colore colore) {
+    if (colore_ == colore) return;
+    colore_ = colore;
+    applicaColore();
+}
+
+void Scritta::tagliaSuUnaRiga() {
+    unaRiga_ = true;
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void Scritta::selezionabile() {
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setCursor(Qt::IBeamCursor);
+}
+
+QSize Scritta::minimumSizeHint() const {
+    // A wrapping text never widens its window: a word longer than the width
+    // given is cut rather than pushing everything else out of view.
+    if (unaRiga_ || wordWrap()) return {0, fontMetrics().height()};
+    return QLabel::minimumSizeHint();
+}
+
+void Scritta::changeEvent(QEvent* evento) {
+    QLabel::changeEvent(evento);
+    if (evento->type() == QEvent::PaletteChange && !applicando_) applicaColore();
+}
+
+void Scritta::paintEvent(QPaintEvent* evento) {
+    if (!unaRiga_) {
+        QLabel::paintEvent(evento);
+        return;
+    }
+    QPainter pittore(this);
+    pittore.setPen(palette().color(QPalette::WindowText));
+    const QString tagliato = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    pittore.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, tagliato);
+}
+
+void Scritta::applicaColore() {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, Stile::tinta(colore_, p));
+    applicando_ = true;
+    setPalette(p);
+    applicando_ = false;
+}
+
+// --- Simbolo -------------------------------------------------------------
+
+Simbolo::Simbolo(const std::string& nome, Stile::Colore colore, int lato, QWidget* genitore)
+    : QWidget(genitore), nome_(nome), colore_(colore), lato_(lato) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Simbolo::imposta(const std::string& nome, Stile::Colore colore) {
+    if (nome_ == nome && colore_ == colore) return;
+    nome_ = nome;
+    colore_ = colore;
+    update();
+}
+
+QSize Simbolo::sizeHint() const { return {lato_, lato_}; }
+
+void Simbolo::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    const QPixmap immagine = Simboli::disegna(nome_, Stile::tinta(colore_, palette()), lato_,
+                                              devicePixelRatioF());
+    const QPoint angolo((width() - lato_) / 2, (height() - lato_) / 2);
+    pittore.drawPixmap(angolo, immagine);
+}
+
+// --- Riquadro ------------------------------------------------------------
+
+Riquadro::Riquadro(Stile::Colore colore, double opacita, int raggio, QWidget* genitore)
+    : QWidget(genitore), colore_(colore), opacita_(opacita), raggio_(raggio) {}
+
+void Riquadro::impostaRiempimento(Stile::Colore colore, double opacita) {
+    colore_ = colore;
+    opacita_ = opacita;
+    update();
+}
+
+void Riquadro::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    pittore.setPen(Qt::NoPen);
+    pittore.setBrush(Stile::tinta(colore_, palette(), opacita_));
+    pittore.drawRoundedRect(QRectF(rect()), raggio_, raggio_);
+}
+
+QPushButton* pulsanteStandard(const std::string& testo, const QFont& font, QWidget* genitore) {
+    // The font is set before the button measures itself: a font inherited
+    // later would leave it measured for another one.
+    auto* pulsante = new QPushButton(genitore);
+    pulsante->setFont(font);
+    pulsante->setText(QString::fromStdString(testo));
+    pulsante->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    pulsante->setMinimumSize(pulsante->sizeHint() + QSize(12, 4));  // room around the text
+    return pulsante;
+}
+
+QWidget* divisore(QWidget* genitore) {
+    auto* linea = new Riquadro(Stile::Colore::primario, 0.15, 0, genitore);
+    linea->setFixedHeight(1);
+    return linea;
+}
+
+// --- Posto ---------------------------------------------------------------
+
+Posto::Posto(const QString& nome, QWidget* genitore)
+    : QWidget(genitore), disposizione_(new QVBoxLayout(this)) {
+    setObjectName(nome);
+    disposizione_->setContentsMargins(0, 0, 0, 0);
+    disposizione_->setSpacing(0);
+    hide();
+}
+
+void Posto::metti(QWidget* vista) {
+    disposizione_->addWidget(vista);
+    setVisible(condizione_);
+}
+
+void Posto::mostraSe(bool condizione) {
+    condizione_ = condizione;
+    setVisible(condizione_ && disposizione_->count() > 0);
+}
+
+// --- Contatore -----------------------------------------------------------
+
+Contatore::Contatore(const std::string& titolo, std::int64_t valore, bool evidenzia,
+                     QWidget* genitore)
+    : Riquadro(Stile::Colore::primario, 0.05, 8, genitore),
+      titolo_(new Scritta(titolo, Stile::Testo::richiamo, Stile::Colore::secondario)),
+      numero_(new Scritta("", Stile::Testo::titolo)) {
+    numero_->setFont(Stile::carattere(Stile::Testo::titolo, QFont::Medium));
+    auto* colonna = new QVBoxLayout(this);
+    colonna->setContentsMargins(10, 10, 10, 10);
+    colonna->setSpacing(2);
+    colonna->addWidget(titolo_);
+    colonna->addWidget(numero_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    imposta(valore, evidenzia);
+}
+
+void Contatore::imposta(std::int64_t valore, bool evidenzia) {
+    valore_ = valore;
+    evidenzia_ = evidenzia;
+    numero_->imposta(std::to_string(valore));
+    titolo_->impostaColore(evidenzia ? Stile::Colore::accento : Stile::Colore::secondario);
+    numero_->impostaColore(evidenzia ? Stile::Colore::accento : Stile::Colore::primario);
+    impostaRiempimento(evidenzia ? Stile::Colore::accento : Stile::Colore::primario,
+                       evidenzia ? 0.12 : 0.05);
+}
+
+std::string Contatore::titolo() const { return titolo_->text().toStdString(); }
+
+// --- Pulsante ------------------------------------------------------------
+
+Pulsante::Pulsante(const std::string& testo, const std::string& icona, std::function<void()> azione,
+                   QWidget* genitore)
+    : QAbstractButton(genitore), icona_(icona) {
+    setText(QString::fromStdString(testo));
+    setFont(Stile::carattere(Stile::Testo::corpo));
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [azione = std::move(azione)] { azione(); });
+}
+
+QSize Pulsante::sizeHint() const {
+    const int lato = latoSimbolo(font());
+    const int larghezza = 6 + lato + 6 + fontMetrics().horizontalAdvance(text()) + 6;
+    return {larghezza, qMax(lato, fontMetrics().height()) + 10};
+}
+
+void Pulsante::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || underMouse()) {
+        pittore.setPen(Qt::NoPen);
+        pittore.setBrush(Stile::tinta(Stile::Colore::primario, palette(), isDown() ? 0.12 : 0.06));
+        pittore.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    const int lato = latoSimbolo(font());
+    const QColor colore = Stile::tinta(Stile::Colore::primario, palette());
+    pittore.drawPixmap(6, (height() - lato) / 2,
+                       Simboli::disegna(icona_, colore, lato, devicePixelRatioF()));
+    pittore.setPen(colore);
+    const QRect area = rect().adjusted(6 + lato + 6, 0, -6, 0);
+    pittore.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+// --- Etichetta -----------------------------------------------------------
+
+Etichetta::Etichetta(const std::string& testo, Stile::Colore colore, QWidget* genitore)
+    : QWidget(genitore), testo_(QString::fromStdString(testo)), colore_(colore) {
+    setFont(Stile::carattere(Stile::Testo::richiamo));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Etichetta::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(testo_) + 14, fontMetrics().height() + 2};
+}
+
+void Etichetta::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    const QRectF bordo = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    pittore.setPen(QPen(Stile::tinta(colore_, palette(), 0.6), 1));
+    pittore.setBrush(Qt::NoBrush);
+    pittore.drawRoundedRect(bordo, bordo.height() / 2, bordo.height() / 2);
+    pittore.setPen(Stile::tinta(colore_, palette()));
+    pittore.drawText(rect(), Qt::AlignCenter, testo_);
+}
+
+// --- PulsantePrincipale --------------------------------------------------
+
+PulsantePrincipale::PulsantePrincipale(const std::string& testo, std::function<void()> azione,
+                                       QWidget* genitore)
+    : QAbstractButton(genitore) {
+    setText(QString::fromStdString(testo));
+    setFont(Stile::carattere(14, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [azione = std::move(azione)] { azione(); });
+}
+
+QSize PulsantePrincipale::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 36, fontMetrics().height() + 16};
+}
+
+void PulsantePrincipale::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    pittore.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) pittore.setOpacity(0.45);
+    QColor fondo = Stile::tinta(Stile::Colore::accento, palette());
+    if (isDown()) fondo = fondo.darker(115);
+    pittore.setPen(Qt::NoPen);
+    pittore.setBrush(fondo);
+    pittore.drawRoundedRect(QRectF(rect()), 7, 7);
+    pittore.setPen(Qt::white);
+    pittore.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void PulsantePrincipale::showEvent(QShowEvent* evento) {
+    QAbstractButton::showEvent(evento);
+    if (finestra_ == window()) return;
+    if (finestra_) finestra_->removeEventFilter(this);
+    finestra_ = window();
+    finestra_->installEventFilter(this);
+}
+
+bool PulsantePrincipale::eventFilter(QObject* oggetto, QEvent* evento) {
+    // Key presses reach the window only when the focused widget left them.
+    if (oggetto == finestra_ && evento->type() == QEvent::KeyPress && isVisible() && isEnabled()) {
+        const auto* tasto = static_cast<QKeyEvent*>(evento);
+        const bool invio = tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter;
+        if (invio && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return true;
+        }
+    }
+    return QAbstractButton::eventFilter(oggetto, evento);
+}
+
+// --- PulsanteCollegamento -----------------------------------------------
+
+PulsanteCollegamento::PulsanteCollegamento(const std::string& testo, Stile::Testo stile,
+                                           std::function<void()> azione, QWidget* genitore)
+    : QAbstractButton(genitore) {
+    setText(QString::fromStdString(testo));
+    setFont(Stile::carattere(stile));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [azione = std::move(azione)] { azione(); });
+}
+
+QSize PulsanteCollegamento::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height()};
+}
+
+void PulsanteCollegamento::paintEvent(QPaintEvent*) {
+    QPainter pittore(this);
+    QColor colore = Stile::tinta(Stile::Colore::accento, palette());
+    if (isDown()) colore = colore.darker(130);
+    pittore.setPen(colore);
+    pittore.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// --- SezioneFinestra -----------------------------------------------------
+
+SezioneFinestra::SezioneFinestra(const std::string& titolo, QWidget* contenuto, QWidget* genitore)
+    : QWidget(genitore) {
+    auto* colonna = new QVBoxLayout(this);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    colonna->setSpacing(10);
+    auto* intestazione = new Scritta(titolo, Stile::Testo::corpo);
+    intestazione->setFont(Stile::carattere(16, QFont::DemiBold));
+    colonna->addWidget(intestazione);
+    colonna->addWidget(contenuto);
+}

@@ -1,0 +1,213 @@
+// The small widgets every window is built from: plain-text labels and
+// symbols in the shared colours, rounded boxes, the counter box, the menu
+// button, the outlined badge, the prominent button and the titled section.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/windows/stile.hpp"
+
+class QPushButton;
+class QVBoxLayout;
+
+// A label in a text style and a shared colour. Its text is always plain
+// (text from a notebook or another program shows literally) and wraps over
+// as many lines as it needs, unless it is cut to one line.
+class Scritta : public QLabel {
+    Q_OBJECT
+
+public:
+    Scritta(const std::string& testo, Stile::Testo stile, Stile::Colore colore = Stile::Colore::primario,
+            QWidget* genitore = nullptr);
+
+    void imposta(const std::string& testo);
+    void impostaColore(Stile::Colore colore);
+    Stile::Colore colore() const { return colore_; }
+    // One line, cut at its end with an ellipsis where the width ends.
+    void tagliaSuUnaRiga();
+    // The user can select the text with the mouse.
+    void selezionabile();
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    void applicaColore();
+
+    Stile::Colore colore_;
+    bool unaRiga_ = false;
+    bool applicando_ = false;
+};
+
+// A system symbol drawn in a shared colour, in a square.
+class Simbolo : public QWidget {
+    Q_OBJECT
+
+public:
+    Simbolo(const std::string& nome, Stile::Colore colore, int lato, QWidget* genitore = nullptr);
+
+    void imposta(const std::string& nome, Stile::Colore colore);
+    const std::string& nome() const { return nome_; }
+    Stile::Colore colore() const { return colore_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    std::string nome_;
+    Stile::Colore colore_;
+    int lato_;
+};
+
+// A box: a rounded rectangle filled with a shared colour at low opacity,
+// behind whatever layout it is given.
+class Riquadro : public QWidget {
+    Q_OBJECT
+
+public:
+    Riquadro(Stile::Colore colore, double opacita, int raggio, QWidget* genitore = nullptr);
+    void impostaRiempimento(Stile::Colore colore, double opacita);
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    Stile::Colore colore_;
+    double opacita_;
+    int raggio_;
+};
+
+// The place of a view that another module supplies (notices, cards). It is
+// shown while it holds a view and its host's condition holds.
+class Posto : public QWidget {
+    Q_OBJECT
+
+public:
+    Posto(const QString& nome, QWidget* genitore = nullptr);
+    // Puts `vista` in the place, after any earlier one.
+    void metti(QWidget* vista);
+    // The host's condition for showing the place (true at first).
+    void mostraSe(bool condizione);
+
+private:
+    QVBoxLayout* disposizione_;
+    bool condizione_ = true;
+};
+
+// A counter box: a title over a number, highlighted in the accent colour.
+class Contatore : public Riquadro {
+    Q_OBJECT
+
+public:
+    Contatore(const std::string& titolo, std::int64_t valore, bool evidenzia = false,
+              QWidget* genitore = nullptr);
+
+    void imposta(std::int64_t valore, bool evidenzia);
+    std::string titolo() const;
+    std::int64_t valore() const { return valore_; }
+    bool evidenziato() const { return evidenzia_; }
+
+private:
+    Scritta* titolo_;
+    Scritta* numero_;
+    std::int64_t valore_ = 0;
+    bool evidenzia_ = false;
+};
+
+// A borderless menu button: a symbol and a text, the whole width clickable.
+class Pulsante : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    Pulsante(const std::string& testo, const std::string& icona, std::function<void()> azione,
+             QWidget* genitore = nullptr);
+
+    const std::string& icona() const { return icona_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    std::string icona_;
+};
+
+// An outlined badge: a short text in a capsule of its colour.
+class Etichetta : public QWidget {
+    Q_OBJECT
+
+public:
+    Etichetta(const std::string& testo, Stile::Colore colore, QWidget* genitore = nullptr);
+
+    QString testo() const { return testo_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+
+private:
+    QString testo_;
+    Stile::Colore colore_;
+};
+
+// The prominent button, white on the accent colour; Return in its window
+// presses it when no focused field takes the key.
+class PulsantePrincipale : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PulsantePrincipale(const std::string& testo, std::function<void()> azione,
+                       QWidget* genitore = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    QPointer<QWidget> finestra_;
+};
+
+// A titled section of a secondary window: a 16-pixel semibold title over its
+// content.
+class SezioneFinestra : public QWidget {
+    Q_OBJECT
+
+public:
+    SezioneFinestra(const std::string& titolo, QWidget* contenuto, QWidget* genitore = nullptr);
+};
+
+// A borderless button whose text looks like a link, in the accent colour.
+class PulsanteCollegamento : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PulsanteCollegamento(const std::string& testo, Stile::Testo stile, std::function<void()> azione,
+                         QWidget* genitore = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
+// A standard push button in `font`, at its natural size: never shrunk or cut.
+QPushButton* pulsanteStandard(const std::string& testo, const QFont& font, QWidget* genitore = nullptr);
+
+// A thin horizontal line between parts of a window.
+QWidget* divisore(QWidget* genitore = nullptr);

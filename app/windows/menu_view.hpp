@@ -1,0 +1,76 @@
+// The menu window, the application's home: whether agents are connected, a
+// waiting update, three counters, the Codex warning, the notices and the
+// project list in a part that scrolls when the screen is short, the error
+// box, seven buttons and a note about quitting. It is 460 pixels wide and
+// works as the tray's popup content and as a window of its own: as a window
+// it takes its content's height by itself; a host gives it
+// heightForWidth(460).
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "app/windows/ambiente.hpp"
+#include "app/windows/ricostruzione.hpp"
+
+class Contatore;
+class ParteCheScorre;
+class Posto;
+class QPushButton;
+class Riquadro;
+class Scritta;
+class Simbolo;
+
+// The height limit of the scrolling part, in pixels (infinity: none). In the
+// showcase the simulated screen height of "BREVANO_PROVA_SCHERMO" decides
+// (`variabileSchermo`, null when unset); otherwise the visible height of the
+// main screen, 800 without one, with less room while the Codex warning shows.
+double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
+                            const char* variabileSchermo);
+
+class MenuView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MenuView(Ambiente ambiente, QWidget* genitore = nullptr);
+
+    // The places other modules fill: the update row, the care notices and the
+    // general-rules notice.
+    Posto* postoRigaAggiornamento() const { return rigaAggiornamento_; }
+    Posto* postoAvvisiCura() const { return avvisiCura_; }
+    Posto* postoAvvisoRegole() const { return avvisoRegole_; }
+    ParteCheScorre* parteCheScorre() const { return parte_; }
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    bool event(QEvent* evento) override;
+
+private:
+    void ricostruisci();
+    QWidget* creaTestata();
+    QWidget* creaContatori();
+    QWidget* creaAvvisoCodex();
+    QWidget* creaParteCheScorre();
+    QWidget* creaPulsanti();
+    // A window of its own takes its content's height.
+    void adattaAltezza();
+
+    Ambiente ambiente_;
+    Ricostruzione ricostruzione_;
+
+    Simbolo* iconaTestata_ = nullptr;
+    Scritta* titoloTestata_ = nullptr;
+    Scritta* collegati_ = nullptr;
+    QPushButton* scegliAgenti_ = nullptr;
+    Posto* rigaAggiornamento_ = nullptr;
+    Contatore* contatoreProgetti_ = nullptr;
+    Contatore* contatoreChat_ = nullptr;
+    Contatore* contatoreOggi_ = nullptr;
+    QWidget* avvisoCodex_ = nullptr;
+    Scritta* testoCodex_ = nullptr;
+    ParteCheScorre* parte_ = nullptr;
+    Posto* avvisiCura_ = nullptr;
+    Posto* avvisoRegole_ = nullptr;
+    Riquadro* riquadroErrore_ = nullptr;
+    Scritta* testoErrore_ = nullptr;
+};

@@ -1,0 +1,309 @@
+#include "app/windows/menu_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+#include "app/windows/componenti.hpp"
+#include "app/windows/parte_che_scorre.hpp"
+#include "app/windows/prova_finestre.hpp"
+#include "core/links/agente.hpp"
+#include "core/notebook/letture.hpp"
+#include "core/notebook/lingua.hpp"
+
+namespace {
+
+using ProvaFinestre::gira;
+
+class MenuViewTest : public ProvaFinestre::ProvaVista<MenuView> {
+protected:
+    // The bench's model, built anew (the menu on the old one goes first).
+    Progetti& avvia(std::optional<Progetti::Vetrina> vetrina = std::nullopt) {
+        vista_.reset();
+        return banco.avvia(std::move(vetrina));
+    }
+
+    // The menu, built and shown on the bench's model.
+    MenuView& menu(bool conApplicazione = true) {
+        vista_ = std::make_unique<MenuView>(banco.ambiente(conApplicazione));
+        vista_->show();
+        gira();
+        return *vista_;
+    }
+};
+
+Progetti::Vetrina vetrinaCon(std::map<std::string, bool> collegamenti) {
+    Progetti::Vetrina vetrina;
+    vetrina.collegamenti = std::move(collegamenti);
+    return vetrina;
+}
+
+TEST_F(MenuViewTest, HeaderWithNoAgentOffersTheSettings) {
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        avvia(vetrinaCon({{"claude", false}}));
+        menu();
+        EXPECT_EQ(testo("titoloTestata"), italiano ? "Nessuna AI collegata" : "No AI connected");
+        EXPECT_EQ(trova<Simbolo>("iconaTestata")->colore(), Stile::Colore::arancioSistema);
+        EXPECT_FALSE(visibile("collegati"));
+        auto* scegli = trova<QPushButton>("scegliAgenti");
+        EXPECT_TRUE(scegli->isVisible());
+        EXPECT_EQ(scegli->text().toStdString(), italiano ? "Scegli quali AI collegare" : "Choose which AIs to connect");
+        scegli->click();
+        EXPECT_EQ(banco.applicazione.chiamate.back(), "apriImpostazioni");
+    }
+}
+
+TEST_F(MenuViewTest, HeaderNamesTheConnectedAgentsInCatalogueOrder) {
+    struct Caso {
+        std::map<std::string, bool> collegamenti;
+        const char* italiano;
+        const char* inglese;
+    };
+    const Caso casi[] = {
+        {{{"claude", true}, {"codex", false}}, "Collegato a: Claude Code", "Connected to: Claude Code"},
+        {{{"cursor", true}, {"codex", false}, {"claude", true}},
+         "Collegato a: Claude Code, Grok Build (ex Cursor)",
+         "Connected to: Claude Code, Grok Build (ex Cursor)"},
+    };
+    for (const Caso& caso : casi) {
+        for (bool italiano : {true, false}) {
+            Lingua::imposta(italiano);
+            avvia(vetrinaCon(caso.collegamenti));
+            menu();
+            EXPECT_EQ(testo("titoloTestata"), italiano ? "Brevano attivo" : "Brevano is active");
+            EXPECT_EQ(testo("collegati"), italiano ? caso.italiano : caso.inglese);
+            EXPECT_EQ(trova<Simbolo>("iconaTestata")->colore(), Stile::Colore::accento);
+            EXPECT_FALSE(visibile("scegliAgenti"));
+        }
+    }
+}
+
+TEST_F(MenuViewTest, OnlyTheWorkingChatsCounterIsHighlighted) {
+    banco.finti.orologio.imposta(std::chrono::system_clock::now());
+    const std::string lavoro = "# P\n\n## Chi ci lavora adesso\n- claude · sul menu\n";
+    banco.progetto("uno", lavoro);
+    banco.progetto("due", "# P\n\n## Stato\n- pronto\n");
+    banco.progetto("senza", std::nullopt);
+    avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        menu();
+        auto* progetti = trova<Contatore>("contatoreProgetti");
+        auto* chat = trova<Contatore>("contatoreChat");
+        auto* oggi = trova<Contatore>("contatoreOggi");
+        EXPECT_EQ(progetti->titolo(), italiano ? "Progetti" : "Projects");
+        EXPECT_EQ(chat->titolo(), italiano ? "Chat al lavoro" : "Chats working");
+        EXPECT_EQ(oggi->titolo(), italiano ? "Aggiornati oggi" : "Updated today");
+        EXPECT_EQ(progetti->valore(), 3);
+        EXPECT_FALSE(progetti->evidenziato());
+        EXPECT_EQ(chat->valore(), 1);
+        EXPECT_TRUE(chat->evidenziato());
+        EXPECT_EQ(oggi->valore(), 2);
+        EXPECT_FALSE(oggi->evidenziato());
+    }
+
+    // The working chat leaves: the counter drops to 0 and loses its highlight.
+    Prova::scrivi(banco.progetti().elenco()[0].quaderno(), "# P\n\n## Chi ci lavora adesso\n");
+    banco.finti.orologio.avanza(5);
+    banco.progetti().aggiorna();
+    gira();
+    EXPECT_EQ(trova<Contatore>("contatoreChat")->valore(), 0);
+    EXPECT_FALSE(trova<Contatore>("contatoreChat")->evidenziato());
+}
+
+TEST_F(MenuViewTest, CodexWarningWhileCodexWaitsForApproval) {
+    const std::string casa = Prova::casa();
+    std::filesystem::create_directories(casa + "/.codex");
+    Progetti& progetti = avvia();
+    menu();
+    EXPECT_FALSE(visibile("avvisoCodex")) << "Codex not linked";
+
+    progetti.imposta(*Agente::agente("codex"), true);
+    ASSERT_TRUE(progetti.codexInAttesa());
+    ASSERT_FALSE(progetti.codexSoloAvvisi());
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        menu();
+        EXPECT_TRUE(visibile("avvisoCodex"));
+        EXPECT_EQ(testo("testoCodex"),
+                  italiano ? "Codex non legge ancora il quaderno: in Codex scrivi /hooks e approva le voci di Brevano."
+                           : "Codex doesn't read the notebook yet: in Codex type /hooks and trust Brevano's entries.");
+    }
+
+    // Codex read a notebook since it was linked: only the notices wait.
+    banco.finti.orologio.avanza(60);
+    Letture::registra("codex", {casa + "/progetto/BREVANO.md"}, banco.finti.orologio.adesso());
+    progetti.aggiorna();
+    ASSERT_TRUE(progetti.codexSoloAvvisi());
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        menu();
+        EXPECT_EQ(testo("testoCodex"),
+                  italiano ? "Codex non riceve ancora gli avvisi mentre lavora. In Codex scrivi /hooks e approva le "
+                             "voci di Brevano: il loro interruttore deve essere acceso."
+                           : "Codex doesn't get the notices while it works yet. In Codex type /hooks and trust "
+                             "Brevano's entries: their switch must be on.");
+    }
+
+    progetti.imposta(*Agente::agente("codex"), false);
+    gira();
+    EXPECT_FALSE(visibile("avvisoCodex"));
+    std::filesystem::remove_all(casa + "/.codex");
+    std::filesystem::remove(Letture::percorso());
+}
+
+TEST_F(MenuViewTest, ScrollLimitByScreenHeight) {
+    const double infinito = std::numeric_limits<double>::infinity();
+    struct Caso {
+        bool vetrina;
+        bool codex;
+        std::optional<double> schermo;
+        const char* variabile;
+        double limite;
+    };
+    const Caso casi[] = {
+        {false, false, 1000, nullptr, 510},  {false, true, 1000, nullptr, 450},
+        {false, false, 600, nullptr, 220},   {false, true, 600, nullptr, 220},
+        {false, false, std::nullopt, nullptr, 310}, {false, true, std::nullopt, nullptr, 250},
+        {false, false, 1000, "700", 510},  // the variable counts only in the showcase
+        {true, false, 1000, "700", 220},     {true, false, 1000, "900", 410},
+        {true, true, 1000, "900", 410},      {true, false, 1000, nullptr, infinito},
+        {true, false, 1000, "abc", infinito}, {true, false, 1000, "", infinito},
+        {true, false, 1000, "900px", infinito}, {true, false, 1000, "950.5", 460.5},
+        {true, false, 1000, "inf", infinito},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(limiteParteCheScorre(caso.vetrina, caso.codex, caso.schermo, caso.variabile), caso.limite)
+            << caso.vetrina << caso.codex << (caso.variabile ? caso.variabile : "(none)");
+    }
+}
+
+TEST_F(MenuViewTest, ScrollingPartTakesItsContentsHeightUpToTheLimit) {
+    ProvaFinestre::applicazione();
+    for (int contenuto : {150, 900}) {
+        QWidget finestra;
+        finestra.setFixedWidth(424);
+        auto* colonna = new QVBoxLayout(&finestra);
+        colonna->setContentsMargins(0, 0, 0, 0);
+        auto* dentro = new QWidget;
+        dentro->setFixedHeight(contenuto);
+        auto* parte = new ParteCheScorre(dentro);
+        colonna->addWidget(parte);
+        parte->impostaLimite(400);
+        finestra.show();
+        gira();
+        EXPECT_EQ(parte->altezza(), std::min(contenuto, 400));
+        EXPECT_EQ(parte->area()->verticalScrollBar()->maximum() > 0, contenuto > 400);
+
+        parte->impostaLimite(std::numeric_limits<double>::infinity());
+        gira();
+        EXPECT_EQ(parte->altezza(), contenuto) << "no limit: the content whole";
+    }
+}
+
+TEST_F(MenuViewTest, ShowcaseScreenVariableCapsTheList) {
+    Progetti::Vetrina vetrina;
+    for (int i = 0; i < 12; ++i) {
+        vetrina.progetti.push_back(banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
+    }
+    avvia(vetrina);
+    qputenv("BREVANO_PROVA_SCHERMO", "700");
+    menu();
+    EXPECT_EQ(vista_->parteCheScorre()->altezza(), 220);
+    qputenv("BREVANO_PROVA_SCHERMO", "abc");
+    menu();
+    EXPECT_GT(vista_->parteCheScorre()->altezza(), 700) << "shown whole";
+    qunsetenv("BREVANO_PROVA_SCHERMO");
+    EXPECT_EQ(vista_->height(), vista_->heightForWidth(460)) << "the window takes its content's height";
+}
+
+TEST_F(MenuViewTest, ErrorBoxShowsPlainTextUntilDismissed) {
+    Progetti& progetti = avvia();
+    menu();
+    EXPECT_FALSE(visibile("riquadroErrore"));
+
+    progetti.impostaErrore("Non va: <b>grassetto</b> <img src=\"x.png\">");
+    gira();
+    EXPECT_TRUE(visibile("riquadroErrore"));
+    EXPECT_EQ(testo("testoErrore"), "Non va: <b>grassetto</b> <img src=\"x.png\">");
+    EXPECT_EQ(trova<Scritta>("testoErrore")->textFormat(), Qt::PlainText);
+
+    QTest::mouseClick(trova<QAbstractButton>("chiudiErrore"), Qt::LeftButton);
+    EXPECT_FALSE(progetti.errore().has_value());
+    gira();
+    EXPECT_FALSE(visibile("riquadroErrore"));
+
+    progetti.impostaErrore("Un altro errore");
+    gira();
+    EXPECT_TRUE(visibile("riquadroErrore"));
+    EXPECT_EQ(testo("testoErrore"), "Un altro errore");
+}
+
+TEST_F(MenuViewTest, TheSevenButtons) {
+    Progetti& progetti = avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        menu();
+        std::vector<std::pair<std::string, std::string>> visti;
+        for (Pulsante* pulsante : trova("pulsanti")->findChildren<Pulsante*>()) {
+            visti.emplace_back(pulsante->text().toStdString(), pulsante->icona());
+        }
+        const std::vector<std::pair<std::string, std::string>> attesi =
+            italiano ? std::vector<std::pair<std::string, std::string>>{
+                           {"Aggiungi un progetto…", "plus.circle"}, {"Cerca nei quaderni…", "magnifyingglass"},
+                           {"Regole per tutti i progetti…", "globe"}, {"Impostazioni…", "gearshape"},
+                           {"Guida", "questionmark.circle"}, {"Controlla aggiornamenti…", "arrow.down.circle"},
+                           {"Esci da Brevano", "power"}}
+                     : std::vector<std::pair<std::string, std::string>>{
+                           {"Add a project…", "plus.circle"}, {"Search notebooks…", "magnifyingglass"},
+                           {"Rules for all projects…", "globe"}, {"Settings…", "gearshape"},
+                           {"Guide", "questionmark.circle"}, {"Check for updates…", "arrow.down.circle"},
+                           {"Quit Brevano", "power"}};
+        EXPECT_EQ(visti, attesi);
+        EXPECT_EQ(testo("notaUscita"),
+                  italiano ? "Se esci, le AI collegate continuano a leggere il quaderno: non serve che l'app resti aperta."
+                           : "If you quit, connected AIs keep reading the notebook: the app doesn't need to stay open.");
+    }
+
+    const auto pulsanti = trova("pulsanti")->findChildren<Pulsante*>();
+    for (Pulsante* pulsante : pulsanti) pulsante->click();
+    EXPECT_EQ(banco.finti.dialoghi.scelte.size(), 1u) << "the folder chooser";
+    EXPECT_EQ(banco.applicazione.chiamate,
+              (std::vector<std::string>{"apriRicerca", "apriQuaderno " + progetti.generale().id(), "apriImpostazioni",
+                                        "apriGuida", "controllaAggiornamenti", "esci"}));
+
+    // Before the application has finished launching the openers do nothing.
+    banco.applicazione.chiamate.clear();
+    menu(false);
+    for (Pulsante* pulsante : trova("pulsanti")->findChildren<Pulsante*>()) {
+        if (pulsante->icona() != "plus.circle") pulsante->click();
+    }
+    EXPECT_TRUE(banco.applicazione.chiamate.empty());
+}
+
+TEST_F(MenuViewTest, Pictures) {
+    banco.finti.orologio.imposta(std::chrono::system_clock::now());
+    Progetti::Vetrina vetrina = vetrinaCon({{"claude", true}, {"cursor", true}});
+    vetrina.progetti = {
+        banco.progetto("sito-clienti", "# Sito\n\n## Stato\n- Pagina prezzi rifatta, manca il modulo contatti\n\n"
+                                       "## Chi ci lavora adesso\n- claude · modulo contatti\n- codex · test\n"),
+        banco.progetto("app-ordini", "# App\n\n## Stato\n- In revisione <b>grassetto</b> e un testo molto lungo "
+                                     "che non sta su una riga sola del menu\n"),
+        banco.progetto("vecchio", std::nullopt)};
+    Progetti& progetti = avvia(vetrina);
+    progetti.impostaErrore("Il quaderno è stato cambiato da un'altra chat mentre lo modificavi. Ricarica e riprova.");
+    menu();
+    ProvaFinestre::salvaImmagini(*vista_, "menu");
+    avvia(vetrinaCon({}));
+    menu();
+    ProvaFinestre::salvaImmagini(*vista_, "menu-vuoto");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "app/windows/parte_che_scorre.hpp"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+ParteCheScorre::ParteCheScorre(QWidget* contenuto, QWidget* genitore)
+    : QWidget(genitore),
+      contenuto_(contenuto),
+      area_(new QScrollArea(this)),
+      limite_(std::numeric_limits<double>::infinity()) {
+    auto* disposizione = new QVBoxLayout(this);
+    disposizione->setContentsMargins(0, 0, 0, 0);
+    disposizione->addWidget(area_);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->viewport()->setAutoFillBackground(false);
+    contenuto_->setAutoFillBackground(false);
+    area_->setWidget(contenuto_);
+    contenuto_->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    impostaLimite(limite_);
+}
+
+void ParteCheScorre::impostaLimite(double limite) {
+    limite_ = limite;
+    area_->setVerticalScrollBarPolicy(std::isinf(limite_) ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
+    misura();
+}
+
+int ParteCheScorre::altezza() const { return area_->height(); }
+
+bool ParteCheScorre::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (oggetto == contenuto_ && evento->type() == QEvent::LayoutRequest) misura();
+    return QWidget::eventFilter(oggetto, evento);
+}
+
+void ParteCheScorre::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    misura();
+}
+
+int ParteCheScorre::altezzaContenuto(int larghezza) const {
+    if (contenuto_->hasHeightForWidth()) return contenuto_->heightForWidth(larghezza);
+    return contenuto_->sizeHint().expandedTo(contenuto_->minimumSize()).height();
+}
+
+void ParteCheScorre::misura() {
+    const int larghezza = width();
+    int altezza = altezzaContenuto(larghezza);
+    if (!std::isinf(limite_) && altezza > limite_) {
+        // The scroll bar takes its width from the content's.
+        const int barra = area_->verticalScrollBar()->sizeHint().width();
+        altezza = altezzaContenuto(larghezza - barra);
+    }
+    const int fissa = std::isinf(limite_) ? altezza : std::min(altezza, static_cast<int>(limite_));
+    if (area_->minimumHeight() != fissa || area_->maximumHeight() != fissa) {
+        area_->setFixedHeight(fissa);
+    }
+}

@@ -1,0 +1,82 @@
+#include "app/windows/prova_finestre.hpp"
+
+#include <QDir>
+#include <QWidget>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/windows/stile.hpp"
+
+namespace ProvaFinestre {
+
+QApplication& applicazione() {
+    static int argc = 1;
+    static char nome[] = "brevano-prova";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        auto* nuova = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+        QApplication::setPalette(Stile::palette(false));
+        return nuova;
+    }();
+    return *app;
+}
+
+void gira() {
+    for (int giro = 0; giro < 10; ++giro) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void impostaAspetto(bool scuro) {
+    QApplication::setPalette(Stile::palette(scuro));
+    gira();
+}
+
+void salvaImmagini(QWidget& finestra, const std::string& nome) {
+    if (std::getenv("BREVANO_SALVA_IMMAGINI") == nullptr) return;
+    const QString cartella = QStringLiteral("/tmp/brevano-viste");
+    QDir().mkpath(cartella);
+    for (bool scuro : {false, true}) {
+        impostaAspetto(scuro);
+        finestra.grab().save(cartella + "/" + QString::fromStdString(nome) +
+                             (scuro ? "-scuro.png" : "-chiaro.png"));
+    }
+    impostaAspetto(false);
+}
+
+Banco::Banco() { ProvaFinestre::applicazione(); }
+
+Banco::~Banco() {
+    segnale_.reset();
+    progetti_.reset();
+}
+
+std::string Banco::progetto(const std::string& nome, const std::optional<std::string>& testo) {
+    const std::string cartella = cartella_ / nome;
+    std::filesystem::create_directories(cartella);
+    if (testo) Prova::scrivi(cartella + "/BREVANO.md", *testo);
+    cartelle_.push_back(cartella);
+    finti.preferenze.imposta("progetti", cartelle_);
+    return cartella;
+}
+
+Progetti& Banco::avvia(std::optional<Progetti::Vetrina> vetrina) {
+    if (!finti.preferenze.lista("progetti")) finti.preferenze.imposta("progetti", cartelle_);
+    segnale_.reset();  // it observes the old model
+    progetti_ = std::make_unique<Progetti>(finti.dipendenze(), std::move(vetrina));
+    segnale_ = std::make_unique<SegnaleProgetti>(*progetti_);
+    return *progetti_;
+}
+
+Ambiente Banco::ambiente(bool conApplicazione) {
+    return Ambiente{*progetti_, *segnale_, finti.dipendenze(), conApplicazione ? &applicazione : nullptr};
+}
+
+}  // namespace ProvaFinestre

@@ -1,0 +1,143 @@
+// The notebook window's content: a header with the notebook's name, path and
+// buttons, then either the full-text editor or the list of notices and
+// section cards. One view per project id; it keeps no notebook data of its
+// own and changes the notebook only through the model.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/windows/ambiente.hpp"
+#include "app/windows/elenco_per_chiave.hpp"
+#include "app/windows/ricostruzione.hpp"
+#include "core/notebook/quaderno.hpp"
+#include "core/notebook/ricerca.hpp"
+
+class Posto;
+class PulsantePrincipale;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QStackedWidget;
+class Scritta;
+class Simbolo;
+
+// What the card of one visible section is given.
+struct DatiSezione {
+    Quaderno::Sezione sezione;
+    std::vector<std::string> righe;          // the section's entries, empty when none
+    std::optional<std::string> cartellaGit;  // «Rami» of a project in a repository only
+    std::optional<std::size_t> evidenziata;  // the search hit's line in `righe`
+};
+
+// The place of one section's card in the list, kept by section id. The card
+// gives each of its line rows the object name "<section id>-<index>", the
+// row identifier the scroll to a search hit looks for.
+class PostoSezione : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PostoSezione(const DatiSezione& dati, QWidget* genitore = nullptr);
+    void imposta(const DatiSezione& dati);
+    const DatiSezione& dati() const { return dati_; }
+
+private:
+    DatiSezione dati_;
+};
+
+class QuadernoView : public QWidget {
+    Q_OBJECT
+
+public:
+    QuadernoView(Ambiente ambiente, std::string id, QWidget* genitore = nullptr);
+
+    // The index of the hit's line among a section's lines: its stored
+    // position while that line still holds its text, else the first line with
+    // that text, else nothing.
+    static std::optional<std::size_t> indice(const std::optional<Ricerca::Risultato>& risultato,
+                                             const std::vector<std::string>& righe);
+
+    const std::string& id() const { return id_; }
+    bool inModifica() const { return modifica_; }
+    // The sections' places in the list, in order.
+    std::vector<PostoSezione*> sezioni() const;
+
+    // The places later views fill.
+    Posto* postoConfermaCopia() const { return confermaCopia_; }
+    Posto* postoSchedeCura() const { return schedeCura_; }
+    Posto* postoSchedeRegole() const { return schedeRegole_; }
+    Posto* postoSchedaCollegati() const { return schedaCollegati_; }
+
+    // Whether the previous-versions sheet is asked for; its close action
+    // sets it back.
+    bool versioniAperte() const { return versioni_; }
+    void chiudiVersioni();
+
+signals:
+    // "Versioni precedenti…" was pressed.
+    void versioniChieste();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+
+private:
+    void ricostruisci();
+    QWidget* creaIntestazione();
+    QWidget* creaEditor();
+    QWidget* creaLista();
+    void aggiornaIntestazione(const Progetto& progetto);
+    void aggiornaLista(const Progetto& progetto);
+    void aggiornaSezioni(const Progetto& progetto, const std::optional<Ricerca::Risultato>& risultato);
+
+    void modifica();
+    void annulla();
+    void salva();
+    // Scrolls to the hit's line 0.2 s from now and clears the hit 6 s from
+    // now unless a newer one took its place.
+    void vaiAllaRiga(const Ricerca::Risultato& risultato, const Quaderno::Voci& righe);
+    void scorriA(const std::string& riga, const std::string& sezione);
+
+    Ambiente ambiente_;
+    const std::string id_;
+    Ricostruzione ricostruzione_;
+
+    bool modifica_ = false;
+    std::string base_;
+    bool versioni_ = false;
+    // The hit the list last scrolled to, while it stays the same.
+    std::optional<std::string> rigaGestita_;
+
+    QStackedLayout* pagine_ = nullptr;
+    Simbolo* icona_ = nullptr;
+    Scritta* nome_ = nullptr;
+    Scritta* percorso_ = nullptr;
+    QPushButton* modificaTesto_ = nullptr;
+    QPushButton* copia_ = nullptr;
+    QPushButton* versioniPrecedenti_ = nullptr;
+    QPushButton* mostraNelFileManager_ = nullptr;
+    QPushButton* annulla_ = nullptr;
+    PulsantePrincipale* salva_ = nullptr;
+    QStackedWidget* corpo_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
+    Scritta* erroreSalvataggio_ = nullptr;
+    QScrollArea* lista_ = nullptr;
+    QWidget* contenutoLista_ = nullptr;
+    Scritta* avvisoMancante_ = nullptr;
+    Scritta* avvisoIlleggibile_ = nullptr;
+    Scritta* errore_ = nullptr;
+    Posto* confermaCopia_ = nullptr;
+    Posto* schedeCura_ = nullptr;
+    Posto* schedeRegole_ = nullptr;
+    Scritta* spiegazioneGenerale_ = nullptr;
+    Scritta* eta_ = nullptr;
+    Posto* schedaCollegati_ = nullptr;
+    std::unique_ptr<ElencoPerChiave> sezioni_;  // by section id
+
+    // Delayed work holds this weakly: it never runs after the view is gone.
+    std::shared_ptr<const void> vita_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,348 @@
+#include "app/windows/quaderno_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "app/windows/componenti.hpp"
+#include "app/windows/prova_finestre.hpp"
+#include "core/notebook/lingua.hpp"
+
+namespace {
+
+using ProvaFinestre::gira;
+
+const char* const modello =
+    "# Brevano — sito\n\n## Direttive\n- 2026-11-02 · rispondi in italiano\n\n## Stato\n"
+    "- Pagina prezzi rifatta\n- Manca il modulo contatti\n\n## Decisioni\n- 2026-11-20 · niente "
+    "framework\n\n## Da fare\n- modulo contatti\n\n## Chi ci lavora adesso\n- claude · modulo\n";
+
+class QuadernoViewTest : public ProvaFinestre::ProvaVista<QuadernoView> {
+protected:
+    QuadernoView& quaderno(const std::string& id) {
+        vista_ = std::make_unique<QuadernoView>(banco.ambiente(), id);
+        vista_->resize(720, 680);
+        vista_->show();
+        gira();
+        return *vista_;
+    }
+
+    std::vector<std::string> sezioni() {
+        std::vector<std::string> ids;
+        for (PostoSezione* posto : vista_->sezioni()) ids.push_back(posto->dati().sezione.id);
+        return ids;
+    }
+    PostoSezione* sezione(const std::string& id) {
+        for (PostoSezione* posto : vista_->sezioni()) {
+            if (posto->dati().sezione.id == id) return posto;
+        }
+        return nullptr;
+    }
+};
+
+Ricerca::Risultato risultato(const std::string& progetto, const std::string& sezione, std::size_t posizione,
+                             const std::string& riga) {
+    return {progetto + "/BREVANO.md", progetto + "/BREVANO.md", sezione, riga, posizione};
+}
+
+TEST(QuadernoViewIndice, FindsTheHitsLine) {
+    const std::vector<std::string> righe = {"a", "b", "c", "b"};
+    struct Caso {
+        std::size_t posizione;
+        std::string riga;
+        std::optional<std::size_t> atteso;
+    };
+    const Caso casi[] = {
+        {1, "b", 1},              // the stored position still holds the text
+        {3, "b", 3},              // two equal lines: the stored one
+        {0, "c", 2},              // lines were inserted above: the first with the text
+        {9, "a", 0},              // beyond the end
+        {0, "gone", std::nullopt},  // removed from the notebook
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(QuadernoView::indice(risultato("/p", "stato", caso.posizione, caso.riga), righe), caso.atteso)
+            << caso.riga;
+    }
+    EXPECT_EQ(QuadernoView::indice(std::nullopt, righe), std::nullopt);
+    EXPECT_EQ(QuadernoView::indice(risultato("/p", "stato", 0, "a"), {}), std::nullopt);
+}
+
+TEST_F(QuadernoViewTest, TheGeneralNotebookShowsTheBaseSectionsAndItsExplanation) {
+    Progetti& progetti = banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno(progetti.generale().id());
+        EXPECT_EQ(trova<Simbolo>("icona")->nome(), "globe");
+        EXPECT_EQ(testo("nome"), italiano ? "Regole per tutti i progetti" : "Rules for all projects");
+        EXPECT_TRUE(visibile("spiegazioneGenerale"));
+        EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "lavoro"}));
+        EXPECT_EQ(sezione("stato")->dati().cartellaGit, std::nullopt);
+    }
+}
+
+TEST_F(QuadernoViewTest, SectionsShownPerProjectKind) {
+    const std::string semplice = banco.progetto("semplice", "# S\n\n## Novità dal riferimento\n- applicata · x\n");
+    const std::string git = banco.progetto("git", "# G\n");
+    Prova::scrivi(git + "/.git/HEAD", "ref: refs/heads/main\n");
+    const std::string riferimento = banco.progetto("core", "# C\n");
+    const std::string derivato = banco.progetto("sito", "# D\n");
+    Progetti& progetti = banco.avvia();
+    progetti.imposta(derivato, riferimento);
+    ASSERT_FALSE(progetti.errore().has_value()) << *progetti.errore();
+
+    quaderno(semplice);
+    EXPECT_EQ(trova<Simbolo>("icona")->nome(), "book.closed");
+    EXPECT_EQ(testo("nome"), "semplice");
+    EXPECT_FALSE(visibile("spiegazioneGenerale"));
+    EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "esiti", "lavoro"}))
+        << "a section with lines shows";
+    EXPECT_EQ(sezione("esiti")->dati().righe, (std::vector<std::string>{"applicata · x"}));
+
+    quaderno(git);
+    EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "rami", "lavoro"}));
+    EXPECT_TRUE(sezione("rami")->dati().cartellaGit.has_value());
+    EXPECT_TRUE(sezione("rami")->dati().righe.empty());
+
+    quaderno(riferimento);
+    EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "novita", "lavoro"}));
+    quaderno(derivato);
+    EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "esiti", "lavoro"}));
+    progetti.imposta(derivato, std::nullopt);
+}
+
+TEST_F(QuadernoViewTest, AProjectNoLongerInTheListShowsOnlyThat) {
+    const std::string cartella = banco.progetto("via", "# V\n");
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    EXPECT_FALSE(visibile("progettoAssente"));
+    progetti.togli(*progetti.progetto(cartella));
+    gira();
+    EXPECT_TRUE(visibile("progettoAssente"));
+    EXPECT_FALSE(visibile("modificaTesto"));
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno("/non/esiste");
+        EXPECT_EQ(testo("progettoAssente"), italiano ? "Progetto non più nell'elenco." : "Project no longer in the list.");
+    }
+}
+
+TEST_F(QuadernoViewTest, AMissingNotebookHidesTheCopyButton) {
+    const std::string perso = banco.progetto("perso", std::nullopt);
+    const std::string presente = banco.progetto("presente", modello);
+    banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno(perso);
+        EXPECT_TRUE(visibile("avvisoMancante"));
+        EXPECT_EQ(testo("avvisoMancante"),
+                  italiano ? "Il quaderno non c'è più in questa cartella." : "The notebook is no longer in this folder.");
+        EXPECT_FALSE(visibile("copia"));
+        EXPECT_TRUE(visibile("modificaTesto"));
+        EXPECT_TRUE(visibile("versioniPrecedenti"));
+        EXPECT_TRUE(visibile("mostraNelFileManager"));
+        EXPECT_EQ(testo("eta"), italiano ? "quaderno non trovato" : "notebook not found");
+        EXPECT_EQ(sezioni(), (std::vector<std::string>{"direttive", "stato", "decisioni", "dafare", "lavoro"}));
+    }
+    quaderno(presente);
+    EXPECT_FALSE(visibile("avvisoMancante"));
+    EXPECT_TRUE(visibile("copia"));
+    clicca("copia");
+    EXPECT_EQ(banco.progetti().copiato(), presente);
+    clicca("mostraNelFileManager");
+    EXPECT_EQ(banco.finti.desktop.argomenti("mostraNelFileManager"), (std::vector<std::string>{presente + "/BREVANO.md"}));
+}
+
+TEST_F(QuadernoViewTest, SaveAfterAnOutsideWriteIsRefusedAndKeepsTheDraft) {
+    const std::string cartella = banco.progetto("sito", modello);
+    const std::string file = cartella + "/BREVANO.md";
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    clicca("modificaTesto");
+    ASSERT_TRUE(vista_->inModifica());
+    EXPECT_FALSE(visibile("modificaTesto"));
+    EXPECT_TRUE(visibile("salva"));
+    auto* editor = trova<QPlainTextEdit>("editor");
+    EXPECT_EQ(editor->toPlainText().toStdString(), modello);
+
+    editor->setPlainText(QString::fromStdString(std::string(modello) + "- la mia riga\n"));
+    Prova::scrivi(file, std::string(modello) + "- scritta da un'altra chat\n");
+    clicca("salva");
+    EXPECT_EQ(Prova::leggi(file), std::string(modello) + "- scritta da un'altra chat\n") << "nothing written";
+    EXPECT_TRUE(vista_->inModifica());
+    EXPECT_EQ(editor->toPlainText().toStdString(), std::string(modello) + "- la mia riga\n") << "the draft stays";
+    EXPECT_TRUE(visibile("erroreSalvataggio"));
+    EXPECT_EQ(testo("erroreSalvataggio"),
+              "Il quaderno è stato cambiato da un'altra chat mentre lo modificavi. Ricarica e riprova.");
+
+    // Return in the editor is a line break, not a save.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(vista_->inModifica());
+
+    // The base stays: saving again is refused again.
+    clicca("salva");
+    EXPECT_TRUE(vista_->inModifica());
+    EXPECT_EQ(Prova::leggi(file), std::string(modello) + "- scritta da un'altra chat\n");
+
+    // Cancel, then a new edit starts from the text the model holds now.
+    clicca("annulla");
+    EXPECT_FALSE(vista_->inModifica());
+    EXPECT_TRUE(visibile("errore")) << "the list shows the model's message";
+    banco.finti.orologio.avanza(5);
+    progetti.aggiorna();
+    clicca("modificaTesto");
+    EXPECT_EQ(editor->toPlainText().toStdString(), std::string(modello) + "- scritta da un'altra chat\n");
+    EXPECT_FALSE(visibile("erroreSalvataggio"));
+}
+
+TEST_F(QuadernoViewTest, SaveOnAnUnchangedFileWritesAndClosesTheEditor) {
+    const std::string cartella = banco.progetto("sito", modello);
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    clicca("modificaTesto");
+    const std::string nuovo = std::string(modello) + "\n## Da fare\n- pagina chi siamo\n";
+    trova<QPlainTextEdit>("editor")->setPlainText(QString::fromStdString(nuovo));
+    clicca("salva");
+    EXPECT_FALSE(vista_->inModifica());
+    EXPECT_EQ(Prova::leggi(cartella + "/BREVANO.md"), nuovo);
+    EXPECT_EQ(progetti.progetto(cartella)->testo, nuovo);
+    EXPECT_EQ(sezione("dafare")->dati().righe, (std::vector<std::string>{"modulo contatti", "pagina chi siamo"}));
+    EXPECT_TRUE(visibile("modificaTesto"));
+}
+
+TEST_F(QuadernoViewTest, AnUnreadableNotebookNeverOpensInTheEditor) {
+    const std::string cartella = banco.progetto("rotto", "# R\n\xff\xfe non UTF-8\n");
+    banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno(cartella);
+        EXPECT_TRUE(visibile("avvisoIlleggibile"));
+        EXPECT_FALSE(visibile("avvisoMancante"));
+        EXPECT_EQ(testo("avvisoIlleggibile"),
+                  italiano ? "Non riesco a leggere questo quaderno, quindi non lo modifico: il suo testo resta com'è. "
+                             "Controlla che il file sia leggibile."
+                           : "I can't read this notebook, so I won't edit it: its text stays as it is. Check that the "
+                             "file can be read.");
+        EXPECT_FALSE(trova<QPushButton>("modificaTesto")->isEnabled());
+        trova<QPushButton>("modificaTesto")->click();
+        gira();
+        EXPECT_FALSE(vista_->inModifica());
+    }
+    EXPECT_EQ(Prova::leggi(cartella + "/BREVANO.md"), "# R\n\xff\xfe non UTF-8\n");
+}
+
+TEST_F(QuadernoViewTest, ANotebookThatTurnsUnreadableWhileEditingIsNotReplaced) {
+    const std::string cartella = banco.progetto("sito", modello);
+    const std::string file = cartella + "/BREVANO.md";
+    banco.avvia();
+    quaderno(cartella);
+    clicca("modificaTesto");
+    trova<QPlainTextEdit>("editor")->setPlainText("la mia bozza");
+    Prova::scrivi(file, "\xff\xfe");
+    clicca("salva");
+    EXPECT_EQ(Prova::leggi(file), "\xff\xfe");
+    EXPECT_TRUE(vista_->inModifica());
+    EXPECT_EQ(trova<QPlainTextEdit>("editor")->toPlainText(), "la mia bozza");
+    EXPECT_TRUE(visibile("erroreSalvataggio"));
+}
+
+// A view whose «Stato» place is tall, so that the list scrolls.
+class QuadernoViewRigaTest : public QuadernoViewTest {
+protected:
+    void SetUp() override {
+        cartella = banco.progetto("sito", modello);
+        banco.avvia();
+        quaderno(cartella);
+        sezione("stato")->setMinimumHeight(3000);
+        gira();
+    }
+    int scorrimento() { return trova<QScrollArea>("lista")->verticalScrollBar()->value(); }
+    std::optional<std::string> mostrata() {
+        auto trovata = banco.progetti().rigaDaMostrare().find(cartella);
+        if (trovata == banco.progetti().rigaDaMostrare().end()) return std::nullopt;
+        return trovata->second.riga;
+    }
+    void mostra(const std::string& sezione, std::size_t posizione, const std::string& riga) {
+        banco.progetti().impostaRigaDaMostrare(cartella, risultato(cartella, sezione, posizione, riga));
+        gira();
+    }
+
+    std::string cartella;
+};
+
+TEST_F(QuadernoViewRigaTest, ScrollsToTheHitAfterAFifthOfASecondAndClearsItAfterSix) {
+    mostra("lavoro", 0, "claude · modulo");
+    EXPECT_EQ(sezione("lavoro")->dati().evidenziata, std::optional<std::size_t>(0));
+    banco.finti.pianificatore.avanza(0.1);
+    EXPECT_EQ(scorrimento(), 0);
+    banco.finti.pianificatore.avanza(0.1);
+    EXPECT_GT(scorrimento(), 2000);
+    banco.finti.pianificatore.avanza(5.7);
+    EXPECT_EQ(mostrata(), "claude · modulo");
+    banco.finti.pianificatore.avanza(0.1);
+    EXPECT_EQ(mostrata(), std::nullopt);
+    gira();
+    EXPECT_EQ(sezione("lavoro")->dati().evidenziata, std::nullopt);
+}
+
+TEST_F(QuadernoViewRigaTest, ASecondHitWithinSixSecondsSurvivesTheFirstsClearing) {
+    mostra("lavoro", 0, "claude · modulo");
+    banco.finti.pianificatore.avanza(3);
+    mostra("direttive", 0, "2026-11-02 · rispondi in italiano");
+    banco.finti.pianificatore.avanza(0.2);
+    EXPECT_LT(scorrimento(), 100) << "scrolled back up to its own line";
+    banco.finti.pianificatore.avanza(2.9);  // the first hit's clearing is due
+    EXPECT_EQ(mostrata(), "2026-11-02 · rispondi in italiano");
+    gira();
+    EXPECT_EQ(sezione("direttive")->dati().evidenziata, std::optional<std::size_t>(0));
+    banco.finti.pianificatore.avanza(3);
+    EXPECT_EQ(mostrata(), std::nullopt);
+}
+
+TEST_F(QuadernoViewRigaTest, AHitWhoseLineIsGoneNeitherScrollsNorHighlightsAndStays) {
+    mostra("lavoro", 0, "una riga tolta");
+    EXPECT_EQ(sezione("lavoro")->dati().evidenziata, std::nullopt);
+    banco.finti.pianificatore.avanza(10);
+    EXPECT_EQ(scorrimento(), 0);
+    EXPECT_EQ(mostrata(), "una riga tolta");
+}
+
+TEST_F(QuadernoViewRigaTest, AHitStoredWhileEditingScrollsOnlyAfterCancel) {
+    clicca("modificaTesto");
+    mostra("lavoro", 0, "claude · modulo");
+    banco.finti.pianificatore.avanza(1);
+    EXPECT_EQ(mostrata(), "claude · modulo") << "nothing scheduled while editing";
+    clicca("annulla");
+    banco.finti.pianificatore.avanza(0.2);
+    EXPECT_GT(scorrimento(), 2000);
+    banco.finti.pianificatore.avanza(6);
+    EXPECT_EQ(mostrata(), std::nullopt);
+}
+
+TEST_F(QuadernoViewRigaTest, TheClearingOutlivesTheWindow) {
+    mostra("lavoro", 0, "claude · modulo");
+    vista_.reset();
+    banco.finti.pianificatore.avanza(6);
+    EXPECT_EQ(mostrata(), std::nullopt);
+}
+
+TEST_F(QuadernoViewTest, Pictures) {
+    const std::string cartella = banco.progetto("sito-clienti", modello);
+    Prova::scrivi(cartella + "/.git/HEAD", "ref: refs/heads/main\n");
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    ProvaFinestre::salvaImmagini(*vista_, "quaderno");
+    clicca("modificaTesto");
+    Prova::scrivi(cartella + "/BREVANO.md", "# cambiato da fuori\n");
+    clicca("salva");
+    ProvaFinestre::salvaImmagini(*vista_, "quaderno-modifica");
+    quaderno(progetti.generale().id());
+    ProvaFinestre::salvaImmagini(*vista_, "quaderno-generale");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "app/windows/sezione_progetti.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+
+#include "app/windows/componenti.hpp"
+#include "app/windows/prova_finestre.hpp"
+#include "core/notebook/letture.hpp"
+#include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ProvaFinestre::gira;
+
+class SezioneProgettiTest : public ::testing::Test {
+protected:
+    ~SezioneProgettiTest() override {
+        vista_.reset();
+        Lingua::imposta(true);
+        std::filesystem::remove(Letture::percorso());
+    }
+
+    SezioneProgetti& sezione() {
+        vista_ = std::make_unique<SezioneProgetti>(banco.ambiente());
+        vista_->setFixedWidth(424);
+        vista_->show();
+        gira();
+        return *vista_;
+    }
+    RigaProgetto* riga(std::size_t i) { return vista_->righe().at(i); }
+
+    static std::string testo(QWidget* dove, const char* nome) {
+        auto* scritta = dove->findChild<Scritta*>(QString::fromLatin1(nome));
+        return scritta && scritta->isVisible() ? scritta->text().toStdString() : "(hidden)";
+    }
+    static std::vector<std::string> voci(const RigaProgetto* riga) {
+        std::vector<std::string> testi;
+        for (const auto& voce : riga->vociMenu()) testi.push_back(voce.first);
+        return testi;
+    }
+
+    ProvaFinestre::Banco banco;
+    std::unique_ptr<SezioneProgetti> vista_;
+};
+
+TEST_F(SezioneProgettiTest, EmptyListShowsTheHintAndTheGeneralRowOnly) {
+    Progetti& progetti = banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        EXPECT_EQ(testo(vista_.get(), "suggerimento"),
+                  italiano ? "Aggiungi la cartella di un progetto: Brevano ci crea il quaderno che le AI leggono "
+                             "all'inizio di ogni sessione."
+                           : "Add a project folder: Brevano creates the notebook there, which your AIs read at the "
+                             "start of every session.");
+        ASSERT_EQ(vista_->righe().size(), 1u);
+        RigaProgetto* generale = riga(0);
+        EXPECT_EQ(generale->progetto().id(), progetti.generale().id());
+        EXPECT_EQ(generale->findChild<Simbolo*>("icona")->nome(), "globe");
+        EXPECT_EQ(testo(generale, "nome"), italiano ? "Tutte le chat" : "All chats");
+        EXPECT_EQ(testo(generale, "descrizione"), italiano ? "Vuoto: scrivi qui le direttive valide ovunque"
+                                                           : "Empty: write here the directives valid everywhere");
+        EXPECT_EQ(testo(generale, "lettura"), "(hidden)");
+        EXPECT_EQ(voci(generale), (std::vector<std::string>{italiano ? "Copia per una chat web" : "Copy for a web chat",
+                                                            italiano ? "Mostra nel file manager" : "Show in File Manager"}))
+            << "no removal for the general notebook";
+    }
+}
+
+TEST_F(SezioneProgettiTest, GeneralRowSaysWhenTheGeneralNotebookIsInUse) {
+    const std::string percorso = Quaderno::percorsoGenerale();
+    const std::string prima = Prova::leggi(percorso);
+    Prova::scrivi(percorso, prima + "\n## Direttive\n- rispondi in italiano\n");
+    banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        EXPECT_EQ(testo(riga(0), "descrizione"), italiano ? "Direttive valide in ogni chat, anche fuori dai progetti"
+                                                          : "Directives valid in every chat, even outside projects");
+    }
+    Prova::scrivi(percorso, prima);
+}
+
+TEST_F(SezioneProgettiTest, ProjectRowShowsItsFirstStatusLineAndItsWork) {
+    banco.finti.orologio.imposta(Prova::alle(2026, 12, 17, 12));
+    const std::string uno = banco.progetto("uno", "# Uno\n\n## Stato\n- <b>prima</b> <img src=\"x.png\">\n- seconda\n\n"
+                                                  "## Chi ci lavora adesso\n- claude · menu\n");
+    banco.progetto("due", "# Due\n\n## Stato\n\n## Chi ci lavora adesso\n- a\n- b\n- c\n");
+    banco.progetto("tre", "# Tre\n");
+    banco.avvia();
+    std::filesystem::last_write_time(uno + "/BREVANO.md", std::filesystem::file_time_type::clock::now());
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        ASSERT_EQ(vista_->righe().size(), 4u);
+        EXPECT_EQ(testo(riga(0), "nome"), "uno");
+        EXPECT_EQ(riga(0)->findChild<Simbolo*>("icona")->nome(), "book.closed");
+        EXPECT_EQ(riga(0)->findChild<Simbolo*>("icona")->colore(), Stile::Colore::accento);
+        EXPECT_EQ(testo(riga(0), "descrizione"), "<b>prima</b> <img src=\"x.png\">") << "only the first, literally";
+        EXPECT_EQ(riga(0)->findChild<Scritta*>("descrizione")->textFormat(), Qt::PlainText);
+        EXPECT_EQ(testo(riga(0), "lavoro"), italiano ? "1 chat al lavoro" : "1 chat working");
+        EXPECT_EQ(testo(riga(1), "descrizione"), "(hidden)") << "a status section without entries";
+        EXPECT_EQ(testo(riga(1), "lavoro"), italiano ? "3 chat al lavoro" : "3 chats working");
+        EXPECT_EQ(testo(riga(2), "lavoro"), "(hidden)");
+        EXPECT_EQ(testo(riga(2), "testoNovita"), "(hidden)");
+        EXPECT_EQ(riga(0)->findChild<QWidget*>("riserva")->width(), 26);
+    }
+}
+
+TEST_F(SezioneProgettiTest, AMissingNotebookKeepsItsRow) {
+    const std::string cartella = banco.progetto("perso", std::nullopt);
+    banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        RigaProgetto* persa = riga(0);
+        EXPECT_EQ(persa->findChild<Simbolo*>("icona")->nome(), "questionmark.folder");
+        EXPECT_EQ(persa->findChild<Simbolo*>("icona")->colore(), Stile::Colore::arancioSistema);
+        EXPECT_EQ(testo(persa, "eta"), italiano ? "quaderno non trovato" : "notebook not found");
+        EXPECT_EQ(persa->findChild<QWidget*>("riserva")->width(), 0);
+        EXPECT_EQ(voci(persa), (std::vector<std::string>{
+                                   italiano ? "Mostra nel file manager" : "Show in File Manager",
+                                   italiano ? "Togli dall'elenco (il quaderno resta)" : "Remove from list (the notebook stays)"}));
+    }
+    QTest::mouseClick(riga(0)->findChild<QWidget*>("pulsanteRiga"), Qt::LeftButton);
+    EXPECT_EQ(banco.applicazione.chiamate, (std::vector<std::string>{"apriQuaderno " + cartella}));
+}
+
+TEST_F(SezioneProgettiTest, ReadLineNamesTheAgentAndTheAgeWithoutItsPrefix) {
+    const std::string vista = banco.progetto("letto", "# L\n");
+    const std::string ignoto = banco.progetto("ignoto", "# I\n");
+    Progetti& progetti = banco.avvia();
+    const Date::Istante adesso = banco.finti.orologio.adesso();
+    Letture::registra("claude", {vista + "/BREVANO.md"}, adesso - 30s);
+    Letture::registra("robot", {ignoto + "/BREVANO.md"}, adesso - 2h);
+    progetti.aggiorna();
+    Lingua::imposta(true);
+    sezione();
+    EXPECT_EQ(testo(riga(0), "lettura"), "letto da Claude Code · adesso");
+    EXPECT_EQ(testo(riga(1), "lettura"), "letto da robot · 2 ore fa");
+    Lingua::imposta(false);
+    sezione();
+    EXPECT_EQ(testo(riga(0), "lettura"), "read by Claude Code · just now");
+    EXPECT_EQ(testo(riga(1), "lettura"), "read by robot · 2 hours ago");
+}
+
+TEST_F(SezioneProgettiTest, PendingNewsFromTheReference) {
+    const std::string riferimento =
+        banco.progetto("core", "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n");
+    const std::string derivato = banco.progetto("sito", "# Sito\n");
+    Progetti& progetti = banco.avvia();
+    progetti.imposta(derivato, riferimento);
+    ASSERT_FALSE(progetti.errore().has_value()) << *progetti.errore();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        EXPECT_EQ(testo(riga(1), "testoNovita"), italiano ? "1 novità dal riferimento da decidere"
+                                                     : "1 update from the reference to decide");
+        EXPECT_EQ(testo(riga(0), "testoNovita"), "(hidden)");
+    }
+    Prova::scrivi(riferimento + "/BREVANO.md",
+                  "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n- 2026-11-02 · altro\n");
+    banco.finti.orologio.avanza(5);
+    progetti.aggiorna();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        sezione();
+        EXPECT_EQ(testo(riga(1), "testoNovita"), italiano ? "2 novità dal riferimento da decidere"
+                                                     : "2 updates from the reference to decide");
+    }
+    progetti.imposta(derivato, std::nullopt);
+}
+
+TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {
+    const std::string a = banco.progetto("a", "# A\n\n## Stato\n- pronto\n");
+    const std::string b = banco.progetto("b", "# B\n");
+    Progetti& progetti = banco.avvia();
+    sezione();
+    RigaProgetto* rigaA = riga(0);
+    RigaProgetto* rigaB = riga(1);
+    RigaProgetto* rigaGenerale = riga(2);
+
+    // Copy for a web chat, then show in the file manager.
+    auto azioni = rigaA->vociMenu();
+    ASSERT_EQ(azioni.size(), 3u);
+    azioni[0].second();
+    EXPECT_EQ(progetti.copiato(), a);
+    EXPECT_NE(banco.finti.desktop.appunti.find("pronto"), std::string::npos);
+    azioni[1].second();
+    EXPECT_EQ(banco.finti.desktop.argomenti("mostraNelFileManager"), (std::vector<std::string>{a + "/BREVANO.md"}));
+
+    // Remove from the list: the row goes at the next rebuild, the others stay
+    // the same widgets, and the notebook stays.
+    azioni[2].second();
+    EXPECT_EQ(progetti.elenco().size(), 1u);
+    gira();
+    ASSERT_EQ(vista_->righe().size(), 2u);
+    EXPECT_EQ(riga(0), rigaB);
+    EXPECT_EQ(riga(1), rigaGenerale);
+    EXPECT_TRUE(std::filesystem::exists(a + "/BREVANO.md"));
+    EXPECT_EQ(banco.finti.preferenze.lista("progetti"), (std::vector<std::string>{b}));
+    (void)rigaA;
+}
+
+TEST_F(SezioneProgettiTest, AClickOpensTheNotebookOnlyOnceTheApplicationIsThere) {
+    const std::string a = banco.progetto("a", "# A\n");
+    banco.avvia();
+    sezione();
+    QTest::mouseClick(riga(0)->findChild<QWidget*>("pulsanteRiga"), Qt::LeftButton);
+    QTest::mouseClick(riga(1)->findChild<QWidget*>("pulsanteRiga"), Qt::LeftButton);
+    EXPECT_EQ(banco.applicazione.chiamate,
+              (std::vector<std::string>{"apriQuaderno " + a, "apriQuaderno " + banco.progetti().generale().id()}));
+
+    banco.applicazione.chiamate.clear();
+    SezioneProgetti senza(banco.ambiente(false));
+    senza.show();
+    gira();
+    QTest::mouseClick(senza.righe().at(0)->findChild<QWidget*>("pulsanteRiga"), Qt::LeftButton);
+    EXPECT_TRUE(banco.applicazione.chiamate.empty());
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "app/windows/stile.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+namespace Stile {
+
+namespace {
+
+// A colour that has a value for each appearance.
+struct Coppia {
+    QColor chiaro;
+    QColor scuro;
+};
+
+Coppia coppia(Colore colore) {
+    switch (colore) {
+        case Colore::primario: return {QColor(0, 0, 0, 217), QColor(255, 255, 255, 217)};
+        case Colore::secondario: return {QColor(0, 0, 0, 128), QColor(255, 255, 255, 140)};
+        case Colore::terziario: return {QColor(0, 0, 0, 66), QColor(255, 255, 255, 64)};
+        case Colore::accento: return {QColor(11, 114, 133), QColor(79, 195, 212)};
+        case Colore::verde: return {QColor(31, 122, 58), QColor(74, 222, 128)};
+        case Colore::arancio: return {QColor(180, 83, 9), QColor(251, 191, 36)};
+        case Colore::arancioSistema: return {QColor(255, 149, 0), QColor(255, 159, 10)};
+        case Colore::rosso: return {QColor(215, 0, 21), QColor(255, 69, 58)};
+        case Colore::bianco: return {QColor(255, 255, 255), QColor(255, 255, 255)};
+    }
+    return {};
+}
+
+}  // namespace
+
+bool scuro(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+QColor tinta(Colore colore, const QPalette& palette) {
+    const Coppia c = coppia(colore);
+    return scuro(palette) ? c.scuro : c.chiaro;
+}
+
+QColor tinta(Colore colore, const QPalette& palette, double opacita) {
+    QColor risultato = tinta(colore, palette);
+    risultato.setAlphaF(static_cast<float>(risultato.alphaF() * opacita));
+    return risultato;
+}
+
+QColor iconaAttenzione() { return QColor(192, 95, 0); }
+
+int pixel(Testo testo) {
+    switch (testo) {
+        case Testo::titoloGrande: return 26;
+        case Testo::titolo: return 22;
+        case Testo::titolo2: return 17;
+        case Testo::titolo3: return 15;
+        case Testo::titoletto: return 13;
+        case Testo::corpo: return 13;
+        case Testo::richiamo: return 12;
+        case Testo::didascalia: return 10;
+        case Testo::finestra: return 14;
+    }
+    return 13;
+}
+
+QFont carattere(int pixel, QFont::Weight peso) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixel);
+    font.setWeight(peso);
+    return font;
+}
+
+QFont carattere(Testo testo, QFont::Weight peso) {
+    if (testo == Testo::titoletto && peso == QFont::Normal) peso = QFont::DemiBold;
+    return carattere(pixel(testo), peso);
+}
+
+QFont carattereFisso(Testo testo) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixel(testo));
+    return font;
+}
+
+QFont carattereFinestra() { return carattere(Testo::finestra); }
+
+QPalette palette(bool scura) {
+    struct Valori {
+        QColor finestra, testo, base, alternata, pulsante, chiaro, mezzoChiaro, mezzo, scuro,
+            ombra, spento, segnaposto;
+    };
+    const Valori v = scura ? Valori{QColor(48, 48, 48),    QColor(230, 230, 230), QColor(30, 30, 30),
+                                    QColor(38, 38, 38),    QColor(62, 62, 62),    QColor(84, 84, 84),
+                                    QColor(70, 70, 70),    QColor(40, 40, 40),    QColor(26, 26, 26),
+                                    QColor(0, 0, 0),       QColor(120, 120, 120), QColor(128, 128, 128)}
+                           : Valori{QColor(236, 236, 236), QColor(30, 30, 30),    QColor(255, 255, 255),
+                                    QColor(245, 245, 245), QColor(250, 250, 250), QColor(255, 255, 255),
+                                    QColor(242, 242, 242), QColor(184, 184, 184), QColor(160, 160, 160),
+                                    QColor(118, 118, 118), QColor(150, 150, 150), QColor(160, 160, 160)};
+    QPalette p;
+    p.setColor(QPalette::Window, v.finestra);
+    p.setColor(QPalette::WindowText, v.testo);
+    p.setColor(QPalette::Base, v.base);
+    p.setColor(QPalette::AlternateBase, v.alternata);
+    p.setColor(QPalette::Text, v.testo);
+    p.setColor(QPalette::Button, v.pulsante);
+    p.setColor(QPalette::ButtonText, v.testo);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, v.chiaro);
+    p.setColor(QPalette::Midlight, v.mezzoChiaro);
+    p.setColor(QPalette::Mid, v.mezzo);
+    p.setColor(QPalette::Dark, v.scuro);
+    p.setColor(QPalette::Shadow, v.ombra);
+    p.setColor(QPalette::ToolTipBase, v.base);
+    p.setColor(QPalette::ToolTipText, v.testo);
+    p.setColor(QPalette::PlaceholderText, v.segnaposto);
+    p.setColor(QPalette::Highlight, QColor(11, 114, 133));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    const QColor accento = scura ? QColor(79, 195, 212) : QColor(11, 114, 133);
+    p.setColor(QPalette::Link, accento);
+    p.setColor(QPalette::LinkVisited, accento);
+    for (auto ruolo : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, ruolo, v.spento);
+    }
+    return p;
+}
+
+namespace {
+
+// Our palette for the desktop's appearance: the application's palette is
+// reset to the desktop's own for a moment, to read it.
+void impostaPalette() {
+    QApplication::setPalette(QPalette());
+    QApplication::setPalette(palette(scuro(QApplication::palette())));
+}
+
+// Sets the palette again, once, after the desktop changed its theme.
+class SeguiAspetto : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::ThemeChange && !programmato_) {
+            programmato_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    programmato_ = false;
+                    impostaPalette();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(oggetto, evento);
+    }
+
+private:
+    bool programmato_ = false;
+};
+
+}  // namespace
+
+void applica(QApplication& applicazione) {
+    applicazione.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    impostaPalette();
+    // A filter on the application sees the events of every widget and window.
+    applicazione.installEventFilter(new SeguiAspetto(&applicazione));
+}
+
+}  // namespace Stile

@@ -1,0 +1,9 @@
+#include "app/windows/testi_finestre.hpp"
+
+#include "core/notebook/lingua.hpp"
+
+namespace TestiFinestre {
+
+std::string mostraNelFileManager() { return L("Mostra nel file manager", "Show in File Manager"); }
+
+}  // namespace TestiFinestre
