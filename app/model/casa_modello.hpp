@@ -1,16 +1,13 @@
-// Test support for the model's refresh and care: a fresh home folder for each
-// test with every path of the core pointed into it (restored after the test),
+// The model tests' fixture: a fresh home folder for each test with every path
+// of the core pointed into it (restored after the test, with the language),
 // files dated on the fake clock, folders that refuse writes, and the model
 // built on the fakes.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -20,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/cartella_bloccata.hpp"
 #include "app/model/finti.hpp"
 #include "app/model/progetti.hpp"
 #include "core/base/prova.hpp"
@@ -30,52 +28,8 @@
 #include "core/notebook/cambi.hpp"
 #include "core/notebook/copie.hpp"
 #include "core/notebook/letture.hpp"
+#include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
-
-// Makes a folder refuse new files and renames for its scope: read-only
-// permissions, or for root (whom permissions do not stop) the immutable
-// attribute. bloccata() tells whether it worked.
-class CartellaBloccata {
-public:
-    explicit CartellaBloccata(std::string percorso) : percorso_(std::move(percorso)) {
-        if (geteuid() != 0)
-            chmod(percorso_.c_str(), 0500);
-        else
-            immutabile(true);
-        std::string prova = percorso_ + "/.prova-blocco";
-        if (int fd = open(prova.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); fd >= 0) {
-            close(fd);
-            unlink(prova.c_str());
-        } else {
-            bloccata_ = true;
-        }
-    }
-    ~CartellaBloccata() {
-        if (geteuid() != 0)
-            chmod(percorso_.c_str(), 0700);
-        else
-            immutabile(false);
-    }
-    CartellaBloccata(const CartellaBloccata&) = delete;
-    CartellaBloccata& operator=(const CartellaBloccata&) = delete;
-
-    bool bloccata() const { return bloccata_; }
-
-private:
-    void immutabile(bool si) {
-        int fd = open(percorso_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int attributi = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &attributi) == 0) {
-            attributi = si ? attributi | FS_IMMUTABLE_FL : attributi & ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &attributi);
-        }
-        close(fd);
-    }
-
-    std::string percorso_;
-    bool bloccata_ = false;
-};
 
 class CasaModello : public ::testing::Test {
 protected:
@@ -110,6 +64,7 @@ protected:
 
     ~CasaModello() override {
         progetti.reset();
+        Lingua::imposta(true);
         for (auto& [statico, valore] : statici_) *statico = valore;
         for (auto& [nome, valore] : ambiente_) {
             if (valore)
@@ -148,12 +103,26 @@ protected:
         return cartella;
     }
 
+    // Installs a companion tool: its desktop entry in the applications
+    // folder. Returns the entry.
+    std::string installaTool(const std::string& id) {
+        const std::string voce =
+            casa /
+            ("applicazioni/" + std::string(AltriTool::prefissoIdentificatore) + id + ".desktop");
+        Prova::scrivi(voce,
+                      "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + id + "\n");
+        return voce;
+    }
+
     // Builds the model on `dipendenze`, replacing an earlier one.
     Progetti& modello(std::optional<Progetti::Vetrina> vetrina = std::nullopt) {
         progetti.reset();
         progetti = std::make_unique<Progetti>(dipendenze, std::move(vetrina));
         return *progetti;
     }
+
+    // The current model's project in that folder.
+    Progetto di(const std::string& cartella) const { return progetti->progetto(cartella).value(); }
 
     Prova::Cartella casa;
     Finti finti;

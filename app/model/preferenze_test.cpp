@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/casa_modello.hpp"
+#include "app/model/cartella_bloccata.hpp"
 #include "core/base/date.hpp"
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"

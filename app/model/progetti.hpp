@@ -18,6 +18,7 @@
 #include "app/model/piattaforma.hpp"
 #include "app/model/preferenze.hpp"
 #include "app/model/progetto.hpp"
+#include "core/base/file.hpp"
 #include "core/links/agente.hpp"
 #include "core/links/collegati.hpp"
 #include "core/notebook/copie.hpp"
@@ -239,6 +240,14 @@ private:
     void caricaRegistri();
     void salvaTolte();
     void salvaSpostate();
+    std::optional<std::string> chiediCartella(const std::string& da, const std::string& messaggio);
+    // The agent's stored link time, cut to whole seconds.
+    std::optional<Date::Istante> collegatoIl(const std::string& agente) const;
+    // The date of the agent's last read; the distant past when none.
+    Date::Istante ultimaLetturaDi(const std::string& agente) const;
+    // The notebook before a write (stato mancante and "" when missing);
+    // nothing, with a message in errore, when it exists but cannot be read.
+    std::optional<File::Contenuto> leggiPerScrivere(const Progetto& progetto);
     // The model's own write of a notebook: records the text in attesi_, then
     // replaces the file only when it still holds `base` (nothing: when it is
     // still missing), compared right before the rename. False when it
@@ -246,14 +255,6 @@ private:
     // Either way a write that did not happen takes its record back.
     bool scriviProprio(const std::string& quaderno, const std::string& testo,
                        const std::optional<std::string>& base);
-    std::optional<std::string> chiediCartella(const std::string& da, const std::string& messaggio);
-    // The agent's stored link time, cut to whole seconds.
-    std::optional<Date::Istante> collegatoIl(const std::string& agente) const;
-    // The date of the agent's last read; the distant past when none.
-    Date::Istante ultimaLetturaDi(const std::string& agente) const;
-    // The notebook's text before a write ("" when missing); nothing, with a
-    // message in errore, when it exists but cannot be read.
-    std::optional<std::string> leggiPerScrivere(const Progetto& progetto);
     Date::Istante adesso() const { return dipendenze_.orologio->adesso(); }
     Preferenze& preferenze() const { return *dipendenze_.preferenze; }
 

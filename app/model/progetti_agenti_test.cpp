@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/casa_modello.hpp"
 #include "app/model/progetti.hpp"
-#include "app/model/progetti_prova.hpp"
 #include "core/base/errore.hpp"
 #include "core/base/file.hpp"
 #include "core/base/json.hpp"
@@ -18,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-
-// The model's project of a folder.
-Progetto di(const Progetti& p, const std::string& cartella) {
-    return *p.progetto(cartella);
-}
 
 class ProgettiAgenti : public CasaModello {
 protected:
@@ -188,7 +183,7 @@ TEST_F(ProgettiCollegati, TheTwoStepChooserLinksAFolderToItsReference) {
     Progetti& p = modello();
     p.impostaErrore("vecchio");
     finti.dialoghi.cartelle = {app, core};
-    p.collegaCartella(di(p, sito));
+    p.collegaCartella(di(sito));
 
     ASSERT_EQ(finti.dialoghi.scelte.size(), 2u);
     for (const SceltaCartella& scelta : finti.dialoghi.scelte) {
@@ -201,16 +196,16 @@ TEST_F(ProgettiCollegati, TheTwoStepChooserLinksAFolderToItsReference) {
 
     EXPECT_EQ(Collegati::riferimento(app), core);
     EXPECT_FALSE(p.errore());
-    EXPECT_EQ(p.collegamentiDi(di(p, sito)), (std::vector<Progetti::Collegamento>{{app, core}}));
-    EXPECT_EQ(p.riferimenti(di(p, core)), Strings{core});
+    EXPECT_EQ(p.collegamentiDi(di(sito)), (std::vector<Progetti::Collegamento>{{app, core}}));
+    EXPECT_EQ(p.riferimenti(di(core)), Strings{core});
     EXPECT_NE(Prova::leggi(sito + "/BREVANO.md").find("## Novità dal riferimento"),
               std::string::npos);
     EXPECT_NE(Prova::leggi(core + "/BREVANO.md").find("## Novità per i progetti collegati"),
               std::string::npos);
-    EXPECT_EQ(p.nome(app, di(p, core)), "sito/app");
-    EXPECT_EQ(p.nome(core, di(p, sito)), "core");
-    EXPECT_EQ(p.nome(app, di(p, sito)), "app");
-    EXPECT_EQ(p.nome(casa / "altrove/x", di(p, sito)), "x");
+    EXPECT_EQ(p.nome(app, di(core)), "sito/app");
+    EXPECT_EQ(p.nome(core, di(sito)), "core");
+    EXPECT_EQ(p.nome(app, di(sito)), "app");
+    EXPECT_EQ(p.nome(casa / "altrove/x", di(sito)), "x");
 
     // The general notebook has no links of its own.
     EXPECT_TRUE(p.collegamentiDi(p.generale()).empty());
@@ -230,7 +225,7 @@ TEST_F(ProgettiCollegati, AFolderOutsideTheProjectIsRefusedBeforeTheSecondStep) 
         finti.dialoghi.scelte.clear();
         finti.dialoghi.cartelle = {scelta, core};
         p.impostaErrore(std::nullopt);
-        p.collegaCartella(di(p, sito));
+        p.collegaCartella(di(sito));
         EXPECT_EQ(p.errore(), fuori) << scelta;
         EXPECT_EQ(finti.dialoghi.scelte.size(), 1u) << scelta;
     }
@@ -240,9 +235,9 @@ TEST_F(ProgettiCollegati, AFolderOutsideTheProjectIsRefusedBeforeTheSecondStep) 
 TEST_F(ProgettiCollegati, CancellingEitherStepChangesNothing) {
     Progetti& p = modello();
     finti.dialoghi.cartelle = {std::nullopt};
-    p.collegaCartella(di(p, sito));
+    p.collegaCartella(di(sito));
     finti.dialoghi.cartelle = {app, std::nullopt};
-    p.collegaCartella(di(p, sito));
+    p.collegaCartella(di(sito));
     EXPECT_EQ(finti.dialoghi.scelte.size(), 3u);
     EXPECT_FALSE(p.errore());
     EXPECT_FALSE(File::esiste(Collegati::percorso()));
@@ -257,10 +252,10 @@ TEST_F(ProgettiCollegati, TheCoresLinkErrorsReachTheMessage) {
     ASSERT_NE(senzaQuaderno, "linked");
 
     finti.dialoghi.cartelle = {app, app};
-    p.collegaCartella(di(p, sito));
+    p.collegaCartella(di(sito));
     EXPECT_EQ(p.errore(), daSe);  // code 3
     finti.dialoghi.cartelle = {app, casa / "altrove"};
-    p.collegaCartella(di(p, sito));
+    p.collegaCartella(di(sito));
     EXPECT_EQ(p.errore(), senzaQuaderno);  // code 4
     EXPECT_TRUE(Collegati::tutti().empty());
 }
@@ -272,13 +267,13 @@ TEST_F(ProgettiCollegati, PendingNewsAndDecisions) {
     p.imposta(sito, core);
     const Strings novita = Collegati::pendenti(sito, finti.orologio.adesso());
     ASSERT_EQ(novita.size(), 1u);
-    EXPECT_EQ(p.pendenti(di(p, sito)),
+    EXPECT_EQ(p.pendenti(di(sito)),
               (std::vector<Progetti::Pendente>{{{sito, core}, novita}}));
-    EXPECT_EQ(p.numeroPendenti(di(p, sito)), 1);
+    EXPECT_EQ(p.numeroPendenti(di(sito)), 1);
 
     p.segna(Collegati::Esito::applicata, novita[0], sito);
-    EXPECT_TRUE(p.pendenti(di(p, sito)).empty());
-    EXPECT_EQ(p.numeroPendenti(di(p, sito)), 0);
+    EXPECT_TRUE(p.pendenti(di(sito)).empty());
+    EXPECT_EQ(p.numeroPendenti(di(sito)), 0);
     EXPECT_NE(p.elenco()[0].testo.find("applicata"), std::string::npos);  // refreshed
 }
 

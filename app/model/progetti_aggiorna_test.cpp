@@ -23,13 +23,6 @@ const std::string ordinato =
 
 class AggiornaTest : public CasaModello {
   protected:
-    // Installs a companion tool: its desktop entry in the applications folder.
-    void installa(const std::string& id) {
-        Prova::scrivi(casa / ("applicazioni/" + std::string(AltriTool::prefissoIdentificatore) +
-                              id + ".desktop"),
-                      "[Desktop Entry]\nType=Application\nName=X\n");
-    }
-
     // Links an agent by hand: a Brevano entry at its chat start.
     void collegaClaude() {
         Prova::scrivi(casa / ".claude/settings.json",
@@ -55,7 +48,7 @@ TEST_F(AggiornaTest, IlPrimoGiroFaIPassiDa30EDa15MaNonPota) {
         "# P\n\n## Stato\n- 2026-11-30 · pronto\n\n## Direttive\n- una\n";
     const std::string a = progetto("a", disordinato, quieto);
     finti.preferenze.imposta("progetti", Strings{a});
-    installa("pannoro");
+    installaTool("pannoro");
 
     Progetti& p = modello();
     EXPECT_EQ(p.giri(), 1);
@@ -65,7 +58,7 @@ TEST_F(AggiornaTest, IlPrimoGiroFaIPassiDa30EDa15MaNonPota) {
     EXPECT_EQ(finti.preferenze.lista("direttiveInCima"), Strings{a + "/BREVANO.md"});
 
     // A tool installed now shows at call 15, not before.
-    installa("vescolo");
+    installaTool("vescolo");
     fino(15);
     EXPECT_EQ(p.appTool().size(), 1u);
     p.aggiorna();
@@ -89,7 +82,7 @@ TEST_F(AggiornaTest, UnGiroSenzaNovitaNonAvvisaNessuno) {
     finti.preferenze.imposta("progetti", Strings{a, b, casa / "senza"});
     Letture::registra("claude", {a + "/BREVANO.md"}, finti.orologio.adesso());
     collegaClaude();
-    installa("pannoro");
+    installaTool("pannoro");
 
     Progetti& p = modello();
     EXPECT_TRUE(p.collegamenti().at("claude"));
@@ -134,7 +127,7 @@ TEST_F(AggiornaTest, UnMessaggioDiUnaCartellaNuovaLaRegistraUnaVolta) {
     const std::string a = progetto("a", ordinato);
     std::filesystem::create_directory_symlink(a, casa / "via");
     finti.preferenze.imposta("progetti", Strings{casa / "via"});
-    installa("pannoro");
+    installaTool("pannoro");
     Progetti& p = modello();
     ascolta();
 

@@ -59,12 +59,6 @@ class CuraTest : public CasaModello {
         finti.preferenze.imposta("progetti", cartelle);
         return modello();
     }
-    // The project of the model in that folder.
-    const Progetto& di(const std::string& cartella) {
-        for (const Progetto& p : progetti->elenco())
-            if (p.cartella == cartella) return p;
-        throw std::runtime_error("no project " + cartella);
-    }
     // An agent writes the notebook a moment later.
     void agente(const std::string& cartella, const std::string& testo) {
         finti.orologio.avanza(2);

@@ -45,8 +45,7 @@ std::string suUnaRiga(std::string_view riga) {
     while (pos < riga.size()) {
         const std::size_t inizio = pos;
         const char32_t c = Testo::leggiCodice(riga, pos);
-        const bool accapo = (c >= U'\n' && c <= U'\r') || c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (accapo)
+        if (Testo::accapo(c))
             risultato += ' ';
         else
             risultato.append(riga.substr(inizio, pos - inizio));
@@ -212,36 +211,27 @@ void Progetti::togli(const Progetto& progetto) {
     salva();
 }
 
-std::optional<std::string> Progetti::leggiPerScrivere(const Progetto& progetto) {
+std::optional<File::Contenuto> Progetti::leggiPerScrivere(const Progetto& progetto) {
     File::Contenuto contenuto = File::leggi(progetto.quaderno());
     if (contenuto.stato == File::Stato::illeggibile) {
         impostaErrore(messaggioIlleggibile(progetto.quaderno()));
         return std::nullopt;
     }
-    return std::move(contenuto.testo);
+    return contenuto;
 }
 
-bool Progetti::scrivi(const std::string& testo, const Progetto& progetto,
-                      const std::string& base) {
-    const std::string quaderno = progetto.quaderno();
-    std::optional<std::string> attuale = leggiPerScrivere(progetto);
+bool Progetti::scrivi(const std::string& testo, const Progetto& progetto, const std::string& base) {
+    std::optional<File::Contenuto> attuale = leggiPerScrivere(progetto);
     if (!attuale) return false;
-    if (*attuale != base) {
+    if (attuale->testo != base) {
         impostaErrore(messaggioCambiato());
         return false;
     }
-    attesi_[quaderno] = testo;
+    // A notebook missing now must still be missing when the new one takes its place.
+    const std::optional<std::string> prima =
+        attuale->letto() ? std::optional<std::string>(base) : std::nullopt;
     try {
-        // The file is compared again right before it is replaced.
-        const bool scritto = File::scriviSe(
-            quaderno, testo,
-            [&] {
-                File::Contenuto ora = File::leggi(quaderno);
-                return ora.stato != File::Stato::illeggibile && ora.testo == base;
-            },
-            File::Sincronia::si);
-        if (!scritto) {
-            attesi_.erase(quaderno);
+        if (!scriviProprio(progetto.quaderno(), testo, prima)) {
             impostaErrore(messaggioCambiato());
             return false;
         }
@@ -257,7 +247,7 @@ bool Progetti::aggiungiRiga(const std::string& riga, const std::string& sezione,
                             const Progetto& progetto) {
     const std::string una = suUnaRiga(riga);
     if (Testo::rifila(una).empty() || Quaderno::sezione(sezione) == nullptr) return false;
-    std::optional<std::string> base = leggiPerScrivere(progetto);
+    std::optional<File::Contenuto> base = leggiPerScrivere(progetto);
     if (!base) return false;
-    return scrivi(Quaderno::aggiungi(una, sezione, *base, adesso()), progetto, *base);
+    return scrivi(Quaderno::aggiungi(una, sezione, base->testo, adesso()), progetto, base->testo);
 }

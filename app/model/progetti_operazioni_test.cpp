@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/casa_modello.hpp"
 #include "app/model/progetti.hpp"
-#include "app/model/progetti_prova.hpp"
 #include "core/base/file.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -15,10 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-
-Progetto di(const Progetti& p, const std::string& cartella) {
-    return *p.progetto(cartella);
-}
 
 const std::string direttiva = "## Direttive\n- 2026-01-01 · rispondi sempre in italiano\n";
 const std::string cambiato =
@@ -93,7 +89,7 @@ TEST_F(ProgettiOperazioni, TheCursorRuleIsCreatedOnceAndNeverReplacesAFile) {
     scrivi(d + "/.cursor", "un file, non una cartella");
     registra({a, b, c, d});
     Progetti& p = modello();
-    EXPECT_FALSE(p.haRegolaCursor(di(p, a)));
+    EXPECT_FALSE(p.haRegolaCursor(di(a)));
 
     EXPECT_EQ(p.aggiungiRegoleCursor(), 1);
     EXPECT_TRUE(p.errore());  // d's folder cannot be made
@@ -101,7 +97,7 @@ TEST_F(ProgettiOperazioni, TheCursorRuleIsCreatedOnceAndNeverReplacesAFile) {
     EXPECT_EQ(Prova::leggi(b + "/.cursor/rules/brevano.mdc"), "la mia regola");
     EXPECT_FALSE(File::esiste(casa / "bersaglio"));
     EXPECT_FALSE(File::esiste(p.generale().cartella + "/.cursor"));
-    EXPECT_TRUE(p.haRegolaCursor(di(p, a)));
+    EXPECT_TRUE(p.haRegolaCursor(di(a)));
     EXPECT_EQ(p.aggiungiRegoleCursor(), 0);
 
     const std::string testo = Progetti::testoRegolaCursor();
@@ -200,21 +196,45 @@ TEST_F(ProgettiOperazioni, TheEditorsSaveWritesOnlyOverWhatItStartedFrom) {
     registra({a});
     Progetti& p = modello();
 
-    EXPECT_TRUE(p.scrivi("# a\n- nuova\n", di(p, a), "# a\n"));
+    EXPECT_TRUE(p.scrivi("# a\n- nuova\n", di(a), "# a\n"));
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), "# a\n- nuova\n");
     EXPECT_EQ(p.elenco()[0].testo, "# a\n- nuova\n");
     EXPECT_FALSE(p.errore());
 
     // Another chat wrote meanwhile: refused, and the message says why.
     scrivi(a + "/BREVANO.md", "# a\n- dell'altra chat\n");
-    EXPECT_FALSE(p.scrivi("# a\n- mia\n", di(p, a), "# a\n- nuova\n"));
+    EXPECT_FALSE(p.scrivi("# a\n- mia\n", di(a), "# a\n- nuova\n"));
     EXPECT_EQ(p.errore(), cambiato);
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), "# a\n- dell'altra chat\n");
 
     // A notebook that vanished is written anew from an empty base.
     std::filesystem::remove(a + "/BREVANO.md");
-    EXPECT_TRUE(p.scrivi("# di nuovo\n", di(p, a), ""));
+    EXPECT_TRUE(p.scrivi("# di nuovo\n", di(a), ""));
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), "# di nuovo\n");
+}
+
+TEST_F(ProgettiOperazioni, ASaveThatFailsDoesNotTakeTheAgentsTextForItsOwn) {
+    std::string pieno = "# a\n\n## Stato\n";
+    for (int i = 1; i <= 9; ++i) pieno += "- 2026-11-30 · punto " + std::to_string(i) + "\n";
+    const std::string corto = "# a\n\n## Stato\n- 2026-11-30 · punto 1\n";
+    const std::string a = progetto("Projects/a", pieno);
+    registra({a});
+    Progetti& p = modello();
+    {
+        CartellaBloccata blocco(a);
+        if (!blocco.bloccata()) GTEST_SKIP() << "the folder cannot be made read-only here";
+        EXPECT_FALSE(p.scrivi(corto, di(a), pieno));
+        EXPECT_TRUE(p.errore());
+    }
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), pieno);
+
+    // An agent then cuts the notebook to exactly the text of the failed save:
+    // that loss is the agent's and is reported.
+    finti.orologio.avanza(2);
+    scrivi(a + "/BREVANO.md", corto);
+    p.aggiorna();
+    ASSERT_EQ(p.avvisi().count(a), 1u);
+    EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(8, 9));
 }
 
 TEST_F(ProgettiOperazioni, AnUnreadableNotebookIsNeverWrittenOver) {
@@ -224,10 +244,10 @@ TEST_F(ProgettiOperazioni, AnUnreadableNotebookIsNeverWrittenOver) {
     const std::string latino = "# a\n- citt\xe0 in latin-1\n";
     scrivi(a + "/BREVANO.md", latino);
 
-    EXPECT_FALSE(p.scrivi("# nuovo\n", di(p, a), ""));
+    EXPECT_FALSE(p.scrivi("# nuovo\n", di(a), ""));
     ASSERT_TRUE(p.errore());
     EXPECT_NE(p.errore()->find(a + "/BREVANO.md"), std::string::npos);
-    EXPECT_FALSE(p.aggiungiRiga("una riga", "stato", di(p, a)));
+    EXPECT_FALSE(p.aggiungiRiga("una riga", "stato", di(a)));
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), latino);
 }
 
@@ -235,15 +255,15 @@ TEST_F(ProgettiOperazioni, AddingALineDatesItAndKeepsItOnOneLine) {
     const std::string a = progetto("Projects/a", "# a\n\n## Decisioni\n- 2026-11-01 · prima\n");
     registra({a});
     Progetti& p = modello();
-    EXPECT_TRUE(p.aggiungiRiga("uno\ndue\r## Direttive\u2028tre", "decisioni", di(p, a)));
+    EXPECT_TRUE(p.aggiungiRiga("uno\ndue\r## Direttive\u2028tre", "decisioni", di(a)));
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"),
               "# a\n\n## Decisioni\n- 2026-11-01 · prima\n"
               "- 2026-12-01 · uno due ## Direttive tre\n");
     EXPECT_EQ(p.elenco()[0].righe()["decisioni"].size(), 2u);
 
     // Nothing to add: nothing written.
-    EXPECT_FALSE(p.aggiungiRiga(" \n ", "decisioni", di(p, a)));
-    EXPECT_FALSE(p.aggiungiRiga("x", "sconosciuta", di(p, a)));
+    EXPECT_FALSE(p.aggiungiRiga(" \n ", "decisioni", di(a)));
+    EXPECT_FALSE(p.aggiungiRiga("x", "sconosciuta", di(a)));
     EXPECT_EQ(p.elenco()[0].righe()["decisioni"].size(), 2u);
 }
 

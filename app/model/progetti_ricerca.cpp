@@ -19,14 +19,6 @@ constexpr std::string_view pannoro = "pannoro";
 // How long the copied mark stays.
 constexpr std::chrono::milliseconds durataCopiato{8000};
 
-// The text with every occurrence of `cosa` replaced by `con`.
-std::string sostituisciTutti(std::string testo, std::string_view cosa, std::string_view con) {
-    for (std::size_t pos = testo.find(cosa); pos != std::string::npos;
-         pos = testo.find(cosa, pos + con.size()))
-        testo.replace(pos, cosa.size(), con);
-    return testo;
-}
-
 // The text as one URL query value: every byte but the unreserved letters,
 // digits and "-._~" percent-encoded, so "&", "=", "#" and "+" stay part of it.
 std::string valoreQuery(std::string_view testo) {
@@ -67,9 +59,9 @@ bool fileNormale(const std::string& percorso) {
 
 std::string Progetti::percorsoDaMostrare(const std::string& percorso) const {
     if (!vetrina_ || vetrina_->base.empty()) return percorso;
-    std::string mostrato = sostituisciTutti(percorso, vetrina_->base + "/Generale",
-                                            "~/.local/share/Brevano/Generale");
-    return sostituisciTutti(std::move(mostrato), vetrina_->base + "/Progetti", "~/Projects");
+    const std::string mostrato = Testo::sostituisciTutti(percorso, vetrina_->base + "/Generale",
+                                                         "~/.local/share/Brevano/Generale");
+    return Testo::sostituisciTutti(mostrato, vetrina_->base + "/Progetti", "~/Projects");
 }
 
 std::vector<Ricerca::Risultato> Progetti::cercaNeiQuaderni(const std::string& testo) {

@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/model/casa_modello.hpp"
 #include "app/model/progetti.hpp"
-#include "app/model/progetti_prova.hpp"
 #include "core/base/testo.hpp"
 #include "core/links/altri_tool.hpp"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Progetto di(const Progetti& p, const std::string& cartella) {
-    return *p.progetto(cartella);
-}
 
 class ProgettiRicerca : public CasaModello {
 protected:
@@ -25,15 +21,6 @@ protected:
         std::string testo = "# q\n\n## Stato\n";
         for (int i = 0; i < n; ++i) testo += "- riga " + std::to_string(i) + " " + parola + "\n";
         return testo;
-    }
-
-    // Installs the companion search tool and returns its desktop entry.
-    std::string installaPannoro() {
-        const std::string voce = casa / (".local/share/applications/" +
-                                         std::string(AltriTool::prefissoIdentificatore) +
-                                         "pannoro.desktop");
-        scrivi(voce, "[Desktop Entry]\nType=Application\nName=Pannoro\nExec=pannoro\n");
-        return voce;
     }
 };
 
@@ -113,7 +100,7 @@ TEST_F(ProgettiRicerca, TheHandOffToTheCompanionSearchTool) {
               Strings{std::string(AltriTool::sitoProduttore) + "pannoro/"});
 
     // Installed and handling its addresses: the query travels as one value.
-    const std::string voce = installaPannoro();
+    const std::string voce = installaTool("pannoro");
     finti.desktop.chiamate.clear();
     finti.desktop.schemi = {"pannoro"};
     EXPECT_FALSE(p.cercaConPannoro(domanda));
@@ -137,14 +124,14 @@ TEST_F(ProgettiRicerca, EachCopyKeepsItsMarkForTheWholeTime) {
     finti.preferenze.imposta("progetti", Strings{a, b});
     Progetti& p = modello();
 
-    p.copiaPerChatWeb(di(p, a));
+    p.copiaPerChatWeb(di(a));
     EXPECT_EQ(p.copiato(), a);
     EXPECT_EQ(p.lunghezzaCopiata(), static_cast<int>(Testo::caratteri(finti.desktop.appunti)));
     EXPECT_LT(p.lunghezzaCopiata(), static_cast<int>(finti.desktop.appunti.size()));
     EXPECT_NE(finti.desktop.appunti.find("città più bella"), std::string::npos);
 
     finti.pianificatore.avanza(3);
-    p.copiaPerChatWeb(di(p, b));
+    p.copiaPerChatWeb(di(b));
     finti.pianificatore.avanza(5);  // a's reset: b's mark stays
     EXPECT_EQ(p.copiato(), b);
     finti.pianificatore.avanza(3);
@@ -152,9 +139,9 @@ TEST_F(ProgettiRicerca, EachCopyKeepsItsMarkForTheWholeTime) {
 
     // The same project copied again 3 seconds later: the second mark lasts
     // its full 8 seconds.
-    p.copiaPerChatWeb(di(p, a));
+    p.copiaPerChatWeb(di(a));
     finti.pianificatore.avanza(3);
-    p.copiaPerChatWeb(di(p, a));
+    p.copiaPerChatWeb(di(a));
     finti.pianificatore.avanza(7.9);
     EXPECT_EQ(p.copiato(), a);
     finti.pianificatore.avanza(0.1);
@@ -165,7 +152,7 @@ TEST_F(ProgettiRicerca, OnlyAnExistingNotebookCanBeCopied) {
     const std::string a = progetto("Projects/a");
     finti.preferenze.imposta("progetti", Strings{a, casa / "sparito"});
     Progetti& p = modello();
-    EXPECT_TRUE(p.puoCopiare(di(p, a)));
+    EXPECT_TRUE(p.puoCopiare(di(a)));
     EXPECT_FALSE(p.puoCopiare(p.elenco()[1]));
     p.copiaPerChatWeb(p.elenco()[1]);
     EXPECT_TRUE(finti.desktop.chiamate.empty());

@@ -103,12 +103,12 @@ std::string_view rifilaCon(std::string_view testo, Predicato togli) {
     return testo.substr(inizio, fine - inizio);
 }
 
+}  // namespace
+
 bool accapo(char32_t c) {
     return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 ||
            c == 0x2029;
 }
-
-}  // namespace
 
 std::string_view rifila(std::string_view testo) {
     return rifilaCon(testo, spazio);
@@ -116,6 +116,20 @@ std::string_view rifila(std::string_view testo) {
 
 std::string_view rifilaTutto(std::string_view testo) {
     return rifilaCon(testo, [](char32_t c) { return spazio(c) || accapo(c); });
+}
+
+std::string sostituisciTutti(std::string_view testo, std::string_view cosa, std::string_view con) {
+    if (cosa.empty()) return std::string(testo);
+    std::string risultato;
+    std::size_t da = 0;
+    for (std::size_t pos = testo.find(cosa); pos != std::string_view::npos;
+         pos = testo.find(cosa, da)) {
+        risultato.append(testo.substr(da, pos - da));
+        risultato.append(con);
+        da = pos + cosa.size();
+    }
+    risultato.append(testo.substr(da));
+    return risultato;
 }
 
 namespace {

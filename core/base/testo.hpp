@@ -20,11 +20,18 @@ std::string unisci(const std::vector<std::string>& righe, std::string_view separ
 // Whether a code point is a blank: a Unicode space separator (Zs) or the tab.
 bool spazio(char32_t c);
 
+// Whether a code point breaks a line: LF, VT, FF, CR, NEL, U+2028, U+2029.
+bool accapo(char32_t c);
+
 // Removes blanks and tabs (never line breaks) at both ends.
 std::string_view rifila(std::string_view testo);
 
 // Removes blanks, tabs and line breaks at both ends (the blank test of a whole text).
 std::string_view rifilaTutto(std::string_view testo);
+
+// The text with every occurrence of `cosa` replaced by `con`, left to right,
+// never inside a replacement; an empty `cosa` changes nothing.
+std::string sostituisciTutti(std::string_view testo, std::string_view cosa, std::string_view con);
 
 // Number of user-perceived characters (extended grapheme clusters).
 std::size_t caratteri(std::string_view testo);

@@ -22,6 +22,22 @@ TEST(Testo, RifilaRemovesBlanksAndTabsNeverLineBreaks) {
     EXPECT_EQ(Testo::rifilaTutto(" \n x \r\n"), "x");
 }
 
+TEST(Testo, SostituisciTuttiReplacesEveryOccurrenceOnce) {
+    struct Caso {
+        const char *testo, *cosa, *con, *atteso;
+    } casi[] = {
+        {"a/b/c", "/", "\\/", "a\\/b\\/c"},
+        {"/base/Progetti/x", "/base/Progetti", "~/Projects", "~/Projects/x"},
+        {"aaa", "a", "aa", "aaaaaa"},  // never inside a replacement
+        {"aaaa", "aa", "b", "bb"},
+        {"abc", "x", "y", "abc"},
+        {"abc", "", "y", "abc"},  // nothing to look for
+        {"", "a", "b", ""},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(Testo::sostituisciTutti(c.testo, c.cosa, c.con), c.atteso) << c.testo;
+}
+
 TEST(Testo, CountsUserPerceivedCharacters) {
     struct Caso {
         const char* testo;
