@@ -163,6 +163,9 @@ public:
     void impostaConfigurazioneCompletata(bool completata);
     // Stores now, cut to whole seconds, as the agent's link time.
     void segnaCollegato(const std::string& agente);
+    // The same without a model (the command-line link mode).
+    static void segnaCollegato(Preferenze& preferenze, const std::string& agente,
+                               Date::Istante adesso);
     void imposta(const Agente& agente, bool attivo);
     bool inAttesaDiApprovazione(const Agente& agente) const;
     bool codexInAttesa() const;
@@ -276,7 +279,6 @@ private:
     std::map<std::string, Ricerca::Risultato> rigaDaMostrare_;
     std::optional<std::string> copiato_;
     int lunghezzaCopiata_ = 0;
-    std::uint64_t copie_ = 0;  // web-chat copies made: each reset clears only its own mark
 
     // What the refresh last found in the read log and in each agent's
     // configuration file (by path), by the file's fingerprint.

@@ -36,7 +36,12 @@ void Progetti::impostaConfigurazioneCompletata(bool completata) {
 }
 
 void Progetti::segnaCollegato(const std::string& agente) {
-    preferenze().imposta(chiaveCollegato(agente), alSecondo(adesso()));
+    segnaCollegato(preferenze(), agente, adesso());
+}
+
+void Progetti::segnaCollegato(Preferenze& preferenze, const std::string& agente,
+                              Date::Istante adesso) {
+    preferenze.imposta(chiaveCollegato(agente), alSecondo(adesso));
 }
 
 void Progetti::imposta(const Agente& agente, bool attivo) {

@@ -65,15 +65,31 @@ std::vector<RegoleGenerali::Proposta> Progetti::proposteRegole() const {
     return RegoleGenerali::proposte(quaderni, generale_.quaderno(), lasciate);
 }
 
+// The error tells what happened to the rule: nothing written, written to the
+// general notebook only, or the system's error of a notebook that could not
+// be read or of a general notebook that could not be written.
 void Progetti::spostaRegola(const RegoleGenerali::Proposta& proposta) {
     try {
         RegoleGenerali::sposta(proposta, generale_.quaderno());
         impostaErrore(std::nullopt);
-    } catch (const std::exception&) {
-        impostaErrore(L("Il quaderno del progetto è cambiato mentre spostavo la regola: non ho "
-                        "toccato niente. Riprova.",
-                        "The project's notebook changed while I was moving the rule: I didn't "
-                        "touch anything. Try again."));
+    } catch (const RegoleGenerali::Errore& errore) {
+        if (errore.caso() == RegoleGenerali::Errore::cambiato) {
+            impostaErrore(L("Il quaderno del progetto è cambiato mentre spostavo la regola: non ho "
+                            "toccato niente. Riprova.",
+                            "The project's notebook changed while I was moving the rule: I didn't "
+                            "touch anything. Try again."));
+        } else {
+            std::string testo = L("Ho aggiunto la regola a quelle per tutti, ma il quaderno del "
+                                  "progetto è cambiato nel frattempo: lì c'è ancora. Toglila con "
+                                  "«Modifica il testo».",
+                                  "I added the rule to the rules for all, but the project's "
+                                  "notebook changed meanwhile: it is still there. Remove it with "
+                                  "«Edit text».");
+            if (!errore.dettaglio().empty()) testo += " (" + errore.dettaglio() + ")";
+            impostaErrore(testo);
+        }
+    } catch (const std::exception& fallimento) {
+        impostaErrore(fallimento.what());
     }
     aggiorna();
 }

@@ -9,6 +9,8 @@
 #include "app/model/casa_modello.hpp"
 #include "app/model/progetti.hpp"
 #include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
@@ -67,6 +69,60 @@ TEST_F(ProgettiOperazioni, MovingARuleChangedMeanwhileTouchesNothing) {
     EXPECT_FALSE(p.errore());
     EXPECT_NE(p.generale().testo.find("rispondi sempre in italiano"), std::string::npos);
     EXPECT_EQ(p.elenco()[0].testo.find("rispondi sempre"), std::string::npos);
+}
+
+TEST_F(ProgettiOperazioni, AFailedMoveSaysWhereTheRuleIs) {
+    const std::string a = progetto("Projects/a", "# a\n\n" + direttiva);
+    const std::string quaderno = a + "/BREVANO.md";
+    registra({a});
+    Progetti& p = modello();
+    const std::string generale = p.generale().quaderno();
+    const std::string primaGenerale = Prova::leggi(generale);
+    const std::string rimasta =
+        "Ho aggiunto la regola a quelle per tutti, ma il quaderno del progetto è cambiato nel "
+        "frattempo: lì c'è ancora. Toglila con «Modifica il testo».";
+
+    // The general notebook cannot be written: the system's error, nothing moved.
+    {
+        CartellaBloccata blocco(Percorsi::cartellaDi(generale));
+        if (!blocco.bloccata()) GTEST_SKIP() << "the folder cannot be made read-only here";
+        p.spostaRegola(p.proposteRegole().at(0));
+    }
+    ASSERT_TRUE(p.errore());
+    EXPECT_NE(p.errore()->find(generale), std::string::npos) << *p.errore();
+    EXPECT_EQ(Prova::leggi(generale), primaGenerale);
+    EXPECT_EQ(Prova::leggi(quaderno), "# a\n\n" + direttiva);
+
+    // An agent writes the project notebook while the general one is written:
+    // the rule is in both.
+    const std::string dellAgente = "# a\n\n" + direttiva + "- dell'agente\n";
+    Prova::primaDiAprire() = [&, fatto = false](const char*) mutable {
+        if (fatto || !Prova::inScrittura(generale)) return;
+        scrivi(quaderno, dellAgente, finti.orologio.adesso() + 1s);
+        fatto = true;
+    };
+    p.spostaRegola(p.proposteRegole().at(0));
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(p.errore(), rimasta);
+    EXPECT_NE(Prova::leggi(generale).find("rispondi sempre in italiano"), std::string::npos);
+    EXPECT_EQ(Prova::leggi(quaderno), dellAgente);
+    EXPECT_TRUE(p.proposteRegole().empty());
+
+    // The project notebook cannot be written: the same, with the system's error.
+    Lingua::imposta(false);
+    scrivi(quaderno, "# a\n\n## Direttive\n- scrivi breve\n", finti.orologio.adesso() + 2s);
+    {
+        CartellaBloccata blocco(a);
+        p.spostaRegola(p.proposteRegole().at(0));
+    }
+    ASSERT_TRUE(p.errore());
+    EXPECT_TRUE(p.errore()->starts_with(
+        "I added the rule to the rules for all, but the project's notebook changed meanwhile: it "
+        "is still there. Remove it with «Edit text». ("))
+        << *p.errore();
+    EXPECT_NE(p.errore()->find(quaderno), std::string::npos);
+    EXPECT_NE(Prova::leggi(generale).find("scrivi breve"), std::string::npos);
+    EXPECT_EQ(Prova::leggi(quaderno), "# a\n\n## Direttive\n- scrivi breve\n");
 }
 
 TEST_F(ProgettiOperazioni, TheShowcaseProposesItsOwnExamples) {

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/model/progetti.hpp"
+#include "core/base/indirizzo.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/links/altri_tool.hpp"
@@ -38,15 +39,6 @@ std::string valoreQuery(std::string_view testo) {
         }
     }
     return risultato;
-}
-
-// Whether an address has the shape "scheme://rest" with nothing that an
-// address cannot hold (blanks, controls).
-bool indirizzoValido(std::string_view indirizzo) {
-    const std::size_t schema = indirizzo.find("://");
-    if (schema == std::string_view::npos || schema == 0) return false;
-    return std::none_of(indirizzo.begin(), indirizzo.end(),
-                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; });
 }
 
 // Whether the path names a regular file itself, not a link or anything else.
@@ -97,7 +89,7 @@ bool Progetti::cercaConPannoro(const std::string& testo) {
     std::optional<std::string> app = AltriTool::app(pannoro);
     if (!app) {
         const std::string pagina = AltriTool::pagina(pannoro);
-        if (indirizzoValido(pagina)) dipendenze_.desktop->apriIndirizzo(pagina);
+        if (Indirizzo::web(pagina)) dipendenze_.desktop->apriIndirizzo(pagina);
         return false;
     }
     if (dipendenze_.desktop->gestisceSchema(std::string(pannoro))) {
@@ -122,14 +114,13 @@ void Progetti::copiaPerChatWeb(const Progetto& progetto) {
     if (!testo) return;
     dipendenze_.desktop->copia(*testo);
     impostaCopiato(progetto.cartella, static_cast<int>(Testo::caratteri(*testo)));
-    // Each copy clears only its own mark: a later copy, of this project or
-    // another, keeps its mark for the whole time.
-    const std::uint64_t copia = ++copie_;
+    // Each copy clears the mark 8 seconds later while it still names this
+    // project: a copy of another project meanwhile keeps its own mark, a
+    // second copy of the same project ends with the first one's time.
     dipendenze_.pianificatore->dopo(
         durataCopiato,
-        [this, copia, cartella = progetto.cartella] {
-            if (copie_ == copia && copiato_ == cartella)
-                pubblica(copiato_, std::optional<std::string>(), campoCopiato);
+        [this, cartella = progetto.cartella] {
+            if (copiato_ == cartella) pubblica(copiato_, std::optional<std::string>(), campoCopiato);
         },
         vita_);
 }

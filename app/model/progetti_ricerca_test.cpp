@@ -118,7 +118,7 @@ TEST_F(ProgettiRicerca, TheHandOffToTheCompanionSearchTool) {
     EXPECT_TRUE(finti.desktop.argomenti("apriIndirizzo").empty());
 }
 
-TEST_F(ProgettiRicerca, EachCopyKeepsItsMarkForTheWholeTime) {
+TEST_F(ProgettiRicerca, CopiedMarkLastsEightSecondsFromItsProjectsFirstCopy) {
     const std::string a = progetto("Projects/a", "# a\n\n## Stato\n- città più bella\n");
     const std::string b = progetto("Projects/b");
     finti.preferenze.imposta("progetti", Strings{a, b});
@@ -137,12 +137,12 @@ TEST_F(ProgettiRicerca, EachCopyKeepsItsMarkForTheWholeTime) {
     finti.pianificatore.avanza(3);
     EXPECT_FALSE(p.copiato());
 
-    // The same project copied again 3 seconds later: the second mark lasts
-    // its full 8 seconds.
+    // The same project copied again 5 seconds later: the first copy's reset
+    // ends the mark 8 seconds after the first copy.
     p.copiaPerChatWeb(di(a));
-    finti.pianificatore.avanza(3);
+    finti.pianificatore.avanza(5);
     p.copiaPerChatWeb(di(a));
-    finti.pianificatore.avanza(7.9);
+    finti.pianificatore.avanza(2.9);
     EXPECT_EQ(p.copiato(), a);
     finti.pianificatore.avanza(0.1);
     EXPECT_FALSE(p.copiato());

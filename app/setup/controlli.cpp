@@ -129,7 +129,7 @@ void ScrittaRossa::changeEvent(QEvent* evento) {
 
 void ScrittaRossa::applicaColore() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, Stile::scuro(p) ? QColor(255, 69, 58) : QColor(215, 0, 21));
+    p.setColor(QPalette::WindowText, Stile::tinta(Stile::Colore::rosso, p));
     applicando_ = true;
     setPalette(p);
     applicando_ = false;

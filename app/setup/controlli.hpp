@@ -60,7 +60,7 @@ class Casella : public QWidget {
 // own background.
 QScrollArea* areaCheScorre(QWidget* contenuto, const char* nome);
 
-// An error message in the system's red for the appearance in use: plain
+// An error message in the standard red for the appearance in use: plain
 // text, wrapping, never cut.
 class ScrittaRossa : public QLabel {
     Q_OBJECT

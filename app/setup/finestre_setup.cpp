@@ -1,32 +1,12 @@
 #include "app/setup/finestre_setup.hpp"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <utility>
 
 #include "app/setup/benvenuto_view.hpp"
 #include "app/setup/impostazioni_view.hpp"
 #include "app/setup/procedura.hpp"
+#include "app/windows/finestra.hpp"
 #include "core/notebook/lingua.hpp"
-
-namespace {
-
-void centra(QWidget& finestra) {
-    const QScreen* schermo = QGuiApplication::screenAt(finestra.geometry().center());
-    if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
-    if (schermo == nullptr) return;
-    QRect posto = finestra.frameGeometry();
-    posto.moveCenter(schermo->availableGeometry().center());
-    finestra.move(posto.topLeft());
-}
-
-void portaDavanti(QWidget& finestra) {
-    finestra.show();
-    finestra.raise();
-    finestra.activateWindow();
-}
-
-}  // namespace
 
 FinestreSetup::FinestreSetup(Ambiente ambiente, Aggiornamenti& aggiornamenti, std::string programma)
     : ambiente_(ambiente),
@@ -49,8 +29,8 @@ void FinestreSetup::apriBenvenuto(bool daCapo) {
         benvenuto_->setWindowTitle(
             QString::fromStdString(L("Benvenuto in Brevano", "Welcome to Brevano")));
     }
-    centra(*benvenuto_);
-    portaDavanti(*benvenuto_);
+    Finestra::centra(*benvenuto_);
+    Finestra::portaDavanti(*benvenuto_);
 }
 
 void FinestreSetup::apriImpostazioni() {
@@ -61,9 +41,9 @@ void FinestreSetup::apriImpostazioni() {
                                       Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
         impostazioni_->setWindowTitle(
             QString::fromStdString(L("Brevano — Impostazioni", "Brevano — Settings")));
-        centra(*impostazioni_);
+        Finestra::centra(*impostazioni_);
     }
-    portaDavanti(*impostazioni_);
+    Finestra::portaDavanti(*impostazioni_);
 }
 
 void FinestreSetup::apriSeDaConfigurare() {

@@ -11,6 +11,7 @@
 #include "app/setup/accensione.hpp"
 #include "app/setup/controlli.hpp"
 #include "app/setup/elenco_agenti.hpp"
+#include "app/setup/sezione_altri_tool.hpp"
 #include "app/windows/componenti.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/versione.hpp"
@@ -183,6 +184,7 @@ QWidget* ImpostazioniView::creaAltriTool() {
     // The section shows once its place holds the tools' view.
     sezioneAltriTool_->hide();
     altriTool_->installEventFilter(this);
+    altriTool_->metti(new SezioneAltriTool(ambiente_));
     return sezioneAltriTool_;
 }
 

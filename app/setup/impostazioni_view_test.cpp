@@ -68,10 +68,8 @@ TEST_P(ImpostazioniTest, PiedeEErroreDelModello) {
     ProvaFinestre::gira();
     EXPECT_TRUE(visibile("errore"));
     EXPECT_EQ(testo("errore"), "Il file ~/.claude/settings.json non è leggibile.");
-    EXPECT_FALSE(visibile("sezioneAltriTool")) << "its place waits for the tools' view";
-    vista.postoAltriTool()->metti(new QLabel("Morsello"));
-    ProvaFinestre::gira();
     EXPECT_TRUE(visibile("sezioneAltriTool"));
+    EXPECT_TRUE(visibile("elencoAltriTool")) << "the tools' view is in its place";
 }
 
 TEST_P(ImpostazioniTest, LErroreDellAvvioInArancioFinoAUnCambioRiuscito) {

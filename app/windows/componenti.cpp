@@ -156,12 +156,27 @@ Posto::Posto(const QString& nome, QWidget* genitore)
 
 void Posto::metti(QWidget* vista) {
     disposizione_->addWidget(vista);
-    setVisible(condizione_);
+    vista->installEventFilter(this);
+    aggiornaVisibilita();
 }
 
 void Posto::mostraSe(bool condizione) {
     condizione_ = condizione;
-    setVisible(condizione_ && disposizione_->count() > 0);
+    aggiornaVisibilita();
+}
+
+bool Posto::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (evento->type() == QEvent::ShowToParent || evento->type() == QEvent::HideToParent) aggiornaVisibilita();
+    return QWidget::eventFilter(oggetto, evento);
+}
+
+void Posto::aggiornaVisibilita() {
+    bool vista = false;
+    for (int i = 0; i < disposizione_->count(); ++i) {
+        const QWidget* tenuta = disposizione_->itemAt(i)->widget();
+        vista = vista || (tenuta && !(tenuta->isHidden() && tenuta->testAttribute(Qt::WA_WState_ExplicitShowHide)));
+    }
+    setVisible(condizione_ && vista);
 }
 
 // --- Contatore -----------------------------------------------------------
@@ -256,8 +271,8 @@ void Etichetta::paintEvent(QPaintEvent*) {
 // --- PulsantePrincipale --------------------------------------------------
 
 PulsantePrincipale::PulsantePrincipale(const std::string& testo, std::function<void()> azione,
-                                       QWidget* genitore)
-    : QAbstractButton(genitore) {
+                                       Invio invio, QWidget* genitore)
+    : QAbstractButton(genitore), invio_(invio) {
     setText(QString::fromStdString(testo));
     setFont(Stile::carattere(14, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
@@ -284,7 +299,7 @@ void PulsantePrincipale::paintEvent(QPaintEvent*) {
 
 void PulsantePrincipale::showEvent(QShowEvent* evento) {
     QAbstractButton::showEvent(evento);
-    if (finestra_ == window()) return;
+    if (invio_ == Invio::lascia || finestra_ == window()) return;
     if (finestra_) finestra_->removeEventFilter(this);
     finestra_ = window();
     finestra_->installEventFilter(this);

@@ -88,7 +88,8 @@ private:
 };
 
 // The place of a view that another module supplies (notices, cards). It is
-// shown while it holds a view and its host's condition holds.
+// shown while it holds a view that has not hidden itself and its host's
+// condition holds, so a view with nothing to show takes no room.
 class Posto : public QWidget {
     Q_OBJECT
 
@@ -99,7 +100,12 @@ public:
     // The host's condition for showing the place (true at first).
     void mostraSe(bool condizione);
 
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
 private:
+    void aggiornaVisibilita();
+
     QVBoxLayout* disposizione_;
     bool condizione_ = true;
 };
@@ -162,13 +168,17 @@ private:
 };
 
 // The prominent button, white on the accent colour; Return in its window
-// presses it when no focused field takes the key.
+// presses it when no focused field takes the key, unless it leaves Return
+// alone (a card's button whose action must never follow a stray key: a click,
+// or Space while it has the focus, presses it).
 class PulsantePrincipale : public QAbstractButton {
     Q_OBJECT
 
 public:
+    enum class Invio { prende, lascia };
+
     PulsantePrincipale(const std::string& testo, std::function<void()> azione,
-                       QWidget* genitore = nullptr);
+                       Invio invio = Invio::prende, QWidget* genitore = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -179,6 +189,7 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
+    Invio invio_;
     QPointer<QWidget> finestra_;
 };
 

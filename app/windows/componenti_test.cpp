@@ -183,6 +183,16 @@ TEST_F(ComponentiTest, ButtonsRunTheirAction) {
     principale->hide();
     QTest::keyClick(&finestra, Qt::Key_Return);
     EXPECT_EQ(volte, 2) << "a hidden prominent button takes no key";
+
+    // One that leaves Return alone is pressed by a click only.
+    auto* soloClic = new PulsantePrincipale("Sposta", [&] { ++volte; },
+                                            PulsantePrincipale::Invio::lascia);
+    colonna->addWidget(soloClic);
+    soloClic->show();
+    QTest::keyClick(&finestra, Qt::Key_Return);
+    EXPECT_EQ(volte, 2);
+    QTest::mouseClick(soloClic, Qt::LeftButton);
+    EXPECT_EQ(volte, 3);
 }
 
 TEST_F(ComponentiTest, PlaceShowsOnlyWithAViewAndItsCondition) {

@@ -17,11 +17,11 @@ void ElencoPerChiave::allinea(const std::vector<std::string>& chiavi, const Crea
         if (auto tenuta = viste_.find(chiavi[i]); tenuta != viste_.end()) {
             vista = tenuta->second;
             viste_.erase(tenuta);
-            aggiorna(vista, i);
         } else {
             vista = crea(i);
             create.push_back(vista);
         }
+        aggiorna(vista, i);
         nuove[chiavi[i]] = vista;
         ordine.push_back(vista);
     }

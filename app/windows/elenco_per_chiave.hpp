@@ -19,12 +19,13 @@ public:
     // `disposizione` holds nothing but the kept views.
     explicit ElencoPerChiave(QVBoxLayout* disposizione);
 
-    // The view for the key at `indice`, new or kept.
+    // A new view for the key at `indice`.
     using Crea = std::function<QWidget*(std::size_t indice)>;
+    // Shows the data of the key at `indice` in its view, new or kept.
     using Aggiorna = std::function<void(QWidget* vista, std::size_t indice)>;
 
     // One view per distinct key, in order; a repeated key keeps its first
-    // place. `aggiorna` runs on every kept view.
+    // place. `aggiorna` runs on every view, new ones included.
     void allinea(const std::vector<std::string>& chiavi, const Crea& crea, const Aggiorna& aggiorna);
 
     QVBoxLayout* disposizione() const { return disposizione_; }

@@ -15,6 +15,7 @@
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/parte_che_scorre.hpp"
+#include "app/windows/regole_generali_view.hpp"
 #include "app/windows/sezione_progetti.hpp"
 #include "app/windows/testi_ricerca.hpp"
 #include "core/notebook/lingua.hpp"
@@ -151,6 +152,7 @@ QWidget* MenuView::creaParteCheScorre() {
     colonna->setSpacing(14);
     avvisiCura_ = new Posto(QStringLiteral("avvisiCura"));
     avvisoRegole_ = new Posto(QStringLiteral("avvisoRegole"));
+    avvisoRegole_->metti(new AvvisoRegole(ambiente_));
 
     colonna->addWidget(avvisiCura_);
     colonna->addWidget(avvisoRegole_);

@@ -11,6 +11,10 @@
 #include <chrono>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/copia_chat_web.hpp"
+#include "app/windows/regole_generali_view.hpp"
+#include "app/windows/scheda_collegati.hpp"
+#include "app/windows/scheda_sezione.hpp"
 #include "app/windows/simboli.hpp"
 #include "app/windows/tempo_fa.hpp"
 #include "app/windows/testi_chat_web.hpp"
@@ -38,12 +42,19 @@ std::string testoIlleggibile() {
 
 // --- PostoSezione --------------------------------------------------------
 
-PostoSezione::PostoSezione(const DatiSezione& dati, QWidget* genitore)
-    : QWidget(genitore), dati_(dati) {
+PostoSezione::PostoSezione(Ambiente ambiente, const std::string& progetto, const DatiSezione& dati,
+                           QWidget* genitore)
+    : QWidget(genitore), dati_(dati), scheda_(new SchedaSezione(ambiente, progetto, dati)) {
     setObjectName(nomeOggetto("sezione-" + dati.sezione.id));
+    auto* disposizione = new QVBoxLayout(this);
+    disposizione->setContentsMargins(0, 0, 0, 0);
+    disposizione->addWidget(scheda_);
 }
 
-void PostoSezione::imposta(const DatiSezione& dati) { dati_ = dati; }
+void PostoSezione::imposta(const DatiSezione& dati) {
+    dati_ = dati;
+    scheda_->imposta(dati);
+}
 
 // --- QuadernoView --------------------------------------------------------
 
@@ -222,6 +233,14 @@ QWidget* QuadernoView::creaLista() {
     eta_ = new Scritta("", Testo::richiamo, Colore::secondario);
     eta_->setObjectName(QStringLiteral("eta"));
     schedaCollegati_ = new Posto(QStringLiteral("postoSchedaCollegati"));
+    confermaCopia_->metti(new ConfermaCopia(ambiente_));
+    // The rules cards belong to the general notebook's window only, the
+    // linked-projects card to a project's only.
+    if (id_ == ambiente_.progetti.generale().id()) {
+        schedeRegole_->metti(new SchedeRegole(ambiente_));
+    } else {
+        schedaCollegati_->metti(new SchedaCollegati(ambiente_, id_));
+    }
     sezioni_ = std::make_unique<ElencoPerChiave>(new QVBoxLayout);
     sezioni_->disposizione()->setContentsMargins(0, 0, 0, 0);
     sezioni_->disposizione()->setSpacing(12);
@@ -329,7 +348,7 @@ void QuadernoView::aggiornaSezioni(const Progetto& progetto,
         visibili.push_back(std::move(dati));
     }
     sezioni_->allinea(
-        chiavi, [&](std::size_t i) { return new PostoSezione(visibili[i], contenutoLista_); },
+        chiavi, [&](std::size_t i) { return new PostoSezione(ambiente_, id_, visibili[i], contenutoLista_); },
         [&](QWidget* posto, std::size_t i) { static_cast<PostoSezione*>(posto)->imposta(visibili[i]); });
 }
 

@@ -23,6 +23,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QStackedWidget;
+class SchedaSezione;
 class Scritta;
 class Simbolo;
 
@@ -41,12 +42,15 @@ class PostoSezione : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PostoSezione(const DatiSezione& dati, QWidget* genitore = nullptr);
+    // Holds the card of `dati` in the notebook of the project `progetto`.
+    PostoSezione(Ambiente ambiente, const std::string& progetto, const DatiSezione& dati,
+                 QWidget* genitore = nullptr);
     void imposta(const DatiSezione& dati);
     const DatiSezione& dati() const { return dati_; }
 
 private:
     DatiSezione dati_;
+    SchedaSezione* scheda_;
 };
 
 class QuadernoView : public QWidget {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/copia_chat_web.hpp"
 #include "app/windows/tempo_fa.hpp"
 #include "app/windows/testi_chat_web.hpp"
 #include "app/windows/testi_finestre.hpp"
@@ -100,6 +101,8 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget*
     sottoRiga->setContentsMargins(8, 0, 0, 0);
     sottoRiga->addWidget(conferma_);
     disposizione->addLayout(sottoRiga);
+    copiaWeb_->metti(new PulsanteCopiaWeb(ambiente_, progetto.id()));
+    conferma_->metti(new ConfermaCopia(ambiente_));
 
     aggiorna(progetto);
 }

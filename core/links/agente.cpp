@@ -70,8 +70,10 @@ std::vector<Agente> Agente::tutti(const std::string& casa) {
 
 std::vector<Agente> Agente::mostrati(const std::string& casa) {
     std::vector<Agente> agenti = tutti(casa);
-    std::erase_if(agenti, [](const Agente& agente) {
-        return agente.id == "gemini" && !Collegamenti::attivo(agente);
+    const std::optional<std::set<std::string>>& vetrina = vetrinaCollegati();
+    std::erase_if(agenti, [&vetrina](const Agente& agente) {
+        if (agente.id != "gemini") return false;
+        return vetrina ? !vetrina->contains(agente.id) : !Collegamenti::attivo(agente);
     });
     return agenti;
 }
@@ -85,4 +87,9 @@ std::optional<Agente> Agente::agente(const std::string& id, const std::string& c
 std::optional<std::set<std::string>>& Agente::vetrinaInstallati() {
     static std::optional<std::set<std::string>> installati;
     return installati;
+}
+
+std::optional<std::set<std::string>>& Agente::vetrinaCollegati() {
+    static std::optional<std::set<std::string>> collegati;
+    return collegati;
 }

@@ -46,4 +46,8 @@ struct Agente {
 
     // The agents the showcase takes as installed; absent outside it.
     static std::optional<std::set<std::string>>& vetrinaInstallati();
+
+    // The agents the showcase takes as linked; absent outside it. While set,
+    // mostrati() reads no configuration file.
+    static std::optional<std::set<std::string>>& vetrinaCollegati();
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "core/base/file.hpp"
 #include "core/base/testo.hpp"
@@ -363,6 +364,22 @@ void attiva(const Agente& agente, const std::string& programma, Date::Istante ad
 
 void disattiva(const Agente& agente, Date::Istante adesso) {
     if (!attivo(agente)) return;
+    riscrivi(
+        agente, [&](Valore& configurazione) { togliNostre(configurazione, agente); }, adesso);
+}
+
+void disattivaTutto(const Agente& agente, Date::Istante adesso) {
+    Valore configurazione;
+    try {
+        configurazione = leggi(agente.file);
+    } catch (const ErroreBrevano&) {
+        std::optional<std::string> testo = File::testo(agente.file);
+        if (testo && testo->find("brevano-hook") == std::string::npos &&
+            testo->find("fendro-hook") == std::string::npos)
+            return;
+        throw;
+    }
+    if (!conNostreIn(configurazione, agente.stile)) return;
     riscrivi(
         agente, [&](Valore& configurazione) { togliNostre(configurazione, agente); }, adesso);
 }

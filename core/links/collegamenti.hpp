@@ -46,6 +46,13 @@ void attiva(const Agente& agente, const std::string& programma, Date::Istante ad
 // first. Throws like attiva().
 void disattiva(const Agente& agente, Date::Istante adesso);
 
+// Removes every one of Brevano's entries, also when the chat-start one is
+// gone (a link left half-way), with a backup copy first: the uninstall's
+// unlinking. A file holding none is left alone; so is one that cannot be
+// read, unless its text names the hook program: then it throws, as it may
+// hold entries. Throws like attiva().
+void disattivaTutto(const Agente& agente, Date::Istante adesso);
+
 // Whether the agent is linked and holds every change-check entry of this
 // version. Never fails.
 bool completo(const Agente& agente);

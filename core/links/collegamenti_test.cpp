@@ -406,6 +406,33 @@ TEST_F(Collegamento, UnFileIlleggibileFermaCollegamentoEScollegamento) {
     EXPECT_FALSE(File::esiste(Collegamenti::cartellaCopie()));
 }
 
+TEST_F(Collegamento, DisattivaTuttoTogliAncheLeVociRimasteSenzaAvvio) {
+    Agente claude = agente("claude");
+    // Only a change-check entry is left: not linked, but still ours.
+    const std::string mezzo = R"({"hooks": {"Stop": [{"hooks": [{"command": "fine.sh"}]}],
+        "PostToolUse": [{"hooks": [{"command": "\"/x/brevano-hook\" claude cambi"}]}]}})";
+    Prova::scrivi(claude.file, mezzo);
+    Collegamenti::disattiva(claude, adesso);
+    EXPECT_EQ(Prova::leggi(claude.file), mezzo);
+    Collegamenti::disattivaTutto(claude, adesso);
+    EXPECT_EQ(Collegamenti::leggi(claude.file),
+              Json::leggi(R"({"hooks": {"Stop": [{"hooks": [{"command": "fine.sh"}]}]}})"));
+
+    // Nothing of ours: untouched.
+    Agente cursor = agente("cursor");
+    const std::string altrui = R"({"version": 1, "hooks": {"stop": [{"command": "fine.sh"}]}})";
+    Prova::scrivi(cursor.file, altrui);
+    Collegamenti::disattivaTutto(cursor, adesso);
+    EXPECT_EQ(Prova::leggi(cursor.file), altrui);
+
+    // A file that cannot be read: an error only when it names the hook program.
+    Agente gemini = agente("gemini");
+    Prova::scrivi(gemini.file, "// mie impostazioni\n{}\n");
+    EXPECT_NO_THROW(Collegamenti::disattivaTutto(gemini, adesso));
+    Prova::scrivi(gemini.file, "// mie\n{\"hooks\": \"\\\"/x/brevano-hook\\\" gemini\"}\n");
+    EXPECT_THROW(Collegamenti::disattivaTutto(gemini, adesso), ErroreBrevano);
+}
+
 TEST_F(Collegamento, Completezza) {
     struct Caso {
         const char* id;

@@ -205,6 +205,15 @@ bool attivoIn(const Json::Valore& configurazione, StileConfigurazione stile) {
     return lista != hooks->end() && conNostri(*lista, stile);
 }
 
+bool conNostreIn(const Json::Valore& configurazione, StileConfigurazione stile) {
+    if (!configurazione.is_object()) return false;
+    if (stile == StileConfigurazione::antigravity) return attivoIn(configurazione, stile);
+    auto hooks = configurazione.find("hooks");
+    return hooks != configurazione.end() && hooks->is_object() &&
+           std::any_of(hooks->begin(), hooks->end(),
+                       [stile](const Json::Valore& lista) { return conNostri(lista, stile); });
+}
+
 bool attivo(const Agente& agente) {
     try {
         return attivoIn(leggi(agente.file), agente.stile);

@@ -67,6 +67,10 @@ bool membroNostro(std::string_view nome);
 // member, or an own handler at the chat-start event.
 bool attivoIn(const Json::Valore& configurazione, StileConfigurazione stile);
 
+// Whether a configuration in memory holds any of Brevano's entries: an own
+// Antigravity member, or an own handler at any event, chat start or not.
+bool conNostreIn(const Json::Valore& configurazione, StileConfigurazione stile);
+
 // Whether the agent is linked; a file that cannot be read counts as not
 // linked.
 bool attivo(const Agente& agente);

@@ -183,14 +183,20 @@ void sposta(const Proposta& proposta, const std::string& generale) {
         }
     }
 
-    // Written only when nobody changed it since it was read: compared again
-    // right before the rename, once the new text is written and synced.
+    // From here on the general notebook holds the directive. The project
+    // notebook is written only when nobody changed it since it was read:
+    // compared again right before the rename, once the new text is synced.
     auto invariato = [&] {
         File::Contenuto adesso = File::leggi(proposta.quaderno);
         return adesso.letto() && adesso.testo == base;
     };
-    if (!File::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si))
-        throw Errore(Errore::cambiato);
+    bool scritto = false;
+    try {
+        scritto = File::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
+    } catch (const std::system_error& fallimento) {
+        throw Errore(Errore::restaNelProgetto, fallimento.what());
+    }
+    if (!scritto) throw Errore(Errore::restaNelProgetto);
 }
 
 std::string aggiungi(const Direttiva& direttiva, std::string_view testo) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace RegoleGenerali {
@@ -40,20 +41,30 @@ struct Proposta {
     bool operator==(const Proposta&) const = default;
 };
 
-// A notebook changed while a directive was being moved (nothing of that
-// notebook was written), or the project notebook no longer holds the
-// directive. Callers show their own text.
+// Why a directive was not moved. `cambiato`: nothing was written (the project
+// notebook no longer holds the directive, or the general notebook changed
+// meanwhile). `restaNelProgetto`: the general notebook holds the directive,
+// but the project notebook changed meanwhile or could not be written, so the
+// directive stands in both; `dettaglio` is then the system's text of the
+// failed write, else empty. Callers show their own text.
 class Errore : public std::exception {
   public:
-    enum Caso { cambiato };
+    enum Caso { cambiato, restaNelProgetto };
 
-    explicit Errore(Caso caso) : caso_(caso) {}
+    explicit Errore(Caso caso, std::string dettaglio = {})
+        : caso_(caso), dettaglio_(std::move(dettaglio)) {}
     Caso caso() const { return caso_; }
-    const char* what() const noexcept override { return "RegoleGenerali::Errore::cambiato"; }
+    const std::string& dettaglio() const { return dettaglio_; }
+    const char* what() const noexcept override {
+        return caso_ == cambiato ? "RegoleGenerali::Errore::cambiato"
+                                 : "RegoleGenerali::Errore::restaNelProgetto";
+    }
+    // Equal by case.
     bool operator==(const Errore& altro) const { return caso_ == altro.caso_; }
 
   private:
     Caso caso_;
+    std::string dettaglio_;
 };
 
 // The longest directive, in characters of its one-line text, that can be proposed.
@@ -106,12 +117,14 @@ std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
 // already), then removes it from the project notebook, where it stands as a
 // directive (an equal line elsewhere stays). Each notebook is replaced only
 // when it still holds the text read, compared right before the rename.
-// Throws Errore when the project notebook no longer holds the directive or
-// the general notebook changed meanwhile, before anything is written, and
-// when the project notebook changed while the general notebook was written;
-// std::system_error when a notebook cannot be read or written. A missing
-// general notebook starts from its template; one that exists but cannot be
-// read is never replaced.
+// Before anything is written, throws Errore::cambiato when the project
+// notebook no longer holds the directive or the general notebook changed
+// meanwhile, and std::system_error when a notebook cannot be read or the
+// general notebook cannot be written. Once the general notebook holds the
+// directive, throws Errore::restaNelProgetto when the project notebook
+// changed meanwhile or cannot be written: the directive is then in both
+// notebooks, never in neither. A missing general notebook starts from its
+// template; one that exists but cannot be read is never replaced.
 void sposta(const Proposta& proposta, const std::string& generale);
 
 // The text with the directive's lines added at the end of its first

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/base/file.hpp"
@@ -13,6 +14,7 @@
 namespace {
 
 using RegoleGenerali::Direttiva;
+using RegoleGenerali::Errore;
 using RegoleGenerali::Proposta;
 using Righe = std::vector<std::vector<std::string>>;
 
@@ -138,6 +140,21 @@ class RegoleGeneraliFile : public ::testing::Test {
     std::string progetto() const { return cartella_ / "progetto/BREVANO.md"; }
     std::string generale() const { return cartella_ / "dati/Generale/BREVANO.md"; }
 
+    // The error the move throws; the test fails when there is none.
+    std::optional<Errore> erroreDi(const Proposta& proposta) {
+        std::optional<Errore> risultato;
+        try {
+            RegoleGenerali::sposta(proposta, generale());
+            ADD_FAILURE() << "no error";
+        } catch (const Errore& errore) {
+            risultato = errore;
+        }
+        Prova::primaDiAprire() = nullptr;
+        return risultato;
+    }
+
+    void TearDown() override { Prova::primaDiAprire() = nullptr; }
+
     Prova::Cartella cartella_;
 };
 
@@ -192,8 +209,7 @@ TEST_F(RegoleGeneraliFile, SpostaTogliLaDirettivaNonUnaRigaUgualeAltrove) {
     // Equal lines that are no directive: nothing to move, nothing written.
     Prova::scrivi(generale(), "## Direttive\n");
     Prova::scrivi(progetto(), "## Stato\n- Scrivi breve\n");
-    EXPECT_THROW(RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale()),
-                 RegoleGenerali::Errore);
+    EXPECT_EQ(erroreDi({progetto(), Direttiva{{"- Scrivi breve"}}}), Errore(Errore::cambiato));
     EXPECT_EQ(Prova::leggi(progetto()), "## Stato\n- Scrivi breve\n");
     EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n");
 }
@@ -240,9 +256,7 @@ TEST_F(RegoleGeneraliFile, SpostaNonSovrascriveUnCambioArrivatoNelFrattempo) {
     Prova::scrivi(progetto(), testoProgetto);
     Prova::scrivi(generale(), testoGenerale);
     cambiaDurante(generale(), generale(), testoGenerale + "- dell'agente\n");
-    EXPECT_THROW(RegoleGenerali::sposta({progetto(), direttiva}, generale()),
-                 RegoleGenerali::Errore);
-    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(erroreDi({progetto(), direttiva}), Errore(Errore::cambiato));
     EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- dell'agente\n");
     EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
 
@@ -250,11 +264,46 @@ TEST_F(RegoleGeneraliFile, SpostaNonSovrascriveUnCambioArrivatoNelFrattempo) {
     // notebook and stays in the project.
     Prova::scrivi(generale(), testoGenerale);
     cambiaDurante(generale(), progetto(), testoProgetto + "- dell'agente\n");
-    EXPECT_THROW(RegoleGenerali::sposta({progetto(), direttiva}, generale()),
-                 RegoleGenerali::Errore);
-    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(erroreDi({progetto(), direttiva}), Errore(Errore::restaNelProgetto));
     EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- Scrivi breve\n");
     EXPECT_EQ(Prova::leggi(progetto()), testoProgetto + "- dell'agente\n");
+}
+
+TEST_F(RegoleGeneraliFile, SpostaDiceQualeScritturaNonRiesce) {
+    const Direttiva direttiva{{"- Scrivi breve"}};
+    const std::string testoProgetto = "## Direttive\n- Scrivi breve\n";
+    const std::string testoGenerale = "## Direttive\n- vecchia\n";
+    // Once the new text of `file` stands ready beside it, its folder is moved
+    // away and an equal copy takes its place: the comparison before the
+    // rename still holds, the rename itself fails.
+    auto togliLaCartellaDurante = [](const std::string& file) {
+        Prova::primaDiAprire() = [=, fatto = false](const char* aperto) mutable {
+            if (fatto || aperto != file || !Prova::inScrittura(file)) return;
+            const std::filesystem::path cartella = std::filesystem::path(file).parent_path();
+            std::filesystem::rename(cartella, cartella.string() + "-spostata");
+            Prova::scrivi(file, Prova::leggi(cartella.string() + "-spostata/BREVANO.md"));
+            fatto = true;
+        };
+    };
+
+    // The general notebook cannot be written: the system's error, nothing moved.
+    Prova::scrivi(progetto(), testoProgetto);
+    Prova::scrivi(generale(), testoGenerale);
+    togliLaCartellaDurante(generale());
+    EXPECT_THROW(RegoleGenerali::sposta({progetto(), direttiva}, generale()), std::system_error);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(Prova::leggi(generale()), testoGenerale);
+    EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
+
+    // The project notebook cannot be written once the general notebook was:
+    // the rule is in both, and the error carries the system's text.
+    togliLaCartellaDurante(progetto());
+    std::optional<Errore> errore = erroreDi({progetto(), direttiva});
+    ASSERT_TRUE(errore);
+    EXPECT_EQ(errore->caso(), Errore::restaNelProgetto);
+    EXPECT_NE(errore->dettaglio().find(progetto()), std::string::npos) << errore->dettaglio();
+    EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- Scrivi breve\n");
+    EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
 }
 
 TEST_F(RegoleGeneraliFile, SpostaNonScriveNienteSeNonPuo) {
@@ -264,12 +313,7 @@ TEST_F(RegoleGeneraliFile, SpostaNonScriveNienteSeNonPuo) {
     Proposta proposta{progetto(), Direttiva{{"- Scrivi breve"}}};
 
     // The directive's lines were edited after the proposal.
-    try {
-        RegoleGenerali::sposta(proposta, generale());
-        ADD_FAILURE() << "no error";
-    } catch (const RegoleGenerali::Errore& errore) {
-        EXPECT_EQ(errore, RegoleGenerali::Errore(RegoleGenerali::Errore::cambiato));
-    }
+    EXPECT_EQ(erroreDi(proposta), Errore(Errore::cambiato));
     EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n");
 
     // A general notebook that exists but cannot be read is never replaced.

@@ -1,0 +1,280 @@
+#include "app/delegato.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/platform/avvio.hpp"
+#include "app/setup/benvenuto_view.hpp"
+#include "app/setup/finestre_setup.hpp"
+#include "app/setup/impostazioni_view.hpp"
+#include "app/setup/prova_setup.hpp"
+#include "app/windows/quaderno_view.hpp"
+#include "core/base/percorsi.hpp"
+#include "core/base/prova.hpp"
+#include "core/links/altri_tool.hpp"
+#include "core/links/collegamenti.hpp"
+#include "core/links/collegati_contesto.hpp"
+
+namespace {
+
+using ProvaFinestre::gira;
+
+// Claude Code's file holding only our chat-start entry: linked, but by an
+// older version that lacks the change checks.
+const std::string claudeVecchio =
+    R"({"hooks": {"SessionStart": [{"hooks": [{"type": "command", )"
+    R"("command": "\"/vecchio/brevano-hook\" claude 2>/dev/null || true"}]}]}})";
+
+class Shell : public testing::Test {
+  protected:
+    // A model on the fakes, then the shell on it.
+    Delegato& avvia(Luogo luogo = {}) {
+        banco.avvia(false);
+        Ambiente a = banco.ambiente();
+        delegato = std::make_unique<Delegato>(a.progetti, a.segnale, a.piattaforma,
+                                              *banco.aggiornamenti, std::move(luogo));
+        return *delegato;
+    }
+    Finti& finti() { return banco.finti(); }
+
+    // An install layout under a temporary prefix, every file in place.
+    Luogo installato() {
+        const std::string programma = prefisso / "bin/brevano";
+        Luogo luogo = Luogo::installatoIn(programma);
+        Prova::scrivi(programma, "programma");
+        Prova::scrivi(luogo.hook, "hook");
+        Prova::scrivi(luogo.guida, "<html></html>");
+        for (const std::string& percorso : luogo.installati)
+            if (!File::esiste(percorso)) Prova::scrivi(percorso, "voce");
+        return luogo;
+    }
+
+    ~Shell() override {
+        delegato.reset();
+        gira();
+    }
+
+    ProvaSetup::Banco banco;  // an empty home folder
+    Prova::Cartella prefisso;
+    std::unique_ptr<Delegato> delegato;
+};
+
+TEST_F(Shell, DaUnaBuildNonRiscriveLeVociVecchie) {
+    ProvaSetup::installa("claude");
+    ProvaSetup::configura("claude", claudeVecchio);
+    finti().preferenze.imposta("configurazioneCompletata", true);
+    avvia({false, "/build/app/brevano", "/build/hook/brevano-hook", "", {}}).avvia();
+    EXPECT_EQ(Prova::leggi(Agente::agente("claude")->file), claudeVecchio);
+    EXPECT_FALSE(finti().preferenze.data("collegatoIl.claude"));
+    // Nor does it write open at login from there.
+    EXPECT_FALSE(File::esiste(Avvio::voce()));
+    // Set up: no window opens.
+    EXPECT_EQ(delegato->setup().benvenuto(), nullptr);
+}
+
+TEST_F(Shell, InstallatoRicollegaLeVociVecchieESegnaLOra) {
+    ProvaSetup::installa("claude");
+    ProvaSetup::configura("claude", claudeVecchio);
+    finti().preferenze.imposta("configurazioneCompletata", true);
+    Luogo luogo = installato();
+    const std::string hook = luogo.hook;
+    avvia(std::move(luogo)).avvia();
+    const Agente claude = *Agente::agente("claude");
+    EXPECT_TRUE(Collegamenti::completo(claude));
+    EXPECT_NE(Prova::leggi(claude.file).find(hook), std::string::npos);
+    EXPECT_TRUE(finti().preferenze.data("collegatoIl.claude"));
+    EXPECT_TRUE(Avvio::attivo());
+}
+
+TEST_F(Shell, IlPrimoAvvioApreIlBenvenutoDalPrimoPasso) {
+    avvia().avvia();
+    gira();
+    BenvenutoView* benvenuto = delegato->setup().benvenuto();
+    ASSERT_NE(benvenuto, nullptr);
+    EXPECT_TRUE(benvenuto->isVisible());
+    EXPECT_EQ(benvenuto->windowTitle().toStdString(), "Benvenuto in Brevano");
+}
+
+TEST_F(Shell, UnaFinestraPerQuadernoTenutaQuandoSiChiude) {
+    const std::string cartella = banco.finestre.progetto("orto", "# Brevano\n");
+    Delegato& shell = avvia();
+    shell.apriQuaderno(cartella);
+    shell.apriQuaderno(cartella);
+    ASSERT_EQ(shell.quaderni().size(), 1u);
+    QuadernoView* finestra = shell.quaderni().at(cartella).get();
+    EXPECT_TRUE(finestra->isVisible());
+    EXPECT_EQ(finestra->windowTitle().toStdString(), "Brevano — Quaderno di orto");
+    EXPECT_EQ(finestra->size(), QSize(720, 680));
+
+    finestra->close();
+    EXPECT_FALSE(finestra->isVisible());
+    shell.apriQuaderno(cartella);
+    EXPECT_EQ(shell.quaderni().at(cartella).get(), finestra);
+    EXPECT_TRUE(finestra->isVisible());
+
+    const std::string generale = banco.progetti().generale().id();
+    shell.apriQuaderno(generale);
+    EXPECT_EQ(shell.quaderni().at(generale)->windowTitle().toStdString(),
+              "Brevano — Regole per tutti i progetti");
+    shell.apriQuaderno("/da/nessuna/parte");
+    EXPECT_EQ(shell.quaderni().at("/da/nessuna/parte")->windowTitle().toStdString(),
+              "Brevano — Quaderno di Brevano");
+    EXPECT_EQ(shell.quaderni().size(), 3u);
+}
+
+TEST_F(Shell, UnRisultatoDiRicercaApreIlSuoQuaderno) {
+    const std::string cartella =
+        banco.finestre.progetto("orto", "# Brevano\n\n## Stato\n- semina dei pomodori\n");
+    Delegato& shell = avvia();
+    std::vector<Ricerca::Risultato> risultati = banco.progetti().cercaNeiQuaderni("pomodori");
+    ASSERT_EQ(risultati.size(), 1u);
+    banco.progetti().mostraRisultato(risultati[0]);
+    ASSERT_EQ(shell.quaderni().count(cartella), 1u);
+    EXPECT_TRUE(shell.quaderni().at(cartella)->isVisible());
+}
+
+TEST_F(Shell, OgniAperturaDelleImpostazioniAggiornaUnaVolta) {
+    Delegato& shell = avvia();
+    // The first opening refreshes once more as the content comes on screen.
+    shell.apriImpostazioni();
+    for (int volta = 0; volta < 2; ++volta) {
+        const std::int64_t prima = banco.progetti().giri();
+        shell.apriImpostazioni();
+        EXPECT_EQ(banco.progetti().giri(), prima + 1);
+    }
+    EXPECT_TRUE(shell.setup().impostazioni()->isVisible());
+}
+
+TEST_F(Shell, LaGuidaSiApreSoloQuandoCE) {
+    Luogo luogo = installato();
+    const std::string guida = luogo.guida;
+    Delegato& shell = avvia(std::move(luogo));
+    shell.apriGuida();
+    EXPECT_EQ(finti().desktop.argomenti("apriFile"), std::vector<std::string>{guida});
+    std::filesystem::remove(guida);
+    shell.apriGuida();
+    EXPECT_EQ(finti().desktop.argomenti("apriFile").size(), 1u);
+}
+
+// What uninstalling takes away, put in place.
+class Disinstalla : public Shell {
+  protected:
+    void SetUp() override {
+        ProvaSetup::installa("claude");
+        ProvaSetup::installa("cursor");
+        ProvaSetup::installa("codex");
+        progetto = banco.finestre.progetto("orto", "# Brevano\n");
+        Prova::scrivi(Percorsi::unisci(AltriTool::arrivi(), "1.json"), "{}");
+        finti().preferenze.imposta("configurazioneCompletata", true);
+        Luogo luogo = installato();
+        programma = luogo.programma;
+        installati = luogo.installati;
+        avvia(std::move(luogo));
+        ProvaSetup::collega(banco.progetti(), "cursor");
+        // A news rule written for Cursor (after the refresh, which would take
+        // it away: this project has no news).
+        regola = Percorsi::unisci(progetto, std::string(Collegati::regolaCursor));
+        Prova::scrivi(regola, std::string(Collegati::firmaRegola) + "\nnovità\n");
+        // Codex keeps only a change-check entry: not linked, still ours.
+        ProvaSetup::configura(
+            "codex", R"({"hooks": {"Stop": [{"hooks": [{"type": "command", )"
+                     R"("command": "\"/x/brevano-hook\" codex cambi"}]}]}})");
+        Avvio::imposta(true, finti().preferenze, programma);
+    }
+
+    std::string progetto;
+    std::string regola;
+    std::string programma;
+    std::vector<std::string> installati;
+};
+
+TEST_F(Disinstalla, AnnullatoNonToccaNiente) {
+    const std::string cursor = Prova::leggi(Agente::agente("cursor")->file);
+    const std::string codex = Prova::leggi(Agente::agente("codex")->file);
+    for (int risposta : {1, -1}) {
+        finti().dialoghi.pulsanti = {risposta};
+        delegato->disinstalla();
+    }
+    EXPECT_EQ(finti().dialoghi.avvisi.size(), 2u);
+    EXPECT_EQ(finti().dialoghi.avvisi[0].titolo, "Scollegare e disinstallare Brevano?");
+    EXPECT_EQ(finti().dialoghi.avvisi[0].pulsanti,
+              (std::vector<std::string>{"Scollega e disinstalla", "Annulla"}));
+    EXPECT_EQ(Prova::leggi(Agente::agente("cursor")->file), cursor);
+    EXPECT_EQ(Prova::leggi(Agente::agente("codex")->file), codex);
+    EXPECT_TRUE(Avvio::attivo());
+    EXPECT_TRUE(File::esiste(regola));
+    EXPECT_TRUE(File::esiste(AltriTool::arrivi()));
+    EXPECT_TRUE(finti().desktop.chiamate.empty());
+    for (const std::string& percorso : installati) EXPECT_TRUE(File::esiste(percorso)) << percorso;
+}
+
+TEST_F(Disinstalla, TogliTuttoEElencaLAgenteCheFallisce) {
+    // A number that would not be written back as it was: Claude Code's file
+    // is refused, and stays as it is.
+    const std::string claude =
+        R"({"limite": 1e5, "hooks": {"SessionStart": [{"hooks": [{"type": "command", )"
+        R"("command": "\"/x/brevano-hook\" claude"}]}]}})";
+    ProvaSetup::configura("claude", claude);
+    finti().dialoghi.pulsanti = {0};
+    delegato->disinstalla();
+
+    ASSERT_EQ(finti().dialoghi.avvisi.size(), 2u);
+    const Avviso& fine = finti().dialoghi.avvisi[1];
+    EXPECT_EQ(fine.titolo, "Alcune AI non sono state scollegate:");
+    EXPECT_TRUE(fine.testo.starts_with("Claude Code: Il file ")) << fine.testo;
+    EXPECT_EQ(fine.testo.find('\n'), std::string::npos) << fine.testo;
+    EXPECT_EQ(Prova::leggi(Agente::agente("claude")->file), claude);
+
+    for (const char* id : {"cursor", "codex"}) {
+        const Agente agente = *Agente::agente(id);
+        EXPECT_EQ(Prova::leggi(agente.file).find("brevano-hook"), std::string::npos) << id;
+    }
+    EXPECT_FALSE(File::esiste(Avvio::voce()));
+    EXPECT_FALSE(File::esiste(regola));
+    EXPECT_FALSE(File::esiste(AltriTool::arrivi()));
+    for (const std::string& percorso : installati) EXPECT_FALSE(File::esiste(percorso)) << percorso;
+    EXPECT_TRUE(finti().desktop.argomenti("mostraNelFileManager").empty());
+    // Notebooks, data and preferences stay.
+    EXPECT_TRUE(File::esiste(Percorsi::unisci(progetto, "BREVANO.md")));
+    EXPECT_TRUE(finti().preferenze.booleano("configurazioneCompletata").value_or(false));
+}
+
+TEST_F(Disinstalla, SenzaErroriDiceCheETuttoScollegato) {
+    finti().dialoghi.pulsanti = {0};
+    delegato->disinstalla();
+    ASSERT_EQ(finti().dialoghi.avvisi.size(), 2u);
+    EXPECT_EQ(finti().dialoghi.avvisi[1].titolo, "Brevano è scollegato da tutte le AI.");
+    EXPECT_EQ(finti().dialoghi.avvisi[1].testo, "");
+}
+
+TEST_F(Disinstalla, QuandoIlCestinoRifiutaLoDiceEMostraLaCartella) {
+    finti().desktop.erroreCestino = "permesso negato";
+    finti().dialoghi.pulsanti = {0};
+    delegato->disinstalla();
+    ASSERT_EQ(finti().dialoghi.avvisi.size(), 2u);
+    EXPECT_EQ(finti().dialoghi.avvisi[1].testo,
+              "Non sono riuscito a spostarmi nel Cestino: trascinami tu, ti apro la cartella.");
+    EXPECT_EQ(finti().desktop.argomenti("mostraNelFileManager"),
+              std::vector<std::string>{installati[0]});
+}
+
+TEST_F(Disinstalla, InstallatoPerTuttoIlSistemaDiceComeToglierlo) {
+    if (geteuid() != 0) GTEST_SKIP() << "only an administrator can give files to another user";
+    ASSERT_EQ(lchown(programma.c_str(), 1, 1), 0);
+    finti().dialoghi.pulsanti = {0};
+    delegato->disinstalla();
+    ASSERT_EQ(finti().dialoghi.avvisi.size(), 2u);
+    EXPECT_TRUE(finti().dialoghi.avvisi[1].testo.starts_with(
+        "Brevano è installato per tutto il sistema e non posso spostarlo nel Cestino"));
+    EXPECT_EQ(finti().desktop.argomenti("cestina"), std::vector<std::string>{regola});
+    EXPECT_EQ(finti().desktop.argomenti("mostraNelFileManager"),
+              std::vector<std::string>{programma});
+    for (const std::string& percorso : installati) EXPECT_TRUE(File::esiste(percorso)) << percorso;
+}
+
+}  // namespace

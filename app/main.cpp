@@ -1,0 +1,118 @@
+// The tray application's entry: the move from the former name (not in the
+// showcase), then either a command-line mode, which ends the process, or
+// the one running copy with its model, tray icon and windows.
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/delegato.hpp"
+#include "app/etichetta_barra.hpp"
+#include "app/model/migrazione.hpp"
+#include "app/model/preferenze.hpp"
+#include "app/model/progetti.hpp"
+#include "app/modi.hpp"
+#include "app/platform/aggiornamenti.hpp"
+#include "app/platform/desktop_qt.hpp"
+#include "app/platform/dialoghi_qt.hpp"
+#include "app/platform/istanza_unica.hpp"
+#include "app/platform/prelievo_rete.hpp"
+#include "app/platform/riga_aggiornamento.hpp"
+#include "app/platform/segnale_progetti.hpp"
+#include "app/platform/tempo_qt.hpp"
+#include "app/platform/vassoio.hpp"
+#include "app/setup/cura_finestre.hpp"
+#include "app/windows/componenti.hpp"
+#include "app/windows/menu_view.hpp"
+#include "app/windows/simboli.hpp"
+#include "app/windows/stile.hpp"
+
+namespace {
+
+// The model's refresh period.
+constexpr std::chrono::milliseconds periodo{2000};
+
+// The picture modes render off-screen unless told where.
+int serviPitture(const Modi::Scelta& scelta, int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication applicazione(argc, argv);
+    if (scelta.modo == Modi::Modo::vetrina)
+        Modi::vetrina(scelta.cartella);
+    else
+        Modi::istantanea(scelta.cartella);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> argomenti(argv, argv + argc);
+    const Modi::Scelta scelta = Modi::scegli(argomenti);
+    PreferenzeFile preferenze;
+    if (Modi::migra(argomenti)) Migrazione::daFendro(preferenze);
+
+    switch (scelta.modo) {
+        case Modi::Modo::collega:
+            Modi::collega(scelta.agenti, Progetti::programmaHook(), preferenze,
+                          std::chrono::system_clock::now(), std::cout);
+            return 0;
+        case Modi::Modo::vetrina:
+        case Modi::Modo::istantanea:
+            return serviPitture(scelta, argc, argv);
+        case Modi::Modo::normale:
+            break;
+    }
+
+    QApplication applicazione(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevano"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("brevano"));
+    Stile::applica(applicazione);
+
+    // One copy per user: a later launch shows the first one's menu and ends,
+    // so two refresh loops never run at once.
+    IstanzaUnica istanza;
+    if (!istanza.prima()) {
+        istanza.chiediDiMostrare();
+        return 0;
+    }
+
+    OrologioSistema orologio;
+    PianificatoreQt pianificatore;
+    DialoghiQt dialoghi;
+    DesktopQt desktop;
+    const Dipendenze dipendenze{&orologio, &pianificatore, &dialoghi, &desktop, &preferenze};
+    Progetti progetti(dipendenze);
+    SegnaleProgetti segnale(progetti);
+    PrelievoRete prelievo;
+    Aggiornamenti aggiornamenti(Aggiornamenti::dallaBuild(), dipendenze, prelievo);
+    Delegato delegato(progetti, segnale, dipendenze, aggiornamenti, Luogo::attuale());
+
+    auto* menu = new MenuView(delegato.ambiente());
+    const QColor accento = Stile::tinta(Stile::Colore::accento, QApplication::palette());
+    menu->postoRigaAggiornamento()->metti(new RigaAggiornamento(
+        aggiornamenti, accento, Simboli::disegna("arrow.down.circle.fill", accento, 16)));
+    CuraFinestre::metti(*menu, delegato.ambiente());
+
+    EtichettaBarra etichetta(segnale, aggiornamenti);
+    Vassoio vassoio(menu, etichetta.icona(), etichetta.suggerimento());
+    QObject::connect(&etichetta, &EtichettaBarra::cambiata, &vassoio, [&] {
+        vassoio.impostaIcona(etichetta.icona());
+        vassoio.impostaSuggerimento(etichetta.suggerimento());
+    });
+    QObject::connect(&istanza, &IstanzaUnica::mostraRichiesto, &vassoio, &Vassoio::mostra);
+
+    // Qt runs a nested event loop inside a modal dialog: the refresh waits
+    // for it to close. Operations still refresh on their own.
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        if (dialoghi.aperti() == 0) progetti.aggiorna();
+    });
+    timer.start(periodo);
+
+    vassoio.avvia();
+    QTimer::singleShot(0, &delegato, &Delegato::avvia);
+    return applicazione.exec();
+}

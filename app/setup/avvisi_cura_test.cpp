@@ -1,0 +1,245 @@
+#include "app/setup/avvisi_cura.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <filesystem>
+
+#include "app/setup/cura_finestre.hpp"
+#include "app/setup/prova_cura.hpp"
+#include "app/setup/scritta_con_simbolo.hpp"
+#include "app/setup/testi_cura.hpp"
+#include "app/windows/componenti.hpp"
+#include "app/windows/menu_view.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+using ProvaCura::perdi;
+using ProvaCura::quaderno;
+using ProvaFinestre::gira;
+
+// Three archiving passes: two of "sito" (3 + 1 + 0, 0 + 2 + 0), one of "app".
+const char* const spostate =
+    R"([{"progetto":"sito","decisioni":3,"stato":1,"dafare":0,"data":818000000},)"
+    R"({"progetto":"sito","decisioni":0,"stato":2,"dafare":0,"data":818000100},)"
+    R"({"progetto":"app","decisioni":0,"stato":0,"dafare":1,"data":818000200}])";
+
+// Nine removed work lines of two projects.
+std::string noveTolte() {
+    std::string json = "[";
+    for (int i = 1; i <= 9; ++i) {
+        json += std::string(i > 1 ? "," : "") + R"({"progetto":")" + (i % 2 ? "sito" : "app") +
+                R"(","riga":"claude · lavoro )" + std::to_string(i) + R"(","data":818000000})";
+    }
+    return json + "]";
+}
+
+class AvvisiCuraTest : public ProvaSetup::InLingua {
+  protected:
+    void TearDown() override {
+        menu_.reset();
+        InLingua::TearDown();
+    }
+
+    // The menu window with the notices in their place.
+    MenuView& menu(bool conApplicazione = true) {
+        menu_.reset();
+        Ambiente ambiente = banco.finestre.ambiente(conApplicazione);
+        menu_ = std::make_unique<MenuView>(ambiente);
+        CuraFinestre::metti(*menu_, ambiente);
+        menu_->show();
+        gira();
+        return *menu_;
+    }
+    QWidget* vista() { return menu_->findChild<QWidget*>(QStringLiteral("riquadriCura")); }
+    QWidget* riquadro(const std::string& chiave) {
+        return vista()->findChild<QWidget*>(QString::fromStdString(chiave));
+    }
+    // The boxes shown, in order.
+    std::vector<std::string> riquadri() {
+        std::vector<std::string> chiavi;
+        for (int i = 0; i < vista()->layout()->count(); ++i) {
+            QWidget* w = vista()->layout()->itemAt(i)->widget();
+            if (w != nullptr && w->isVisible()) chiavi.push_back(w->objectName().toStdString());
+        }
+        return chiavi;
+    }
+    std::string testo(const std::string& chiave, const char* parte) {
+        return riquadro(chiave)
+            ->findChild<QLabel*>(QString::fromLatin1(parte))
+            ->text()
+            .toStdString();
+    }
+    void clicca(const std::string& chiave, const char* pulsante) {
+        auto* p = riquadro(chiave)->findChild<QPushButton*>(QString::fromLatin1(pulsante));
+        ASSERT_NE(p, nullptr) << chiave << " " << pulsante;
+        EXPECT_EQ(p->font().pixelSize(), Stile::pixel(Stile::Testo::richiamo));
+        QTest::mouseClick(p, Qt::LeftButton);
+        gira();
+    }
+    std::string pulsante(const std::string& chiave, const char* nome) {
+        return riquadro(chiave)
+            ->findChild<QPushButton*>(QString::fromLatin1(nome))
+            ->text()
+            .toStdString();
+    }
+
+    ProvaSetup::Banco banco;
+    std::unique_ptr<MenuView> menu_;
+};
+
+TEST_P(AvvisiCuraTest, NothingToReportTakesNoRoom) {
+    banco.finestre.progetto("sito", quaderno(3));
+    banco.avvia();
+    menu();
+    ASSERT_NE(vista(), nullptr);
+    EXPECT_FALSE(vista()->isVisible());
+    EXPECT_TRUE(riquadri().empty());
+    EXPECT_FALSE(menu_->postoAvvisiCura()->isVisible()) << "no gap in the menu";
+}
+
+TEST_P(AvvisiCuraTest, EveryNoticeInItsOrderTheGeneralNotebookFirst) {
+    Prova::scrivi(Quaderno::percorsoGenerale(), quaderno(10));
+    const std::string sito = banco.finestre.progetto("sito", quaderno(12));
+    const std::string app = banco.finestre.progetto("app", ProvaCura::direttiveLunghe());
+    const std::string web = banco.finestre.progetto("web", quaderno(8));
+    ProvaCura::registri(banco, spostate, noveTolte());
+    Progetti& progetti = banco.avvia();
+    perdi(banco, progetti.elenco()[2].quaderno(), 0);  // web
+    perdi(banco, progetti.generale().quaderno(), 1);
+    perdi(banco, progetti.elenco()[0].quaderno(), 2);  // sito
+    menu();
+
+    const std::string generale = progetti.generale().id();
+    EXPECT_TRUE(vista()->isVisible());
+    EXPECT_EQ(riquadri(),
+              (std::vector<std::string>{"perdita:" + generale, "perdita:" + sito, "perdita:" + web,
+                                        "archivio", "direttive:" + app, "tolte"}));
+
+    EXPECT_EQ(testo("perdita:" + generale, "testo"),
+              it() ? "Il quaderno di Tutte le chat ha perso 9 righe su 10 tutte insieme."
+                   : "The All chats notebook lost 9 of its 10 lines all at once.");
+    EXPECT_EQ(testo("perdita:" + web, "testo"),
+              it() ? "Il quaderno di web si è svuotato." : "The web notebook was emptied.");
+    const std::string data = TestiCura::data(progetti.avvisi().at(sito).copia.data);
+    EXPECT_EQ(
+        testo("perdita:" + sito, "copia"),
+        it() ? "C'è la copia di prima (" + data + "): puoi rimetterla con un clic."
+             : "There's the copy from before (" + data + "): you can put it back with one click.");
+    EXPECT_EQ(pulsante("perdita:" + sito, "ripristina"), it() ? "Ripristina" : "Restore");
+    EXPECT_EQ(pulsante("perdita:" + sito, "apriQuaderno"),
+              it() ? "Apri il quaderno" : "Open the notebook");
+    EXPECT_EQ(pulsante("perdita:" + sito, "vaBene"), it() ? "Va bene così" : "It's fine");
+
+    EXPECT_EQ(testo("archivio", "testo"),
+              it() ? "Righe vecchie spostate nell'archivio: sito (6 righe), app (1 riga)."
+                   : "Old lines moved to the archive: sito (6 lines), app (1 line).");
+    EXPECT_EQ(riquadro("archivio")->findChild<ScrittaConSimbolo*>()->toolTip().toStdString(),
+              Qt::convertFromPlainText(
+                  QString::fromStdString(
+                      it() ? "Per tenere corto il quaderno: sono in BREVANO-archivio.md, nella "
+                             "cartella del progetto. Le direttive restano tutte nel quaderno."
+                           : "To keep the notebook short: they're in BREVANO-archivio.md, in the "
+                             "project folder. All directives stay in the notebook."),
+                  Qt::WhiteSpaceNormal)
+                  .toStdString());
+    EXPECT_EQ(pulsante("archivio", "ok"), it() ? "Ok" : "OK");
+
+    EXPECT_EQ(testo("direttive:" + app, "testo"),
+              it() ? "Direttive di app lunghe (6.873 caratteri): accorciale, così all'AI arriva "
+                     "anche il resto del "
+                     "quaderno."
+                   : "app directives are long (6,873 characters): shorten them so your AI also "
+                     "gets the rest of the "
+                     "notebook.");
+    EXPECT_EQ(
+        riquadro("direttive:" + app)->findChild<ScrittaConSimbolo*>()->toolTip().toStdString(),
+        Qt::convertFromPlainText(QString::fromStdString(TestiCura::direttiveLunghe(6873, "app")),
+                                 Qt::WhiteSpaceNormal)
+            .toStdString());
+    EXPECT_EQ(pulsante("direttive:" + app, "apri"), it() ? "Apri" : "Open");
+
+    EXPECT_EQ(testo("tolte", "testo"),
+              it() ? "Tolte da «Chi ci lavora adesso» 9 righe vecchie (sito, app)."
+                   : "Removed 9 old lines from «Working on it now» (sito, app).");
+    const QString suggerimento = riquadro("tolte")->findChild<ScrittaConSimbolo*>()->toolTip();
+    EXPECT_TRUE(suggerimento.contains("app: claude · lavoro 4")) << suggerimento.toStdString();
+    EXPECT_TRUE(suggerimento.contains("sito: claude · lavoro 9"));
+    EXPECT_FALSE(suggerimento.contains("sito: claude · lavoro 3"));
+}
+
+TEST_P(AvvisiCuraTest, TheButtonsActThroughTheModel) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(10));
+    const std::string app = banco.finestre.progetto("app", ProvaCura::direttiveLunghe());
+    ProvaCura::registri(banco, spostate, noveTolte());
+    Progetti& progetti = banco.avvia();
+    perdi(banco, sito + "/BREVANO.md", 1);
+    menu();
+
+    clicca("perdita:" + sito, "apriQuaderno");
+    clicca("direttive:" + app, "apri");
+    EXPECT_EQ(banco.finestre.applicazione.chiamate,
+              (std::vector<std::string>{"apriQuaderno " + sito, "apriQuaderno " + app}));
+
+    clicca("perdita:" + sito, "ripristina");
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(10));
+    EXPECT_TRUE(progetti.avvisi().empty());
+    clicca("archivio", "ok");
+    EXPECT_TRUE(progetti.spostate().empty());
+    clicca("tolte", "ok");
+    EXPECT_TRUE(progetti.tolte().empty());
+    EXPECT_EQ(riquadri(), (std::vector<std::string>{"direttive:" + app}));
+
+    perdi(banco, sito + "/BREVANO.md", 0);
+    EXPECT_EQ(riquadri(), (std::vector<std::string>{"perdita:" + sito, "direttive:" + app}));
+    clicca("perdita:" + sito, "vaBene");
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(0));
+    EXPECT_EQ(riquadri(), (std::vector<std::string>{"direttive:" + app}));
+}
+
+TEST_P(AvvisiCuraTest, WithoutTheApplicationTheOpenButtonsDoNothing) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(10));
+    banco.avvia();
+    perdi(banco, sito + "/BREVANO.md", 1);
+    menu(false);
+    clicca("perdita:" + sito, "apriQuaderno");
+    EXPECT_TRUE(banco.finestre.applicazione.chiamate.empty());
+}
+
+TEST_P(AvvisiCuraTest, AFailedRestoreKeepsTheNoticeAndTheMenuShowsWhy) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(10));
+    Progetti& progetti = banco.avvia();
+    perdi(banco, sito + "/BREVANO.md", 1);
+    MenuView& finestra = menu();
+    // The copy went (pruned by hand): nothing can be restored from it.
+    std::filesystem::remove(progetti.avvisi().at(sito).copia.percorso);
+
+    clicca("perdita:" + sito, "ripristina");
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(1));
+    EXPECT_EQ(riquadri(), (std::vector<std::string>{"perdita:" + sito}));
+    EXPECT_TRUE(finestra.findChild<QWidget*>(QStringLiteral("riquadroErrore"))->isVisible());
+    EXPECT_EQ(finestra.findChild<Scritta*>(QStringLiteral("testoErrore"))->text().toStdString(),
+              it() ? "Questa copia non si può leggere: il quaderno resta com'è."
+                   : "This copy cannot be read: the notebook stays as it is.");
+}
+
+TEST_P(AvvisiCuraTest, Picture) {
+    Prova::scrivi(Quaderno::percorsoGenerale(), quaderno(10));
+    banco.finestre.progetto("sito", quaderno(12));
+    banco.finestre.progetto("app", ProvaCura::direttiveLunghe());
+    ProvaCura::registri(banco, spostate, noveTolte());
+    Progetti& progetti = banco.avvia();
+    perdi(banco, progetti.generale().quaderno(), 1);
+    perdi(banco, progetti.elenco()[0].quaderno(), 0);
+    ProvaFinestre::salvaImmagini(menu(), it() ? "menu-avvisi" : "menu-avvisi-en");
+    ProvaFinestre::salvaImmagini(*vista(), it() ? "avvisi" : "avvisi-en");  // all of them
+    EXPECT_TRUE(vista()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, AvvisiCuraTest, testing::Bool(), ProvaSetup::nomeLingua);
+
+}  // namespace

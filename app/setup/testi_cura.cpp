@@ -1,0 +1,117 @@
+#include "app/setup/testi_cura.hpp"
+
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <map>
+
+#include "app/windows/numeri.hpp"
+#include "core/notebook/contesto.hpp"
+#include "core/notebook/lingua.hpp"
+
+namespace TestiCura {
+
+namespace {
+
+// The names in order of first appearance, joined with ", ".
+template <class Registro>
+std::string nomi(const std::vector<Registro>& registro) {
+    std::vector<std::string> visti;
+    for (const Registro& voce : registro) {
+        if (std::find(visti.begin(), visti.end(), voce.progetto) == visti.end())
+            visti.push_back(voce.progetto);
+    }
+    std::string risultato;
+    for (const std::string& nome : visti) risultato += (risultato.empty() ? "" : ", ") + nome;
+    return risultato;
+}
+
+}  // namespace
+
+std::string perdita(const Progetti::AvvisoPerdita& avviso, const std::string& nome) {
+    if (avviso.perdita.caso == Copie::Perdita::Caso::svuotato) {
+        return L("Il quaderno di " + nome + " si è svuotato.",
+                 "The " + nome + " notebook was emptied.");
+    }
+    const std::string perse = std::to_string(avviso.perdita.perse);
+    const std::string prima = std::to_string(avviso.perdita.prima);
+    return L(
+        "Il quaderno di " + nome + " ha perso " + perse + " righe su " + prima + " tutte insieme.",
+        "The " + nome + " notebook lost " + perse + " of its " + prima + " lines all at once.");
+}
+
+std::string archiviate(const std::vector<Progetti::Spostamento>& spostate) {
+    std::vector<std::string> ordine;
+    std::map<std::string, long long> totali;
+    for (const Progetti::Spostamento& s : spostate) {
+        auto [voce, nuova] = totali.try_emplace(s.progetto, 0);
+        if (nuova) ordine.push_back(s.progetto);
+        voce->second += static_cast<long long>(s.decisioni) + s.stato + s.dafare;
+    }
+    std::string voci;
+    for (const std::string& nome : ordine) {
+        const long long totale = totali[nome];
+        const std::string quante =
+            totale == 1 ? L("1 riga", "1 line") : std::to_string(totale) + L(" righe", " lines");
+        voci += (voci.empty() ? "" : ", ") + nome + " (" + quante + ")";
+    }
+    return L("Righe vecchie spostate nell'archivio: " + voci + ".",
+             "Old lines moved to the archive: " + voci + ".");
+}
+
+std::string tolte(const std::vector<Progetti::RigaTolta>& tolte) {
+    const std::string progetti = nomi(tolte);
+    if (tolte.size() == 1) {
+        return L("Tolta da «Chi ci lavora adesso» una riga vecchia (" + progetti + ").",
+                 "Removed an old line from «Working on it now» (" + progetti + ").");
+    }
+    const std::string n = std::to_string(tolte.size());
+    return L("Tolte da «Chi ci lavora adesso» " + n + " righe vecchie (" + progetti + ").",
+             "Removed " + n + " old lines from «Working on it now» (" + progetti + ").");
+}
+
+std::string dettaglioTolte(const std::vector<Progetti::RigaTolta>& tolte) {
+    std::string testo =
+        L("Avevano più di 24 ore: la chat aveva finito senza toglierle.",
+          "They were more than 24 hours old: the chat had finished without removing them.");
+    const std::size_t da = tolte.size() > 6 ? tolte.size() - 6 : 0;
+    for (std::size_t i = da; i < tolte.size(); ++i)
+        testo += "\n" + tolte[i].progetto + ": " + tolte[i].riga;
+    return testo;
+}
+
+std::string direttiveLungheBreve(std::size_t caratteri, const std::string& nome) {
+    const std::string quanti = numeroRaggruppato(static_cast<std::int64_t>(caratteri));
+    return L("Direttive di " + nome + " lunghe (" + quanti +
+                 " caratteri): accorciale, così all'AI arriva anche il resto del quaderno.",
+             nome + " directives are long (" + quanti +
+                 " characters): shorten them so your AI also gets the rest of the notebook.");
+}
+
+std::string direttiveLunghe(std::size_t caratteri, const std::string& nome) {
+    const std::string quanti = numeroRaggruppato(static_cast<std::int64_t>(caratteri));
+    const std::string tetto = numeroRaggruppato(static_cast<std::int64_t>(Quaderno::tetto));
+    return L("Le direttive di " + nome + " sono lunghe (" + quanti +
+                 " caratteri). All'inizio della chat l'AI riceve al massimo " + tetto +
+                 " caratteri, e le direttive vengono prima di tutto il resto: accorciale o togli "
+                 "quelle che non valgono più.",
+             "The " + nome + " directives are long (" + quanti +
+                 " characters). At the start of a chat your AI gets at most " + tetto +
+                 " characters, and directives come before everything else: shorten them or remove "
+                 "the ones that no "
+                 "longer apply.");
+}
+
+std::string data(Date::Istante istante) {
+    const QDateTime quando = QDateTime::fromSecsSinceEpoch(Date::secondi(istante));
+    if (Lingua::italiano()) {
+        return QLocale(QLocale::Italian, QLocale::Italy)
+            .toString(quando, QStringLiteral("d MMM yyyy, HH:mm"))
+            .toStdString();
+    }
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(quando, QStringLiteral("MMM d, yyyy 'at' h:mm AP"))
+        .toStdString();
+}
+
+}  // namespace TestiCura

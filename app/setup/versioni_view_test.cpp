@@ -1,0 +1,234 @@
+#include "app/setup/versioni_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "app/setup/prova_cura.hpp"
+#include "app/setup/testi_cura.hpp"
+#include "app/windows/componenti.hpp"
+
+namespace {
+
+using ProvaCura::perdi;
+using ProvaCura::quaderno;
+using ProvaFinestre::gira;
+
+class VersioniViewTest : public ProvaSetup::InLingua {
+  protected:
+    void TearDown() override {
+        vista_.reset();
+        InLingua::TearDown();
+    }
+
+    VersioniView& vista(const std::string& id,
+                        std::optional<std::vector<Copie::Copia>> fisse = std::nullopt) {
+        vista_ = std::make_unique<VersioniView>(
+            banco.ambiente(), id, [this] { ++chiusure; }, std::move(fisse));
+        vista_->show();
+        gira();
+        return *vista_;
+    }
+    template <class T = QWidget>
+    T* trova(const QString& nome) {
+        return vista_->findChild<T*>(nome);
+    }
+    bool visibile(const char* nome) {
+        QWidget* w = trova(QString::fromLatin1(nome));
+        return w != nullptr && w->isVisible();
+    }
+    QAbstractButton* riga(int i) {
+        return trova<QAbstractButton>(QStringLiteral("copia%1").arg(i));
+    }
+    std::string righe(int i) {
+        return riga(i)->findChild<QLabel*>(QStringLiteral("righe"))->text().toStdString();
+    }
+    // Which rows are highlighted as the selected copy.
+    std::vector<bool> selezione() {
+        std::vector<bool> scelte;
+        for (int i = 0; riga(i) != nullptr; ++i) scelte.push_back(riga(i)->isChecked());
+        return scelte;
+    }
+    std::string anteprima() {
+        return trova<QPlainTextEdit>(QStringLiteral("anteprima"))->toPlainText().toStdString();
+    }
+    void clicca(QAbstractButton* pulsante) {
+        QTest::mouseClick(pulsante, Qt::LeftButton);
+        gira();
+    }
+    // A project whose notebook went from 10 entries to `poi`, one change
+    // after the other: one copy per text, newest first.
+    std::string progetto(std::vector<int> poi) {
+        const std::string sito = banco.finestre.progetto("sito", quaderno(10));
+        banco.avvia();
+        for (int righe : poi) perdi(banco, sito + "/BREVANO.md", righe);
+        return sito;
+    }
+
+    ProvaSetup::Banco banco;
+    std::unique_ptr<VersioniView> vista_;
+    int chiusure = 0;
+};
+
+TEST(VersioniViewSelezione, PickedElseTheOneBeforeTheCurrent) {
+    auto copie = [](int n) {
+        std::vector<Copie::Copia> elenco;
+        for (int i = 0; i < n; ++i) elenco.push_back({"/c/" + std::to_string(i), {}, 1});
+        return elenco;
+    };
+    EXPECT_EQ(VersioniView::selezionata(copie(0), std::nullopt), std::nullopt);
+    EXPECT_EQ(VersioniView::selezionata(copie(1), std::nullopt), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), std::nullopt), 1u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/2"), 2u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/0"), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/9"), 1u);  // pruned meanwhile
+    EXPECT_EQ(VersioniView::selezionata(copie(1), "/c/9"), 0u);
+}
+
+TEST_P(VersioniViewTest, NoCopiesYet) {
+    const std::string sito = progetto({});
+    vista(sito, std::vector<Copie::Copia>{});
+    EXPECT_EQ(trova<QLabel>(QStringLiteral("titolo"))->text().toStdString(),
+              it() ? "Versioni precedenti · sito" : "Previous versions · sito");
+    EXPECT_EQ(trova<QLabel>(QStringLiteral("spiegazione"))->text().toStdString(),
+              it() ? "Brevano salva una copia del quaderno a ogni cambio e la tiene 30 giorni. La "
+                     "prima è il "
+                     "quaderno di adesso."
+                   : "Brevano saves a copy of the notebook at every change and keeps it for 30 "
+                     "days. The first "
+                     "one is the current notebook.");
+    EXPECT_TRUE(visibile("nessunaCopia"));
+    EXPECT_EQ(trova<QLabel>(QStringLiteral("nessunaCopia"))->text().toStdString(),
+              it() ? "Ancora nessuna copia." : "No copies yet.");
+    EXPECT_FALSE(visibile("corpo"));
+    EXPECT_FALSE(visibile("ripristina"));
+    EXPECT_TRUE(visibile("chiudi"));
+    EXPECT_EQ(vista_->size(), QSize(720, 520));
+    clicca(trova<QAbstractButton>(QStringLiteral("chiudi")));
+    EXPECT_EQ(chiusure, 1);
+}
+
+TEST_P(VersioniViewTest, OneCopyIsTheCurrentNotebookAndCannotBeRestored) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(1));
+    banco.avvia();
+    vista(sito);
+    EXPECT_FALSE(visibile("nessunaCopia"));
+    EXPECT_EQ(selezione(), std::vector<bool>{true});
+    // One entry line still takes the plural word here.
+    EXPECT_EQ(righe(0), it() ? "adesso · 1 righe" : "now · 1 lines");
+    EXPECT_EQ(anteprima(), quaderno(1));
+    EXPECT_FALSE(visibile("ripristina"));
+}
+
+TEST_P(VersioniViewTest, TheCopyBeforeTheCurrentIsSelectedAtFirst) {
+    const std::string sito = progetto({4, 0});
+    Progetti& progetti = banco.progetti();
+    const std::vector<Copie::Copia> copie = progetti.versioni(*progetti.progetto(sito));
+    ASSERT_EQ(copie.size(), 3u);
+    vista(sito);
+
+    EXPECT_EQ(selezione(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(riga(1)->findChild<QLabel*>(QStringLiteral("data"))->text().toStdString(),
+              TestiCura::data(copie[1].data));
+    EXPECT_EQ(righe(0), it() ? "adesso · 0 righe" : "now · 0 lines");
+    EXPECT_EQ(righe(1), it() ? "4 righe" : "4 lines");
+    EXPECT_EQ(righe(2), it() ? "10 righe" : "10 lines");
+    EXPECT_EQ(anteprima(), quaderno(4));
+    EXPECT_TRUE(visibile("ripristina"));
+    EXPECT_EQ(trova<QAbstractButton>(QStringLiteral("ripristina"))->text().toStdString(),
+              it() ? "Ripristina questa versione" : "Restore this version");
+
+    clicca(riga(0));
+    EXPECT_EQ(selezione(), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(visibile("ripristina"));
+    clicca(riga(2));
+    EXPECT_EQ(selezione(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(anteprima(), quaderno(10));
+    EXPECT_TRUE(visibile("ripristina"));
+
+    // The picked copy is pruned while the view is open: back to the default.
+    std::filesystem::remove(copie[2].percorso);
+    vista_->hide();
+    vista_->show();
+    gira();
+    EXPECT_EQ(selezione(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(anteprima(), quaderno(4));
+}
+
+TEST_P(VersioniViewTest, RestoreOnlyAfterTheQuestionThenClose) {
+    const std::string sito = progetto({4, 0});
+    Progetti& progetti = banco.progetti();
+    const std::vector<Copie::Copia> copie = progetti.versioni(*progetti.progetto(sito));
+    VersioniView& v = vista(sito);
+    clicca(riga(2));
+    DialoghiFinti& dialoghi = banco.finti().dialoghi;
+
+    dialoghi.pulsanti = {1};  // Cancel
+    clicca(trova<QAbstractButton>(QStringLiteral("ripristina")));
+    ASSERT_EQ(dialoghi.avvisi.size(), 1u);
+    const Avviso& domanda = dialoghi.avvisi[0];
+    const std::string data = TestiCura::data(copie[2].data);
+    EXPECT_EQ(domanda.titolo, it() ? "Rimettere la versione del " + data + "?"
+                                   : "Put back the version from " + data + "?");
+    EXPECT_EQ(
+        domanda.testo,
+        it() ? "Il quaderno di adesso resta fra le versioni precedenti: puoi tornarci quando vuoi."
+             : "The current notebook stays among the previous versions: you can go back to it "
+               "whenever you like.");
+    EXPECT_EQ(domanda.pulsanti, (it() ? std::vector<std::string>{"Ripristina", "Annulla"}
+                                      : std::vector<std::string>{"Restore", "Cancel"}));
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(0));
+    EXPECT_EQ(chiusure, 0);
+
+    dialoghi.pulsanti = {-1};  // the question closed without an answer
+    QTest::keyClick(&v, Qt::Key_Return);
+    gira();
+    EXPECT_EQ(dialoghi.avvisi.size(), 2u);
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(0));
+
+    // Return asks too; yes restores the picked copy and closes the view.
+    dialoghi.pulsanti = {0};
+    QTest::keyClick(&v, Qt::Key_Return);
+    gira();
+    EXPECT_EQ(dialoghi.avvisi.size(), 3u);
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(10));
+    EXPECT_EQ(chiusure, 1);
+    EXPECT_FALSE(progetti.errore());
+    // The replaced text stays among the copies, the restored one is the newest.
+    const std::vector<Copie::Copia> dopo = progetti.versioni(*progetti.progetto(sito));
+    EXPECT_EQ(dopo[0].testo(), quaderno(10));
+    EXPECT_EQ(dopo[1].testo(), quaderno(0));
+}
+
+TEST_P(VersioniViewTest, AnUnreadableCopyShowsNothingAndRestoresNothing) {
+    const std::string sito = progetto({4});
+    Progetti& progetti = banco.progetti();
+    const std::vector<Copie::Copia> copie = progetti.versioni(*progetti.progetto(sito));
+    Prova::scrivi(copie[1].percorso, "- una\n\xff\xfe rotta\n");
+    vista(sito);
+    EXPECT_EQ(righe(1), it() ? "0 righe" : "0 lines");
+    EXPECT_EQ(anteprima(), "");
+    ProvaFinestre::salvaImmagini(*vista_,
+                                 it() ? "versioni-illeggibile" : "versioni-illeggibile-en");
+
+    banco.finti().dialoghi.pulsanti = {0};
+    clicca(trova<QAbstractButton>(QStringLiteral("ripristina")));
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(4));
+    EXPECT_EQ(progetti.errore(), it() ? "Questa copia non si può leggere: il quaderno resta com'è."
+                                      : "This copy cannot be read: the notebook stays as it is.");
+    EXPECT_EQ(chiusure, 1);
+}
+
+TEST_P(VersioniViewTest, Picture) {
+    const std::string sito = progetto({12, 7, 0});
+    vista(sito);
+    ProvaFinestre::salvaImmagini(*vista_, it() ? "versioni" : "versioni-en");
+    EXPECT_TRUE(visibile("corpo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, VersioniViewTest, testing::Bool(), ProvaSetup::nomeLingua);
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The card of one notebook section in the notebook window: the section's
+// symbol, title, explanation and number of entries, every entry as a
+// selectable line, the note on a branch that is gone, the search hit
+// highlighted and, for the sections the user may extend by hand, a field
+// that adds one line through the model. It changes no existing line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/windows/ambiente.hpp"
+#include "app/windows/componenti.hpp"
+#include "app/windows/quaderno_view.hpp"
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class SchedaSezione : public Riquadro {
+    Q_OBJECT
+
+public:
+    // The card of `dati` in the notebook of the project `progetto` (an id).
+    SchedaSezione(Ambiente ambiente, std::string progetto, const DatiSezione& dati,
+                  QWidget* genitore = nullptr);
+
+    // Shows new data. Line rows are kept by index and the add field keeps
+    // its text.
+    void imposta(const DatiSezione& dati);
+
+    // Whether a section takes lines added by hand: all but "lavoro", "esiti"
+    // and "rami".
+    static bool conAggiunta(const std::string& sezione);
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    // One entry's row: a bullet, the text and the branch note.
+    struct Riga {
+        Riquadro* riquadro;
+        Scritta* testo;
+        Scritta* nota;
+    };
+
+    Riga creaRiga();
+    void aggiornaRighe();
+    void aggiornaPulsante();
+    // Adds the field's trimmed text as an entry; the field is emptied only
+    // once the line is written.
+    void aggiungi();
+
+    Ambiente ambiente_;
+    const std::string progetto_;
+    DatiSezione dati_;
+
+    Simbolo* simbolo_;
+    Scritta* titolo_;
+    Scritta* spiegazione_;
+    Scritta* numero_;
+    Scritta* vuota_;
+    QVBoxLayout* elencoRighe_;
+    std::vector<Riga> righe_;
+    Scritta* spiegazioneRami_;
+    QWidget* rigaAggiunta_;
+    QLineEdit* campo_;
+    QPushButton* aggiungi_;
+    Scritta* erroreAggiunta_;
+};
