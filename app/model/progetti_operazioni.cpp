@@ -74,17 +74,19 @@ void Progetti::spostaRegola(const RegoleGenerali::Proposta& proposta) {
         impostaErrore(std::nullopt);
     } catch (const RegoleGenerali::Errore& errore) {
         if (errore.caso() == RegoleGenerali::Errore::cambiato) {
-            impostaErrore(L("Il quaderno del progetto è cambiato mentre spostavo la regola: non ho "
-                            "toccato niente. Riprova.",
-                            "The project's notebook changed while I was moving the rule: I didn't "
-                            "touch anything. Try again."));
+            impostaErrore(
+                L("Il quaderno del progetto è cambiato mentre spostavo la regola: non ho "
+                  "toccato niente. Riprova.",
+                  "The project's notebook changed while I was moving the rule: I didn't "
+                  "touch anything. Try again."));
         } else {
-            std::string testo = L("Ho aggiunto la regola a quelle per tutti, ma il quaderno del "
-                                  "progetto è cambiato nel frattempo: lì c'è ancora. Toglila con "
-                                  "«Modifica il testo».",
-                                  "I added the rule to the rules for all, but the project's "
-                                  "notebook changed meanwhile: it is still there. Remove it with "
-                                  "«Edit text».");
+            std::string testo =
+                L("Ho aggiunto la regola a quelle per tutti, ma il quaderno del "
+                  "progetto è cambiato nel frattempo: lì c'è ancora. Toglila con "
+                  "«Modifica il testo».",
+                  "I added the rule to the rules for all, but the project's "
+                  "notebook changed meanwhile: it is still there. Remove it with "
+                  "«Edit text».");
             if (!errore.dettaglio().empty()) testo += " (" + errore.dettaglio() + ")";
             impostaErrore(testo);
         }
@@ -95,7 +97,8 @@ void Progetti::spostaRegola(const RegoleGenerali::Proposta& proposta) {
 }
 
 void Progetti::lasciaRegola(const RegoleGenerali::Proposta& proposta) {
-    std::vector<std::string> lasciate = preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
+    std::vector<std::string> lasciate =
+        preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
     if (std::find(lasciate.begin(), lasciate.end(), proposta.id()) == lasciate.end())
         lasciate.push_back(proposta.id());
     preferenze().imposta(chiaveLasciate, std::move(lasciate));

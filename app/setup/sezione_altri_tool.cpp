@@ -235,4 +235,3 @@ QIcon SezioneAltriTool::icona(const std::string& voceDesktop) {
     if (trovata.isNull() || trovata.pixmap(QSize(latoIcona, latoIcona)).isNull()) return {};
     return trovata;
 }
-

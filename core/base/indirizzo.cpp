@@ -36,14 +36,15 @@ bool ipv6(std::string_view host) {
 }  // namespace
 
 bool web(std::string_view testo) {
-    if (!Testo::utf8Valido(testo) ||
-        std::any_of(testo.begin(), testo.end(),
-                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }))
+    if (!Testo::utf8Valido(testo) || std::any_of(testo.begin(), testo.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+        }))
         return false;
     const std::size_t fineSchema = testo.find("://");
     if (fineSchema == std::string_view::npos) return false;
     const std::string_view schema = testo.substr(0, fineSchema);
-    if (!Testo::ugualiSenzaMaiuscole(schema, "http") && !Testo::ugualiSenzaMaiuscole(schema, "https"))
+    if (!Testo::ugualiSenzaMaiuscole(schema, "http") &&
+        !Testo::ugualiSenzaMaiuscole(schema, "https"))
         return false;
 
     std::string_view autorita = testo.substr(fineSchema + 3);
