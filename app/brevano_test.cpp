@@ -49,6 +49,8 @@ class Programma : public testing::Test {
         ambiente.insert("XDG_DATA_HOME", QString::fromStdString(casa / ".local/share"));
         ambiente.insert("XDG_CONFIG_HOME", QString::fromStdString(casa / ".config"));
         ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.percorso()));
+        // The showcase keeps its world folder after the run: inside the home.
+        ambiente.insert("TMPDIR", QString::fromStdString(casa.percorso()));
         ambiente.insert("BREVANO_LINGUA", "it");
         ambiente.insert("TZ", "Europe/Rome");
         ambiente.insert("QT_QPA_PLATFORM", "offscreen");

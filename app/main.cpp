@@ -35,9 +35,11 @@ namespace {
 // The model's refresh period.
 constexpr std::chrono::milliseconds periodo{2000};
 
-// The picture modes render off-screen unless told where.
+// The picture modes render off-screen unless told where, and print nothing,
+// not even Qt's own warnings.
 int serviPitture(const Modi::Scelta& scelta, int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication applicazione(argc, argv);
     if (scelta.modo == Modi::Modo::vetrina)
         Modi::vetrina(scelta.cartella);
@@ -51,6 +53,8 @@ int serviPitture(const Modi::Scelta& scelta, int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::vector<std::string> argomenti(argv, argv + argc);
     const Modi::Scelta scelta = Modi::scegli(argomenti);
+    // The showcase never opens the user's preferences.
+    if (scelta.modo == Modi::Modo::vetrina) return serviPitture(scelta, argc, argv);
     PreferenzeFile preferenze;
     if (Modi::migra(argomenti)) Migrazione::daFendro(preferenze);
 
@@ -59,9 +63,9 @@ int main(int argc, char** argv) {
             Modi::collega(scelta.agenti, Progetti::programmaHook(), preferenze,
                           std::chrono::system_clock::now(), std::cout);
             return 0;
-        case Modi::Modo::vetrina:
         case Modi::Modo::istantanea:
             return serviPitture(scelta, argc, argv);
+        case Modi::Modo::vetrina:
         case Modi::Modo::normale:
             break;
     }

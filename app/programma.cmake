@@ -13,13 +13,8 @@ target_compile_definitions(brevano_applicazione PRIVATE
   BREVANO_GUIDA_SORGENTE="${CMAKE_CURRENT_SOURCE_DIR}/resources/guida/index.html")
 
 add_executable(brevano ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(brevano PRIVATE brevano_applicazione)
-# The picture modes come from the showcase once it is built in.
-if(TARGET brevano_vetrina)
-  target_link_libraries(brevano PRIVATE brevano_vetrina)
-else()
-  target_sources(brevano PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/pitture_assenti.cpp)
-endif()
+# The picture modes come from the showcase.
+target_link_libraries(brevano PRIVATE brevano_applicazione brevano_vetrina)
 # From the build tree the agents are linked to the hook program built beside.
 add_dependencies(brevano brevano-hook)
 install(TARGETS brevano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
