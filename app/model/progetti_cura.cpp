@@ -52,12 +52,6 @@ Dati codifica(const std::vector<T>& registro) {
     return Dati{Json::scrivi(lista)};
 }
 
-std::optional<std::string> testoDi(const Json::Valore& oggetto, const char* chiave) {
-    auto membro = oggetto.find(chiave);
-    if (membro == oggetto.end() || !membro->is_string()) return std::nullopt;
-    return membro->get<std::string>();
-}
-
 std::optional<int> interoDi(const Json::Valore& oggetto, const char* chiave) {
     auto membro = oggetto.find(chiave);
     if (membro == oggetto.end() || !membro->is_number_integer()) return std::nullopt;
@@ -71,15 +65,15 @@ std::optional<Date::Istante> dataDi(const Json::Valore& oggetto, const char* chi
 }
 
 std::optional<Progetti::RigaTolta> decodifica(const Json::Valore& v, Progetti::RigaTolta*) {
-    auto progetto = testoDi(v, "progetto");
-    auto riga = testoDi(v, "riga");
+    auto progetto = Json::testo(v, "progetto");
+    auto riga = Json::testo(v, "riga");
     auto data = dataDi(v, "data");
     if (!progetto || !riga || !data) return std::nullopt;
     return Progetti::RigaTolta{*progetto, *riga, *data};
 }
 
 std::optional<Progetti::Spostamento> decodifica(const Json::Valore& v, Progetti::Spostamento*) {
-    auto progetto = testoDi(v, "progetto");
+    auto progetto = Json::testo(v, "progetto");
     auto decisioni = interoDi(v, "decisioni");
     auto stato = interoDi(v, "stato");
     auto dafare = interoDi(v, "dafare");

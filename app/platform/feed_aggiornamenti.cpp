@@ -27,20 +27,13 @@ std::optional<std::vector<int>> numeri(std::string_view versione) {
     }
 }
 
-// A string member of an object; nothing when missing or of another type.
-std::optional<std::string> testo(const Json::Valore& oggetto, const char* chiave) {
-    auto membro = oggetto.find(chiave);
-    if (membro == oggetto.end() || !membro->is_string()) return std::nullopt;
-    return membro->get<std::string>();
-}
-
 }  // namespace
 
 std::optional<Offerta> leggi(std::string_view testoFeed) {
     std::optional<Json::Valore> radice = Json::leggi(testoFeed);
     if (!radice || !radice->is_object()) return std::nullopt;
-    std::optional<std::string> versione = testo(*radice, "versione");
-    std::optional<std::string> pagina = testo(*radice, "pagina");
+    std::optional<std::string> versione = Json::testo(*radice, "versione");
+    std::optional<std::string> pagina = Json::testo(*radice, "pagina");
     if (!versione || !numeri(*versione) || !pagina || !indirizzoHttps(*pagina)) return std::nullopt;
     return Offerta{*versione, *pagina};
 }

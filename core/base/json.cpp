@@ -35,4 +35,11 @@ std::string scrivi(const Valore& valore, Formato formato) {
     return testo;
 }
 
+std::optional<std::string> testo(const Valore& oggetto, const char* chiave) {
+    if (!oggetto.is_object()) return std::nullopt;
+    auto membro = oggetto.find(chiave);
+    if (membro == oggetto.end() || !membro->is_string()) return std::nullopt;
+    return membro->get<std::string>();
+}
+
 }  // namespace Json

@@ -23,4 +23,8 @@ struct Formato {
 // with U+FFFD. Never throws.
 std::string scrivi(const Valore& valore, Formato formato = {});
 
+// The string member `chiave` of an object; nothing when the value is not an
+// object, or the member is missing or of another type.
+std::optional<std::string> testo(const Valore& oggetto, const char* chiave);
+
 }  // namespace Json

@@ -27,3 +27,11 @@ TEST(Json, WritesEveryVariant) {
 }
 
 }  // namespace
+
+TEST(Json, ReadsAStringMember) {
+    const Json::Valore oggetto = *Json::leggi(R"({"a":"testo","n":3})");
+    EXPECT_EQ(Json::testo(oggetto, "a"), "testo");
+    EXPECT_EQ(Json::testo(oggetto, "n"), std::nullopt);
+    EXPECT_EQ(Json::testo(oggetto, "manca"), std::nullopt);
+    EXPECT_EQ(Json::testo(*Json::leggi(R"(["a"])"), "a"), std::nullopt);
+}

@@ -117,13 +117,6 @@ bool progettoValido(const std::string& progetto) {
            !Collegati::dentro(percorso, cartella());
 }
 
-// The string member of a message, or nothing.
-std::optional<std::string> stringa(const Json::Valore& oggetto, const char* chiave) {
-    auto membro = oggetto.find(chiave);
-    if (membro == oggetto.end() || !membro->is_string()) return std::nullopt;
-    return membro->get<std::string>();
-}
-
 // The modification time of an entry.
 Date::Istante modificato(const struct stat& info) {
     return Date::Istante(std::chrono::duration_cast<Date::Istante::duration>(
@@ -288,8 +281,8 @@ std::string fontePannoro(const Json::Valore& fonte) {
     std::optional<std::string> ai;
     std::optional<Date::Istante> quando;
     if (fonte.is_object()) {
-        ai = stringa(fonte, "ai");
-        quando = data(stringa(fonte, "data"));
+        ai = Json::testo(fonte, "ai");
+        quando = data(Json::testo(fonte, "data"));
     } else if (fonte.is_string()) {
         ai = fonte.get<std::string>();
     }
@@ -361,10 +354,10 @@ Esito ricevi(const std::string& file, Date::Istante adesso) {
     if (!messaggio->is_object()) return butta();
 
     // 3-5: the fields, the cleaned text and the sender's pair.
-    std::optional<std::string> da = stringa(*messaggio, "da");
-    std::optional<std::string> tipo = stringa(*messaggio, "tipo");
-    std::optional<std::string> progetto = stringa(*messaggio, "progetto");
-    std::optional<std::string> testo = stringa(*messaggio, "testo");
+    std::optional<std::string> da = Json::testo(*messaggio, "da");
+    std::optional<std::string> tipo = Json::testo(*messaggio, "tipo");
+    std::optional<std::string> progetto = Json::testo(*messaggio, "progetto");
+    std::optional<std::string> testo = Json::testo(*messaggio, "testo");
     if (!da || !tipo || !progetto || !testo || !progettoValido(*progetto)) return butta();
     std::string pulito = pulisci(*testo);
     if (pulito.empty()) return butta();
@@ -387,7 +380,7 @@ Esito ricevi(const std::string& file, Date::Istante adesso) {
     if (!base) return inAttesa;
 
     // 10-11: the new text.
-    Date::Istante quando = data(stringa(*messaggio, "data")).value_or(adesso);
+    Date::Istante quando = data(Json::testo(*messaggio, "data")).value_or(adesso);
     std::string nuovo;
     if (decisione) {
         auto fonte = messaggio->find("fonte");
