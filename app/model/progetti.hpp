@@ -231,6 +231,9 @@ private:
 
     // Refresh: each step reads its files only when they changed since the
     // last call.
+    // Takes the preferences another process changed: the project list and
+    // the logs as stored now; the views read the rest again.
+    void riprendiPreferenze();
     void aggiornaLetture();
     void aggiornaCollegamenti();
     void riceviMessaggi();

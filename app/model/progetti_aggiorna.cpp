@@ -20,6 +20,7 @@ constexpr std::int64_t ogniPulizia = 1800;
 }  // namespace
 
 void Progetti::aggiorna() {
+    riprendiPreferenze();
     // Reload the notebooks whose files changed: projects, then the general
     // one. The list is reloaded in place and published once; the care works
     // on copies, since an observer may change the list meanwhile.
