@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <sys/prctl.h>
+
 #include <atomic>
+#include <csignal>
 
 namespace ProvaBus {
 
@@ -23,6 +26,8 @@ class BusPrivato {
         demone_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                               QStringLiteral("--print-address=1")});
         demone_.setStandardErrorFile(QProcess::nullDevice());
+        // Never left behind by a test that crashes.
+        demone_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         demone_.start();
         if (!demone_.waitForStarted() || !demone_.waitForReadyRead()) {
             ADD_FAILURE() << "dbus-daemon does not start";

@@ -69,8 +69,9 @@ void Vassoio::avvia() {
 
 void Vassoio::entraNelVassoio() {
     if (conVassoio()) return;
-    const bool visibile = finestra_->isVisible();
-    // Hides the window until it opens as the popup.
+    // Hides the window, as at a launch with a tray: the icon opens it now,
+    // as the popup. (Where the tray puts the new icon is not known yet, so
+    // the popup could not be placed at it.)
     finestra_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
     menuContestuale_ = std::make_unique<QMenu>();
@@ -88,8 +89,6 @@ void Vassoio::entraNelVassoio() {
                     alterna();
             });
     icona_->show();
-    // The menu the user was looking at stays in front, now at the icon.
-    if (visibile) mostra();
 }
 
 void Vassoio::mostra() {

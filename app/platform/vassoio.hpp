@@ -3,7 +3,8 @@
 // the pointer where the desktop does not tell where the icon is, as on
 // Wayland), kept inside the work area and hidden again when it loses focus.
 // Where the desktop has no tray, the menu window is a normal window instead,
-// shown at launch, until a tray comes: then the icon takes over. The icon's
+// shown at launch, until a tray comes: then the icon takes over and the
+// window becomes its popup. The icon's
 // context menu offers "Apri" and "Esci da Brevano".
 #pragma once
 
@@ -60,7 +61,7 @@ class Vassoio : public QObject {
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
   private:
-    // The icon, and the window turned into its popup.
+    // The icon, and the window turned into its popup (hidden).
     void entraNelVassoio();
     void alterna();
     // The window takes the menu's height for its width, within the work

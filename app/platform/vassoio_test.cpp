@@ -98,13 +98,15 @@ TEST(Vassoio, SenzaVassoioUnaFinestraFinchéUnVassoioArriva) {
     vassoio.mostra();
     EXPECT_TRUE(vassoio.finestra()->isVisible());
 
-    // The panel starts later: the icon comes, and the menu on screen moves
-    // into its popup.
+    // The panel starts later: the icon comes, and the window becomes its
+    // popup, hidden until the icon is clicked.
     QSignalSpy trovato(&cerca, &CercaVassoio::trovato);
     pannello.appare(true);
     ASSERT_TRUE(trovato.wait());
     EXPECT_TRUE(vassoio.conVassoio());
     EXPECT_TRUE(vassoio.finestra()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(vassoio.finestra()->isVisible());
+    vassoio.mostra();
     EXPECT_TRUE(vassoio.finestra()->isVisible());
     EXPECT_TRUE(vassoio.finestra()->isAncestorOf(menu));
 }
