@@ -159,11 +159,17 @@ std::vector<std::string> Progetti::cercaIniziale(const std::string& casa) {
 bool Progetti::ricarica(Progetto& progetto) {
     const std::string quaderno = progetto.quaderno();
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (impronta == progetto.impronta) return false;
+    const bool stesso = impronta == progetto.impronta;
+    // A read that failed is tried again at every call: the failure may have
+    // passed (no file descriptor left, an interrupted read) with the file
+    // untouched.
+    if (stesso && !progetto.illeggibile) return false;
+    File::Contenuto contenuto = File::leggi(quaderno);
+    const bool illeggibile = contenuto.stato == File::Stato::illeggibile;
+    if (stesso && illeggibile) return false;
     progetto.impronta = impronta;
     progetto.modificato = impronta ? std::optional(impronta->modificato) : std::nullopt;
-    File::Contenuto contenuto = File::leggi(quaderno);
-    progetto.illeggibile = contenuto.stato == File::Stato::illeggibile;
+    progetto.illeggibile = illeggibile;
     progetto.testo = std::move(contenuto.testo);
     return true;
 }

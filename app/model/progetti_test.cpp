@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
+#include "app/model/senza_descrittori.hpp"
 #include "core/base/prova.hpp"
 #include "core/notebook/lingua.hpp"
 
@@ -218,11 +219,33 @@ TEST_F(ProgettiTest, UnQuadernoIlleggibileNonEVuoto) {
     EXPECT_EQ(progetto.testo, "");
     EXPECT_EQ(progetto.modificato, finti.orologio.adesso());
 
+    // Still unreadable, the file untouched: read again, and nothing changed.
+    EXPECT_FALSE(Progetti::ricarica(progetto));
+    EXPECT_TRUE(progetto.illeggibile);
+
     std::filesystem::remove(cartella + "/BREVANO.md");
     ASSERT_EQ(mkfifo((cartella + "/BREVANO.md").c_str(), 0600), 0);
     EXPECT_TRUE(Progetti::ricarica(progetto));  // returns at once
     EXPECT_TRUE(progetto.illeggibile);
     EXPECT_TRUE(progetto.esiste());
+}
+
+TEST_F(ProgettiTest, UnaLetturaFallitaUnaVoltaSiRiprova) {
+    const std::string cartella = casa / "p";
+    scrivi(cartella + "/BREVANO.md", "# uno\n");
+    Progetto progetto;
+    progetto.cartella = cartella;
+    {
+        SenzaDescrittori nessuno;
+        EXPECT_TRUE(Progetti::ricarica(progetto));
+    }
+    EXPECT_TRUE(progetto.illeggibile);
+
+    // The same file, readable now.
+    EXPECT_TRUE(Progetti::ricarica(progetto));
+    EXPECT_FALSE(progetto.illeggibile);
+    EXPECT_EQ(progetto.testo, "# uno\n");
+    EXPECT_FALSE(Progetti::ricarica(progetto));
 }
 
 TEST_F(ProgettiTest, ValoriDerivatiDelProgetto) {
