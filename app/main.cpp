@@ -16,7 +16,6 @@
 #include "app/model/progetti.hpp"
 #include "app/modi.hpp"
 #include "app/platform/aggiornamenti.hpp"
-#include "app/platform/cerca_vassoio.hpp"
 #include "app/platform/desktop_qt.hpp"
 #include "app/platform/dialoghi_qt.hpp"
 #include "app/platform/istanza_unica.hpp"
@@ -102,8 +101,7 @@ int main(int argc, char** argv) {
     CuraFinestre::metti(*menu, delegato.ambiente());
 
     EtichettaBarra etichetta(segnale, aggiornamenti);
-    CercaVassoio cerca;
-    Vassoio vassoio(menu, etichetta.icona(), etichetta.suggerimento(), cerca);
+    Vassoio vassoio(menu, etichetta.icona(), etichetta.suggerimento());
     QObject::connect(&etichetta, &EtichettaBarra::cambiata, &vassoio, [&] {
         vassoio.impostaIcona(etichetta.icona());
         vassoio.impostaSuggerimento(etichetta.suggerimento());

@@ -150,3 +150,10 @@ if [ -x "$modello" ]; then
     echo
     "$modello"
 fi
+
+# Agents' writes racing the application's own rewrites: nothing may be lost.
+stress=$(dirname "$hook")/../bench/scritture_stress
+if [ -x "$stress" ]; then
+    echo
+    "$stress" "${STRESS_SECONDI:-20}"
+fi

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "core/base/file.hpp"
 #include "core/notebook/archivio.hpp"
 
 std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
@@ -21,19 +20,10 @@ std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
         // files are read shows as a new fingerprint at the next search.
         std::optional<Impronta> impronta = Impronta::di(quaderno);
         std::optional<Impronta> archivio = Impronta::di(Archivio::percorso(quaderno));
-        if (impronta != tenuto.quaderno || archivio != tenuto.archivio || tenuto.riprova) {
+        if (impronta != tenuto.quaderno || archivio != tenuto.archivio) {
             tenuto.quaderno = std::move(impronta);
             tenuto.archivio = std::move(archivio);
-            File::Contenuto testo = File::leggi(quaderno);
-            File::Contenuto testoArchivio = File::leggi(Archivio::percorso(quaderno));
-            tenuto.riprova = testo.stato == File::Stato::illeggibile ||
-                             testoArchivio.stato == File::Stato::illeggibile;
-            tenuto.preparato.reset();
-            if (testo.letto())
-                tenuto.preparato = Ricerca::prepara(
-                    quaderno, testo.testo,
-                    testoArchivio.letto() ? std::optional<std::string_view>(testoArchivio.testo)
-                                          : std::nullopt);
+            tenuto.preparato = tenuto.quaderno ? Ricerca::prepara(quaderno) : std::nullopt;
         }
         if (tenuto.preparato) Ricerca::cercaIn(*tenuto.preparato, parti, risultati, massimo);
     }

@@ -1,14 +1,18 @@
 #include "core/base/file.hpp"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
@@ -28,8 +32,11 @@ struct Descrittore {
     ~Descrittore() {
         if (fd >= 0) close(fd);
     }
-    Descrittore(const Descrittore&) = delete;
-    Descrittore& operator=(const Descrittore&) = delete;
+    Descrittore(Descrittore&& altro) noexcept : fd(std::exchange(altro.fd, -1)) {}
+    Descrittore& operator=(Descrittore&& altro) noexcept {
+        std::swap(fd, altro.fd);
+        return *this;
+    }
 };
 
 // A path holding NUL names no file: the system would read it cut short.
@@ -74,36 +81,227 @@ std::string destinazione(const std::string& percorso) {
     return attuale;
 }
 
-// A new temporary file beside `percorso`, filled with the text and closed.
-std::string scriviProvvisorio(const std::string& percorso, std::string_view testo,
-                              Sincronia sincronia, mode_t modo) {
-    std::string provvisorio = Percorsi::unisci(Percorsi::cartellaDi(percorso),
-                                               "." + Percorsi::nome(percorso) + ".XXXXXX");
-    Descrittore fd(mkostemp(provvisorio.data(), O_CLOEXEC));
-    if (fd.fd < 0) errore("cannot create a temporary file for", percorso);
-    bool fatto = fchmod(fd.fd, modo) == 0 && scriviTutto(fd.fd, testo) &&
-                 (sincronia == Sincronia::no || fsync(fd.fd) == 0);
-    if (!fatto) {
-        int salvato = errno;
-        unlink(provvisorio.c_str());
-        errno = salvato;
-        errore("cannot write", percorso);
+// Flags of renameat2(), for C libraries that do not name them.
+#ifndef RENAME_EXCHANGE
+#define RENAME_NOREPLACE (1 << 0)
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
+// renameat2() through the system call, which every C library can make.
+int rinomina(const std::string& da, const std::string& a, unsigned flag) {
+    return static_cast<int>(
+        syscall(SYS_renameat2, AT_FDCWD, da.c_str(), AT_FDCWD, a.c_str(), flag));
+}
+
+// Whether renameat2() failed because the file system or the kernel does not
+// offer the flag asked for: the caller then falls back to a plain rename.
+bool rifiutato(int errore) {
+    return errore == EINVAL || errore == ENOSYS || errore == ENOTSUP || errore == EOPNOTSUPP ||
+           errore == EXDEV;
+}
+
+// Our temporary files are named "." + the target's name + marcaProvvisorio +
+// six letters or digits.
+constexpr std::string_view marcaProvvisorio = ".brevano-";
+constexpr std::string_view alfabeto =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t lettereCasuali = 6;
+
+// Whether a name is exactly one of our temporary files' names.
+bool nomeProvvisorio(std::string_view nome) {
+    const std::size_t coda = marcaProvvisorio.size() + lettereCasuali;
+    if (nome.size() < 2 + coda || nome[0] != '.') return false;
+    std::string_view fine = nome.substr(nome.size() - coda);
+    if (!fine.starts_with(marcaProvvisorio)) return false;
+    fine.remove_prefix(marcaProvvisorio.size());
+    return fine.find_first_not_of(alfabeto) == std::string_view::npos;
+}
+
+// The new text of a write, in a file of its own beside the target.
+struct Provvisorio {
+    Descrittore fd{-1};
+    std::string nome;  // empty while the file has no name
+    ~Provvisorio() {
+        if (!nome.empty()) unlink(nome.c_str());
     }
-    if (close(fd.fd) != 0) {
-        fd.fd = -1;
-        int salvato = errno;
-        unlink(provvisorio.c_str());
-        errno = salvato;
-        errore("cannot write", percorso);
+    // The file now lies at another name, or is gone: not ours to remove.
+    void lascia() { nome.clear(); }
+};
+
+// Writes the text, sets the mode and syncs when asked.
+bool riempi(int fd, std::string_view testo, Sincronia sincronia, mode_t modo) {
+    return fchmod(fd, modo) == 0 && scriviTutto(fd, testo) &&
+           (sincronia == Sincronia::no || fsync(fd) == 0);
+}
+
+// Gives the unnamed file `fd` the name `nome`: fails with EEXIST when the
+// name is taken.
+bool collega(int fd, const std::string& nome) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, nome.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    // Without /proc: allowed to privileged processes, and on recent kernels.
+    return linkat(fd, "", AT_FDCWD, nome.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A file in `cartella` without a name (O_TMPFILE), holding the text; -1
+// where the file system does not make such files or the text cannot be
+// written there.
+int senzaNome(const std::string& cartella, std::string_view testo, Sincronia sincronia,
+              mode_t modo) {
+    int fd = open(cartella.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, modo);
+    if (fd < 0) return -1;
+    if (!riempi(fd, testo, sincronia, modo)) {
+        close(fd);
+        return -1;
     }
-    fd.fd = -1;
-    return provvisorio;
+    return fd;
+}
+
+// The new text of `percorso` under a temporary name beside it, written,
+// with its mode and synced when asked. The text is written unnamed where
+// the file system allows it and named only once complete, so a process
+// killed while writing leaves nothing behind.
+void scriviProvvisorio(Provvisorio& provvisorio, const std::string& percorso,
+                       std::string_view testo, Sincronia sincronia, mode_t modo) {
+    const std::string cartella = Percorsi::cartellaDi(percorso);
+    const std::string radice =
+        Percorsi::unisci(cartella, "." + Percorsi::nome(percorso) + std::string(marcaProvvisorio));
+    if (int fd = senzaNome(cartella, testo, sincronia, modo); fd >= 0) {
+        provvisorio.fd.fd = fd;
+        std::random_device casuale;
+        std::uniform_int_distribution<std::size_t> lettera(0, alfabeto.size() - 1);
+        for (int prova = 0; prova < 100; ++prova) {
+            std::string nome = radice;
+            for (std::size_t i = 0; i < lettereCasuali; ++i) nome += alfabeto[lettera(casuale)];
+            if (collega(fd, nome)) {
+                provvisorio.nome = std::move(nome);
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        close(fd);
+        provvisorio.fd.fd = -1;
+    }
+    std::string nome = radice + std::string(lettereCasuali, 'X');
+    provvisorio.fd.fd = mkostemp(nome.data(), O_CLOEXEC);
+    if (provvisorio.fd.fd < 0) errore("cannot create a temporary file for", percorso);
+    provvisorio.nome = std::move(nome);
+    if (!riempi(provvisorio.fd.fd, testo, sincronia, modo)) errore("cannot write", percorso);
 }
 
 // Makes a rename or link in `cartella` durable.
 void sincronizzaCartella(const std::string& cartella) {
     Descrittore fd(open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.fd >= 0) fsync(fd.fd);
+}
+
+// A file as a write found it: what is there, and for a regular file its
+// identity, size and times, its bytes and an open descriptor.
+struct Fotografia {
+    enum class Cosa { nulla, file, altro } cosa = Cosa::altro;
+    struct stat info {};
+    std::string byte;
+    Descrittore fd{-1};
+};
+
+// What lies at `percorso` now (a symbolic link counts as something else).
+Fotografia fotografa(const std::string& percorso) {
+    Fotografia foto;
+    Descrittore fd(
+        open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0) {
+        if (errno == ENOENT) foto.cosa = Fotografia::Cosa::nulla;
+        return foto;
+    }
+    if (fstat(fd.fd, &foto.info) != 0 || !S_ISREG(foto.info.st_mode) ||
+        static_cast<std::size_t>(foto.info.st_size) > tettoLettura)
+        return foto;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = read(fd.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return foto;
+        if (n == 0) break;
+        foto.byte.append(buffer, static_cast<std::size_t>(n));
+        if (foto.byte.size() > tettoLettura) return foto;
+    }
+    foto.cosa = Fotografia::Cosa::file;
+    foto.fd = std::move(fd);
+    return foto;
+}
+
+bool stessoIstante(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether nobody wrote to the file since `prima` was taken: same file, same
+// size and modification time.
+bool intatto(const struct stat& prima, const struct stat& dopo) {
+    return prima.st_dev == dopo.st_dev && prima.st_ino == dopo.st_ino &&
+           prima.st_size == dopo.st_size && stessoIstante(prima.st_mtim, dopo.st_mtim);
+}
+
+// Whether the file at `percorso` is the one open as `fd`.
+bool eQuello(const std::string& percorso, int fd) {
+    struct stat nome, aperto;
+    return lstat(percorso.c_str(), &nome) == 0 && fstat(fd, &aperto) == 0 &&
+           nome.st_dev == aperto.st_dev && nome.st_ino == aperto.st_ino;
+}
+
+// After an exchange that displaced something else than expected: trades the
+// names back, so that the displaced file returns to `bersaglio` and our text
+// goes with the temporary name. When another program replaced our text
+// meanwhile, its file stays: what we displaced is older than it.
+void rimetti(Provvisorio& nuovo, const std::string& bersaglio) {
+    if (!eQuello(bersaglio, nuovo.fd.fd)) return;
+    if (rinomina(nuovo.nome, bersaglio, RENAME_EXCHANGE) != 0) {
+        if (rename(nuovo.nome.c_str(), bersaglio.c_str()) == 0) nuovo.lascia();
+        return;
+    }
+    // Replaced in the instant before the trade: that newer file goes back.
+    if (!eQuello(nuovo.nome, nuovo.fd.fd)) rinomina(nuovo.nome, bersaglio, RENAME_EXCHANGE);
+}
+
+// Replaces `bersaglio`, found as `prima`, with the new text, unless the file
+// that the replacement displaces is not exactly `prima`: then that file is
+// put back and the answer is false. An exchange of the two names puts our
+// text in place and leaves the displaced file at the temporary name, to be
+// checked there; where the file system cannot exchange, a plain rename.
+bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotografia& prima) {
+    if (prima.cosa == Fotografia::Cosa::nulla) {
+        if (rinomina(nuovo.nome, bersaglio, RENAME_NOREPLACE) == 0) {
+            nuovo.lascia();
+            return true;
+        }
+        if (errno == EEXIST) return false;  // created meanwhile: left as it is
+        if (!rifiutato(errno)) errore("cannot replace", bersaglio);
+    } else if (prima.cosa == Fotografia::Cosa::file) {
+        // Written since it was taken: given up before anything moves.
+        struct stat ora;
+        if (lstat(bersaglio.c_str(), &ora) != 0 || !intatto(prima.info, ora)) return false;
+        if (rinomina(nuovo.nome, bersaglio, RENAME_EXCHANGE) == 0) {
+            // Our text is visible from here on: the quick check by attributes
+            // first, so that a file written meanwhile goes back at once.
+            bool uguale = lstat(nuovo.nome.c_str(), &ora) == 0 && intatto(prima.info, ora);
+            Fotografia spostato;
+            if (uguale) {
+                spostato = fotografa(nuovo.nome);
+                uguale = spostato.cosa == Fotografia::Cosa::file &&
+                         intatto(prima.info, spostato.info) && spostato.byte == prima.byte;
+            }
+            // A program that held the old file open may have written to it
+            // while it was read.
+            uguale = uguale && fstat(spostato.fd.fd, &ora) == 0 && intatto(spostato.info, ora) &&
+                     stessoIstante(spostato.info.st_ctim, ora.st_ctim);
+            if (!uguale) rimetti(nuovo, bersaglio);
+            return uguale;  // the displaced file goes with the temporary name
+        }
+        if (!rifiutato(errno)) errore("cannot replace", bersaglio);
+    }
+    if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore("cannot replace", bersaglio);
+    nuovo.lascia();
+    return true;
 }
 
 }  // namespace
@@ -162,21 +360,23 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, Sincronia sincronia, mode_t modoNuovo) {
     rifiutaNul(percorso);
     std::string bersaglio = destinazione(percorso);
+    const std::string cartella = Percorsi::cartellaDi(bersaglio);
+    togliProvvisoriVecchi(cartella, std::time(nullptr));
     mode_t modo = modoNuovo;
     struct stat info;
     if (stat(bersaglio.c_str(), &info) == 0) modo = info.st_mode & 07777;
-    std::string provvisorio = scriviProvvisorio(bersaglio, testo, sincronia, modo);
-    if (valido && !valido()) {
-        unlink(provvisorio.c_str());
-        return false;
+    Provvisorio nuovo;
+    scriviProvvisorio(nuovo, bersaglio, testo, sincronia, modo);
+    if (!valido) {
+        if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore("cannot replace", bersaglio);
+        nuovo.lascia();
+    } else {
+        // Taken before `valido` reads the file: the replacement must displace
+        // exactly this, else a write made after the comparison would be lost.
+        Fotografia prima = fotografa(bersaglio);
+        if (!valido() || !sostituisci(nuovo, bersaglio, prima)) return false;
     }
-    if (rename(provvisorio.c_str(), bersaglio.c_str()) != 0) {
-        int salvato = errno;
-        unlink(provvisorio.c_str());
-        errno = salvato;
-        errore("cannot replace", bersaglio);
-    }
-    if (sincronia == Sincronia::si) sincronizzaCartella(Percorsi::cartellaDi(bersaglio));
+    if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
     return true;
 }
 
@@ -184,11 +384,22 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
                          mode_t modo) {
     rifiutaNul(percorso);
     if (esiste(percorso)) return false;
-    std::string provvisorio = scriviProvvisorio(percorso, testo, sincronia, modo);
-    // link() fails with EEXIST instead of replacing what another process made meanwhile.
-    int esito = link(provvisorio.c_str(), percorso.c_str());
+    const std::string cartella = Percorsi::cartellaDi(percorso);
+    togliProvvisoriVecchi(cartella, std::time(nullptr));
+    // An unnamed file linked at the path: fails with EEXIST instead of
+    // replacing what another process made meanwhile, and leaves no
+    // temporary name behind.
+    if (Descrittore fd(senzaNome(cartella, testo, sincronia, modo)); fd.fd >= 0) {
+        if (collega(fd.fd, percorso)) {
+            if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+    }
+    Provvisorio provvisorio;
+    scriviProvvisorio(provvisorio, percorso, testo, sincronia, modo);
+    int esito = link(provvisorio.nome.c_str(), percorso.c_str());
     int salvato = errno;
-    unlink(provvisorio.c_str());
     if (esito != 0) {
         if (salvato == EEXIST) return false;
         if (salvato != EPERM && salvato != ENOTSUP && salvato != EOPNOTSUPP) {
@@ -208,8 +419,24 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
             errore("cannot write", percorso);
         }
     }
-    if (sincronia == Sincronia::si) sincronizzaCartella(Percorsi::cartellaDi(percorso));
+    if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
     return true;
+}
+
+void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso) {
+    if (conNul(cartella)) return;
+    DIR* elenco = opendir(cartella.c_str());
+    if (!elenco) return;
+    const int fd = dirfd(elenco);
+    const std::time_t limite = adesso - 60;
+    while (dirent* voce = readdir(elenco)) {
+        if (!nomeProvvisorio(voce->d_name)) continue;
+        struct stat info;
+        if (fstatat(fd, voce->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == geteuid() && info.st_mtime < limite && info.st_ctime < limite)
+            unlinkat(fd, voce->d_name, 0);
+    }
+    closedir(elenco);
 }
 
 void accoda(const std::string& percorso, std::string_view testo) {

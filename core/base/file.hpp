@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,27 +37,42 @@ std::optional<std::string> testo(const std::string& percorso, std::size_t tetto 
 
 enum class Sincronia { no, si };
 
-// Replaces the file atomically: a unique temporary file in the same folder,
+// Replaces the file atomically: the text goes to a temporary file in the
+// same folder (unnamed until complete where the file system allows it),
 // fsync when asked, rename onto the target. Through a symbolic link the
 // link's target is replaced. An existing file keeps its mode; a new one gets
-// `modoNuovo`. Throws std::system_error.
+// `modoNuovo`. Our temporary files left in the folder by a process that died
+// mid-write go first (togliProvvisoriVecchi). Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
             Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
 
-// As scrivi, but asks `valido` right before the rename, once the new text is
-// complete beside the target: false leaves the file untouched and returns
-// false. Narrows the window in which a change made by another program
-// meanwhile would be overwritten to the rename itself.
+// As scrivi, but only over the file that `valido` approves, and never over a
+// write made by another program after that: the file is taken as it is
+// (identity, size, time, bytes), then `valido` is asked, once the new text
+// is complete beside the target; false leaves the file untouched and returns
+// false. The new text then trades places with the file (renameat2 with
+// RENAME_EXCHANGE), and when the file it displaced is not exactly the one
+// taken (replaced, written to in place, or written to through a descriptor
+// held open across the exchange) the two trade back and the answer is false,
+// as when `valido` refuses. A missing file is created only while nothing is
+// there. Where the file system cannot exchange names, a plain rename.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, Sincronia sincronia = Sincronia::no,
               mode_t modoNuovo = 0644);
 
 // Creates the file with the whole text only when nothing is at the path: the
-// text goes to a temporary file first, so a failure never leaves a cut-short
-// file behind. Returns false when something already exists there (left
-// untouched). Throws std::system_error on other failures.
+// text goes to a temporary file first (unnamed where the file system allows
+// it), so a failure never leaves a cut-short file behind. Returns false when
+// something already exists there (left untouched). Throws std::system_error
+// on other failures.
 bool creaSenzaSostituire(const std::string& percorso, std::string_view testo,
                          Sincronia sincronia = Sincronia::no, mode_t modo = 0644);
+
+// Removes the temporary files of our writes that a process killed mid-write
+// left in `cartella`: names "." + a file's name + ".brevano-" + six letters
+// or digits, regular files of this user, neither modified nor changed for a
+// minute before `adesso`. Nothing else is ever removed.
+void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso);
 
 // Appends to an existing file and fsyncs it; a short write throws.
 void accoda(const std::string& percorso, std::string_view testo);

@@ -1,13 +1,19 @@
 #include "core/base/file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <vector>
 
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 
 namespace {
 
@@ -15,6 +21,20 @@ mode_t modo(const std::string& percorso) {
     struct stat info;
     stat(percorso.c_str(), &info);
     return info.st_mode & 07777;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> nomi(const std::string& cartella) {
+    std::vector<std::string> risultato;
+    for (const auto& voce : std::filesystem::directory_iterator(cartella))
+        risultato.push_back(voce.path().filename().string());
+    std::sort(risultato.begin(), risultato.end());
+    return risultato;
+}
+
+// Appends through a descriptor, as an agent adding a line does.
+void accodaCome(int fd, const std::string& testo) {
+    ASSERT_EQ(write(fd, testo.data(), testo.size()), static_cast<ssize_t>(testo.size()));
 }
 
 TEST(File, ReadTellsMissingFromUnreadable) {
@@ -49,6 +69,11 @@ TEST(File, WriteReplacesAtomicallyKeepingTheModeAndTheLink) {
     EXPECT_STREQ(bersaglio, "vero.json");  // the link is still a link
     EXPECT_EQ(modo(c / "vero.json"), 0600u);
 
+    EXPECT_TRUE(File::scriviSe(c / "link.json", "{\"a\":2}", [] { return true; }));
+    EXPECT_EQ(Prova::leggi(c / "vero.json"), "{\"a\":2}");
+    EXPECT_EQ(readlink((c / "link.json").c_str(), bersaglio, sizeof bersaglio - 1), 9);
+    EXPECT_EQ(modo(c / "vero.json"), 0600u);
+
     File::scrivi(c / "nuovo.md", "x", File::Sincronia::no, 0640);
     EXPECT_EQ(modo(c / "nuovo.md"), 0640u);
     EXPECT_THROW(File::scrivi(c / "manca/x.md", "x"), std::system_error);
@@ -64,10 +89,137 @@ TEST(File, ConditionalWriteLeavesTheFileWhenTheConditionFails) {
     EXPECT_EQ(Prova::leggi(c / "a.json"), "cambiato da altri");
     EXPECT_TRUE(File::scriviSe(c / "a.json", "nuovo", [] { return true; }));
     EXPECT_EQ(Prova::leggi(c / "a.json"), "nuovo");
-    int file = 0;
-    for (const auto& voce : std::filesystem::directory_iterator(c.percorso()))
-        file += voce.is_regular_file();
-    EXPECT_EQ(file, 1);  // no temporary file left behind
+    EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"a.json"});  // no temporary file left
+}
+
+// An agent's write that lands after the comparison, right before our text
+// would replace the file, is kept: the write gives up as when the comparison
+// fails, for the caller to try again.
+TEST(File, ConditionalWriteKeepsAWriteLandingAfterTheComparison) {
+    const std::string vecchio = "# Quaderno\n- riga uno\n";
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string& file)> scrive;
+        std::string dopo;
+    };
+    const std::vector<Caso> casi = {
+        {"appends in place",
+         [](const std::string& file) {
+             int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+             accodaCome(fd, "- riga due\n");
+             close(fd);
+         },
+         vecchio + "- riga due\n"},
+        {"renames its own file over it",
+         [](const std::string& file) {
+             Prova::scrivi(file + ".agente", "# Quaderno\n- riga nuova\n");
+             rename((file + ".agente").c_str(), file.c_str());
+         },
+         "# Quaderno\n- riga nuova\n"},
+        {"rewrites it in place, same size and time",
+         [](const std::string& file) {
+             struct stat prima;
+             stat(file.c_str(), &prima);
+             int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+             accodaCome(fd, "# Quaderno\n- riga UNO\n");
+             const timespec tempi[2] = {prima.st_atim, prima.st_mtim};
+             futimens(fd, tempi);
+             close(fd);
+         },
+         "# Quaderno\n- riga UNO\n"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Prova::Cartella c;
+        const std::string file = c / "BREVANO.md";
+        Prova::scrivi(file, vecchio);
+        EXPECT_FALSE(File::scriviSe(
+            file, "# Quaderno\n",
+            [&] {
+                bool uguale = Prova::leggi(file) == vecchio;
+                caso.scrive(file);
+                return uguale;
+            },
+            File::Sincronia::si));
+        EXPECT_EQ(Prova::leggi(file), caso.dopo);
+        EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
+    }
+}
+
+// An agent that opened the notebook before our text took its place, and
+// writes through that descriptor once it has: its file goes back in place.
+TEST(File, ConditionalWriteKeepsAWriteToTheDisplacedFile) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    Prova::scrivi(file, "- uno\n");
+    chmod(file.c_str(), 0640);
+    int agente = open(file.c_str(), O_WRONLY | O_APPEND);
+    bool scritto = false;
+    Prova::primaDiAprire() = [&](const char* percorso) {
+        // The first look at the displaced file, under our temporary name.
+        if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
+        accodaCome(agente, "- due\n");
+        scritto = true;
+    };
+    EXPECT_FALSE(File::scriviSe(file, "", [] { return true; }));
+    Prova::primaDiAprire() = nullptr;
+    close(agente);
+    EXPECT_TRUE(scritto);
+    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
+    EXPECT_EQ(modo(file), 0640u);
+    EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
+
+    EXPECT_TRUE(File::scriviSe(file, "- tre\n", [] { return true; }));  // untouched: replaced
+    EXPECT_EQ(Prova::leggi(file), "- tre\n");
+    EXPECT_EQ(modo(file), 0640u);
+}
+
+TEST(File, ConditionalWriteOfAMissingFileLeavesOneCreatedMeanwhile) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    EXPECT_FALSE(File::scriviSe(file, "nostro", [&] {
+        bool manca = !File::esiste(file);
+        Prova::scrivi(file, "dell'agente");
+        return manca;
+    }));
+    EXPECT_EQ(Prova::leggi(file), "dell'agente");
+    std::filesystem::remove(file);
+    EXPECT_TRUE(File::scriviSe(file, "nostro", [&] { return !File::esiste(file); }));
+    EXPECT_EQ(Prova::leggi(file), "nostro");
+    EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
+}
+
+// Only our own temporary files, left for a minute, are removed.
+TEST(File, StaleTemporaryFilesOfOursAreRemoved) {
+    Prova::Cartella c;
+    const std::vector<std::string> nostri = {".BREVANO.md.brevano-Ab3xY9",
+                                             ".config.json.brevano-000000"};
+    const std::vector<std::string> altrui = {
+        ".BREVANO.md.brevano-Ab3xY",    // five letters
+        ".BREVANO.md.brevano-Ab3xY9z",  // seven
+        ".BREVANO.md.brevano-Ab3-Y9",   // not a letter or digit
+        "BREVANO.md.brevano-Ab3xY9",    // no leading dot
+        "..brevano-Ab3xY9",             // no file's name
+        ".BREVANO.md.Ab3xY9",           // another program's pattern
+        ".BREVANO.md.brevano-Ab3xY9.swp",
+        "BREVANO.md",
+    };
+    for (const std::string& nome : nostri) Prova::scrivi(c / nome, "x");
+    for (const std::string& nome : altrui) Prova::scrivi(c / nome, "x");
+    mkdir((c / ".cartella.brevano-Ab3xY9").c_str(), 0755);
+    symlink("BREVANO.md", (c / ".link.md.brevano-Ab3xY9").c_str());
+
+    const std::time_t adesso = std::time(nullptr);
+    File::togliProvvisoriVecchi(c.percorso(), adesso + 30);  // too recent
+    EXPECT_EQ(nomi(c.percorso()).size(), nostri.size() + altrui.size() + 2);
+
+    File::togliProvvisoriVecchi(c.percorso(), adesso + 120);
+    std::vector<std::string> restano = altrui;
+    restano.push_back(".cartella.brevano-Ab3xY9");
+    restano.push_back(".link.md.brevano-Ab3xY9");
+    std::sort(restano.begin(), restano.end());
+    EXPECT_EQ(nomi(c.percorso()), restano);
+    File::togliProvvisoriVecchi(c / "manca", adesso);  // no folder: nothing to do
 }
 
 TEST(File, CreateWithoutReplaceLeavesAnExistingFile) {
