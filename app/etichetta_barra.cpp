@@ -31,7 +31,7 @@ std::string EtichettaBarra::testo(bool attiva, bool aggiornamento) {
 }
 
 QIcon EtichettaBarra::icona(bool attiva, bool aggiornamento, const QPalette& palette) {
-    QIcon base = iconaBrevano(attiva, palette);
+    QIcon base = iconaBrevano(attiva);
     if (!aggiornamento) return base;
     const QColor accento = Stile::tinta(Stile::Colore::accento, palette);
     QIcon conPuntino;

@@ -31,8 +31,8 @@ class EtichettaBarra : public QObject {
     // "Brevano: attivo" or "Brevano: nessuna AI collegata", then " ·
     // versione nuova disponibile" while an update waits.
     static std::string testo(bool attiva, bool aggiornamento);
-    // The icon of iconaBrevano(), with the dot while an update waits (then no
-    // longer a mask: the dot keeps its colour).
+    // The icon of iconaBrevano(), with the dot in the palette's accent colour
+    // while an update waits.
     static QIcon icona(bool attiva, bool aggiornamento, const QPalette& palette);
 
   signals:

@@ -78,7 +78,6 @@ TEST_F(Etichetta, SenzaAIEConUnAggiornamentoIconaSpentaColPuntino) {
     EXPECT_EQ(cambiata.count(), 1);
     EXPECT_EQ(etichetta->suggerimento().toStdString(),
               "Brevano: nessuna AI collegata · versione nuova disponibile");
-    EXPECT_FALSE(etichetta->icona().isMask());
     EXPECT_EQ(alPuntino(), Stile::tinta(Stile::Colore::accento, QApplication::palette()));
 }
 
@@ -90,8 +89,6 @@ TEST_F(Etichetta, CollegareLaPrimaAIAccendeLIcona) {
     EXPECT_TRUE(etichetta->attiva());
     EXPECT_EQ(cambiata.count(), 1);
     EXPECT_EQ(etichetta->suggerimento().toStdString(), "Brevano: attivo");
-    // A mask, which the desktop tints like its neighbours.
-    EXPECT_TRUE(etichetta->icona().isMask());
 
     // A refresh that finds nothing new redraws nothing.
     banco.progetti().aggiorna();

@@ -16,6 +16,7 @@
 #include "app/model/progetti.hpp"
 #include "app/modi.hpp"
 #include "app/platform/aggiornamenti.hpp"
+#include "app/platform/cerca_vassoio.hpp"
 #include "app/platform/desktop_qt.hpp"
 #include "app/platform/dialoghi_qt.hpp"
 #include "app/platform/istanza_unica.hpp"
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     CuraFinestre::metti(*menu, delegato.ambiente());
 
     EtichettaBarra etichetta(segnale, aggiornamenti);
-    Vassoio vassoio(menu, etichetta.icona(), etichetta.suggerimento());
+    CercaVassoio cerca;
+    Vassoio vassoio(menu, etichetta.icona(), etichetta.suggerimento(), cerca);
     QObject::connect(&etichetta, &EtichettaBarra::cambiata, &vassoio, [&] {
         vassoio.impostaIcona(etichetta.icona());
         vassoio.impostaSuggerimento(etichetta.suggerimento());

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/base/file.hpp"
 #include "core/notebook/archivio.hpp"
 
 std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
@@ -20,10 +21,19 @@ std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
         // files are read shows as a new fingerprint at the next search.
         std::optional<Impronta> impronta = Impronta::di(quaderno);
         std::optional<Impronta> archivio = Impronta::di(Archivio::percorso(quaderno));
-        if (impronta != tenuto.quaderno || archivio != tenuto.archivio) {
+        if (impronta != tenuto.quaderno || archivio != tenuto.archivio || tenuto.riprova) {
             tenuto.quaderno = std::move(impronta);
             tenuto.archivio = std::move(archivio);
-            tenuto.preparato = tenuto.quaderno ? Ricerca::prepara(quaderno) : std::nullopt;
+            File::Contenuto testo = File::leggi(quaderno);
+            File::Contenuto testoArchivio = File::leggi(Archivio::percorso(quaderno));
+            tenuto.riprova = testo.stato == File::Stato::illeggibile ||
+                             testoArchivio.stato == File::Stato::illeggibile;
+            tenuto.preparato.reset();
+            if (testo.letto())
+                tenuto.preparato = Ricerca::prepara(
+                    quaderno, testo.testo,
+                    testoArchivio.letto() ? std::optional<std::string_view>(testoArchivio.testo)
+                                          : std::nullopt);
         }
         if (tenuto.preparato) Ricerca::cercaIn(*tenuto.preparato, parti, risultati, massimo);
     }

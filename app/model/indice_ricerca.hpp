@@ -28,6 +28,9 @@ private:
         std::optional<Impronta> quaderno;
         std::optional<Impronta> archivio;
         std::optional<Ricerca::Preparato> preparato;  // nothing: the notebook was unreadable
+        // The notebook or its archive could not be read: read again at the
+        // next search, since the failure may pass with the files untouched.
+        bool riprova = false;
     };
 
     std::map<std::string, Tenuto> quaderni_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/senza_descrittori.hpp"
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
 
@@ -84,6 +85,18 @@ TEST_F(IndiceRicercaTest, SeesEveryChangeOfAFile) {
     // Removed.
     ASSERT_EQ(unlink(percorso.c_str()), 0);
     EXPECT_TRUE(indice.cerca("dopo", quaderni, 200).empty());
+}
+
+TEST_F(IndiceRicercaTest, AReadThatFailedOnceIsTriedAgain) {
+    const std::vector<std::string> quaderni = {
+        quaderno("a", "## Stato\n- trovata\n", "- trovata in archivio\n")};
+    {
+        SenzaDescrittori nessuno;
+        EXPECT_TRUE(indice.cerca("trovata", quaderni, 200).empty());
+    }
+    // The same files, readable now.
+    EXPECT_EQ(indice.cerca("trovata", quaderni, 200), Ricerca::cerca("trovata", quaderni));
+    EXPECT_EQ(indice.cerca("trovata", quaderni, 200).size(), 2u);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/base/blocco.hpp"
 #include "core/base/file.hpp"
 #include "core/base/json.hpp"
 #include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
 
 namespace {
 
@@ -27,7 +29,9 @@ std::optional<T> comeTipo(const std::optional<Preferenze::Valore>& valore) {
 // One JSON object, a member per key, each value wrapped in an object whose
 // one member names its type: {"booleano": true}, {"intero": 3},
 // {"testo": "…"}, {"lista": ["…"]}, {"dati": "<base64>"}, {"data": seconds
-// since 2001}.
+// since 2001}. A text that is not valid UTF-8 (a folder name can be any
+// bytes) is written {"byte": "<base64>"} in place of the string, so that it
+// comes back byte for byte; every other text is the string itself.
 
 constexpr char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -76,6 +80,19 @@ std::optional<std::string> daBase64(std::string_view testo) {
     return byte;
 }
 
+Json::Valore codificaTesto(const std::string& testo) {
+    if (Testo::utf8Valido(testo)) return testo;
+    return Json::Valore{{"byte", base64(testo)}};
+}
+
+std::optional<std::string> decodificaTesto(const Json::Valore& json) {
+    if (json.is_string()) return json.get<std::string>();
+    if (!json.is_object() || json.size() != 1 || json.begin().key() != "byte" ||
+        !json.begin().value().is_string())
+        return std::nullopt;
+    return daBase64(json.begin().value().get_ref<const std::string&>());
+}
+
 template <class... F>
 struct Casi : F... {
     using F::operator()...;
@@ -90,10 +107,13 @@ Json::Valore codifica(const Preferenze::Valore& valore) {
                               return Json::Valore{{"intero", v}};
                           },
                           [](const std::string& v) {
-                              return Json::Valore{{"testo", v}};
+                              return Json::Valore{{"testo", codificaTesto(v)}};
                           },
                           [](const std::vector<std::string>& v) {
-                              return Json::Valore{{"lista", Json::Valore(v)}};
+                              Json::Valore lista = Json::Valore::array();
+                              for (const std::string& testo : v)
+                                  lista.push_back(codificaTesto(testo));
+                              return Json::Valore{{"lista", std::move(lista)}};
                           },
                           [](const Dati& v) {
                               return Json::Valore{{"dati", base64(v.byte)}};
@@ -111,12 +131,13 @@ std::optional<Preferenze::Valore> decodifica(const Json::Valore& json) {
     const Json::Valore& v = json.begin().value();
     if (tipo == "booleano" && v.is_boolean()) return v.get<bool>();
     if (tipo == "intero" && v.is_number_integer()) return v.get<std::int64_t>();
-    if (tipo == "testo" && v.is_string()) return v.get<std::string>();
+    if (tipo == "testo") return decodificaTesto(v);
     if (tipo == "lista" && v.is_array()) {
         std::vector<std::string> lista;
         for (const Json::Valore& elemento : v) {
-            if (!elemento.is_string()) return std::nullopt;
-            lista.push_back(elemento.get<std::string>());
+            std::optional<std::string> testo = decodificaTesto(elemento);
+            if (!testo) return std::nullopt;
+            lista.push_back(std::move(*testo));
         }
         return lista;
     }
@@ -131,17 +152,47 @@ std::optional<Preferenze::Valore> decodifica(const Json::Valore& json) {
 
 // Every value of the file's text, or nothing when any part of it cannot be
 // read back as it was written.
-std::optional<std::map<std::string, Preferenze::Valore, std::less<>>> decodificaTutto(
-    std::string_view testo) {
+std::optional<PreferenzeFile::Valori> decodificaTutto(std::string_view testo) {
     std::optional<Json::Valore> radice = Json::leggi(testo);
     if (!radice || !radice->is_object()) return std::nullopt;
-    std::map<std::string, Preferenze::Valore, std::less<>> valori;
+    PreferenzeFile::Valori valori;
     for (auto voce = radice->begin(); voce != radice->end(); ++voce) {
         std::optional<Preferenze::Valore> valore = decodifica(voce.value());
         if (!valore) return std::nullopt;
         valori.emplace(voce.key(), std::move(*valore));
     }
     return valori;
+}
+
+std::string codificaTutto(const PreferenzeFile::Valori& valori) {
+    Json::Valore radice = Json::Valore::object();
+    for (const auto& [chiave, valore] : valori) radice[chiave] = codifica(valore);
+    return Json::scrivi(radice, {.bello = true, .accapoFinale = true});
+}
+
+// What the file holds, with its fingerprint taken before the read.
+struct Letto {
+    bool usabile = true;  // false: something is there that cannot be read back
+    PreferenzeFile::Valori valori;
+    std::optional<Impronta> impronta;
+};
+
+// Needs no lock: every writer replaces the file whole.
+Letto leggiFile(const std::string& percorso) {
+    Letto lettura;
+    lettura.impronta = Impronta::di(percorso);
+    File::Contenuto contenuto = File::leggi(percorso);
+    if (contenuto.stato == File::Stato::mancante) {
+        lettura.impronta.reset();
+        return lettura;
+    }
+    std::optional<PreferenzeFile::Valori> valori;
+    if (contenuto.letto()) valori = decodificaTutto(contenuto.testo);
+    if (valori)
+        lettura.valori = std::move(*valori);
+    else
+        lettura.usabile = false;
+    return lettura;
 }
 
 }  // namespace
@@ -200,26 +251,32 @@ void PreferenzeMemoria::togli(std::string_view chiave) {
 // --- PreferenzeFile -------------------------------------------------------
 
 PreferenzeFile::PreferenzeFile(std::string percorso) : percorso_(std::move(percorso)) {
-    File::Contenuto contenuto = File::leggi(percorso_);
-    if (contenuto.stato == File::Stato::mancante) return;
-    if (contenuto.letto()) {
-        if (auto valori = decodificaTutto(contenuto.testo)) {
-            valori_ = std::move(*valori);
-            return;
-        }
-    }
-    scrivibile_ = accantona();
+    if (carica(false)) return;
+    Blocco blocco(percorso_);
+    carica(true);
+}
+
+std::optional<Preferenze::Valore> PreferenzeFile::valore(std::string_view chiave) const {
+    if (auto cambiato = cambiati_.find(chiave); cambiato != cambiati_.end())
+        return cambiato->second;
+    auto letto = letti_.find(chiave);
+    if (letto == letti_.end()) return std::nullopt;
+    return letto->second;
 }
 
 void PreferenzeFile::imposta(std::string_view chiave, Valore valore) {
-    PreferenzeMemoria::imposta(chiave, std::move(valore));
-    scrivi();
+    cambia(chiave, std::move(valore));
 }
 
 void PreferenzeFile::togli(std::string_view chiave) {
-    if (!valori_.contains(chiave)) return;
-    PreferenzeMemoria::togli(chiave);
-    scrivi();
+    cambia(chiave, std::nullopt);
+}
+
+bool PreferenzeFile::rileggi() {
+    if (Impronta::di(percorso_) == impronta_) return false;
+    const Valori prima = letti_;
+    carica(false);
+    return letti_ != prima;
 }
 
 std::string PreferenzeFile::percorsoPredefinito() {
@@ -230,17 +287,50 @@ std::string PreferenzeFile::percorsoPredefinito() {
     return Percorsi::unisci(Percorsi::unisci(cartella, "Brevano"), "preferenze.json");
 }
 
-void PreferenzeFile::scrivi() const {
-    if (!scrivibile_) return;
-    Json::Valore radice = Json::Valore::object();
-    for (const auto& [chiave, valore] : valori_) radice[chiave] = codifica(valore);
+void PreferenzeFile::cambia(std::string_view chiave, std::optional<Valore> valore) {
+    cambiati_.insert_or_assign(std::string(chiave), std::move(valore));
+    scrivi();
+}
+
+void PreferenzeFile::scrivi() {
     try {
         File::creaCartella(Percorsi::cartellaDi(percorso_), 0700);
-        File::scrivi(percorso_, Json::scrivi(radice, {.bello = true, .accapoFinale = true}),
-                     File::Sincronia::si, 0600);
     } catch (const std::exception&) {
-        // The values stay in memory; the next change writes them all again.
+        // The write below fails too, and the changes wait in memory.
     }
+    Blocco blocco(percorso_);
+    if (!carica(true)) return;
+    Valori valori = letti_;
+    for (const auto& [chiave, valore] : cambiati_) {
+        if (valore)
+            valori.insert_or_assign(chiave, *valore);
+        else if (auto trovato = valori.find(chiave); trovato != valori.end())
+            valori.erase(trovato);
+    }
+    if (valori != letti_ || !impronta_) {
+        try {
+            File::scrivi(percorso_, codificaTutto(valori), File::Sincronia::si, 0600);
+        } catch (const std::exception&) {
+            return;
+        }
+        impronta_ = Impronta::di(percorso_);
+    }
+    letti_ = std::move(valori);
+    cambiati_.clear();
+}
+
+bool PreferenzeFile::carica(bool accantonando) {
+    Letto lettura = leggiFile(percorso_);
+    impronta_ = lettura.impronta;
+    if (lettura.usabile) {
+        letti_ = std::move(lettura.valori);
+        return true;
+    }
+    // The values last read stay: the next write puts them back in place of
+    // the file set aside.
+    if (!accantonando || !accantona()) return false;
+    impronta_.reset();
+    return true;
 }
 
 bool PreferenzeFile::accantona() const {

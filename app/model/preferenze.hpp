@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/impronta.hpp"
 #include "core/base/date.hpp"
 
 // Bytes stored as they are (the logs' JSON data).
@@ -32,6 +33,9 @@ public:
     virtual void imposta(std::string_view chiave, Valore valore) = 0;
     // Removes the key.
     virtual void togli(std::string_view chiave) = 0;
+    // Takes what other processes stored since the last read; whether any value
+    // changed. A store that only this process uses has nothing to take.
+    virtual bool rileggi() { return false; }
 
     // Typed reads: nothing when the key is missing or holds another type.
     std::optional<std::vector<std::string>> lista(std::string_view chiave) const;
@@ -59,14 +63,23 @@ protected:
 };
 
 // Preferences in a JSON file ($XDG_CONFIG_HOME/Brevano/preferenze.json by
-// default), rewritten atomically with mode 0600 after every change. A file
-// that does not parse is set aside beside it, never overwritten silently.
-class PreferenzeFile : public PreferenzeMemoria {
+// default), shared by the application's processes: the command-line link
+// mode writes while the tray application runs. Every change re-reads the
+// file under an advisory lock beside it, applies only this process's changes
+// not yet written, and replaces the file atomically with mode 0600; a change
+// that cannot be written stays in memory and goes with the next write.
+// rileggi() takes the others' changes when the file's fingerprint changed. A
+// file that does not parse is set aside beside it, never overwritten.
+class PreferenzeFile : public Preferenze {
 public:
+    using Valori = std::map<std::string, Valore, std::less<>>;
+
     explicit PreferenzeFile(std::string percorso = percorsoPredefinito());
 
+    std::optional<Valore> valore(std::string_view chiave) const override;
     void imposta(std::string_view chiave, Valore valore) override;
     void togli(std::string_view chiave) override;
+    bool rileggi() override;
 
     const std::string& percorso() const { return percorso_; }
 
@@ -74,13 +87,20 @@ public:
     static std::string percorsoPredefinito();
 
 private:
-    // Writes every value; failures leave the values in memory only.
-    void scrivi() const;
+    // Records one change of this process and writes it.
+    void cambia(std::string_view chiave, std::optional<Valore> valore);
+    // Writes the changes not yet written onto what the file holds now.
+    void scrivi();
+    // Reads the file into letti_. With `accantonando` (under the lock) a file
+    // that cannot be read back is set aside; false when it stays there, and
+    // letti_ keeps the values last read.
+    bool carica(bool accantonando);
     // Moves an unusable file aside, beside it; false when it could not.
     bool accantona() const;
 
     std::string percorso_;
-    // False when an unusable file could not be moved aside: it is never
-    // written over.
-    bool scrivibile_ = true;
+    Valori letti_;  // the file's values as last read or written
+    // This process's changes not in the file yet; nothing for a removal.
+    std::map<std::string, std::optional<Valore>, std::less<>> cambiati_;
+    std::optional<Impronta> impronta_;  // the file's fingerprint at that read or write
 };

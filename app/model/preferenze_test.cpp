@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -76,6 +78,9 @@ TEST(Preferenze, UnFileCheNonSiLeggeVieneMessoDaParte) {
         R"({"dati": {"dati": "non base64!"}})",
         R"({"x": {"booleano": true, "intero": 1}})",
         "{\"x\": {\"testo\": \"\xff\"}}",
+        R"({"x": {"testo": {"byte": "non base64!"}}})",
+        R"({"x": {"lista": ["/a", {"byte": 1}]}})",
+        R"({"x": {"lista": [{"byte": "/w==", "altro": 1}]}})",
     };
     for (const std::string& testo : guasti) {
         SCOPED_TRACE(testo);
@@ -114,6 +119,110 @@ TEST(Preferenze, UnFileCheNonSiPuoSpostareNonVieneMaiRiscritto) {
     }
     PreferenzeFile{percorso}.imposta("b", true);
     EXPECT_EQ(Prova::leggi(percorso + ".bad"), "guasto");
+}
+
+TEST(Preferenze, UnTestoCheNonEUtf8TornaBytePerByte) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "preferenze.json";
+    const std::vector<std::string> cartelle = {"/home/u/è", "/home/u/bad\xff", "/home/u/\xc3"};
+    {
+        PreferenzeFile preferenze(percorso);
+        preferenze.imposta("progetti", cartelle);
+        preferenze.imposta("testo",
+                           "a\xff"
+                           "b"s);
+    }
+    PreferenzeFile letta(percorso);
+    EXPECT_EQ(letta.lista("progetti"), cartelle);
+    EXPECT_EQ(letta.testo("testo"),
+              "a\xff"
+              "b");
+    // Valid texts are written as they are; only the others as their bytes.
+    const std::string testo = Prova::leggi(percorso);
+    EXPECT_NE(testo.find("\"/home/u/è\""), std::string::npos) << testo;
+    EXPECT_EQ(testo.find("\xef\xbf\xbd"), std::string::npos) << testo;  // no U+FFFD
+    EXPECT_NE(testo.find(R"("byte": "L2hvbWUvdS9iYWT/")"), std::string::npos) << testo;
+}
+
+// Two stores on one file, as the tray application and the command-line link
+// mode: each change takes the file as it is now and applies only its own.
+TEST(Preferenze, DueArchiviSulloStessoFileTengonoLeChiaviDiEntrambi) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "Brevano/preferenze.json";
+    const Date::Istante data = Date::daSecondi(1796119200);
+    PreferenzeFile app(percorso);
+    PreferenzeFile riga(percorso);
+    app.imposta("progetti", std::vector<std::string>{"/a"});
+    app.imposta("vecchia", true);
+    riga.imposta("collegatoIl.codex", data);
+    app.imposta("configurazioneCompletata", true);  // app has not read riga's key yet
+    riga.togli("vecchia");
+    riga.imposta("progetti", std::vector<std::string>{"/a", "/b"});
+    app.imposta("righeTolte", Dati{"[]"});  // app's stale "progetti" is not written back
+
+    PreferenzeFile letta(percorso);
+    EXPECT_EQ(letta.data("collegatoIl.codex"), data);
+    EXPECT_EQ(letta.booleano("configurazioneCompletata"), true);
+    EXPECT_FALSE(letta.valore("vecchia"));
+    EXPECT_EQ(letta.lista("progetti"), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(letta.dati("righeTolte"), Dati{"[]"});
+
+    // A change takes in the file as it is; rileggi takes in what came later,
+    // once, and never a store's own writes.
+    EXPECT_EQ(app.data("collegatoIl.codex"), data);
+    EXPECT_FALSE(app.rileggi());
+    EXPECT_TRUE(riga.rileggi());
+    EXPECT_EQ(riga.dati("righeTolte"), Dati{"[]"});
+    EXPECT_FALSE(riga.rileggi());
+    riga.imposta("x", true);
+    EXPECT_TRUE(app.rileggi());
+    EXPECT_EQ(app.booleano("x"), true);
+}
+
+TEST(Preferenze, ScrittoriConcorrentiNonPerdonoChiavi) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "preferenze.json";
+    constexpr int processi = 4;
+    constexpr int chiavi = 25;
+    std::vector<pid_t> figli;
+    for (int processo = 0; processo < processi; ++processo) {
+        pid_t figlio = fork();
+        ASSERT_GE(figlio, 0);
+        if (figlio == 0) {
+            PreferenzeFile preferenze(percorso);
+            for (int chiave = 0; chiave < chiavi; ++chiave)
+                preferenze.imposta(std::to_string(processo) + "." + std::to_string(chiave), true);
+            _exit(0);
+        }
+        figli.push_back(figlio);
+    }
+    for (pid_t figlio : figli) {
+        int stato = 0;
+        ASSERT_EQ(waitpid(figlio, &stato, 0), figlio);
+        EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    }
+    PreferenzeFile letta(percorso);
+    for (int processo = 0; processo < processi; ++processo)
+        for (int chiave = 0; chiave < chiavi; ++chiave)
+            EXPECT_EQ(letta.booleano(std::to_string(processo) + "." + std::to_string(chiave)), true)
+                << processo << "." << chiave;
+}
+
+// A file spoilt by someone else while the store is open: its values stay,
+// and the next change sets the file aside and writes them back.
+TEST(Preferenze, UnFileGuastatoDaAltriNonFaPerdereIValori) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "preferenze.json";
+    PreferenzeFile preferenze(percorso);
+    preferenze.imposta("progetti", std::vector<std::string>{"/a"});
+    Prova::scrivi(percorso, "{ mezzo scritto");
+    EXPECT_FALSE(preferenze.rileggi());
+    EXPECT_EQ(preferenze.lista("progetti"), std::vector<std::string>{"/a"});
+    preferenze.imposta("b", true);
+    EXPECT_EQ(Prova::leggi(percorso + ".bad"), "{ mezzo scritto");
+    PreferenzeFile letta(percorso);
+    EXPECT_EQ(letta.lista("progetti"), std::vector<std::string>{"/a"});
+    EXPECT_EQ(letta.booleano("b"), true);
 }
 
 TEST(Preferenze, IlPercorsoPredefinitoSegueXdgConfigHome) {

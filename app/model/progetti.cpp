@@ -102,6 +102,40 @@ void Progetti::salva() {
     preferenze().imposta(chiave, std::move(cartelle));
 }
 
+void Progetti::riprendiPreferenze() {
+    if (vetrina_ || !preferenze().rileggi()) return;
+    Campi campi = campoAltro;  // link dates, setup and the rest are read when used
+    std::optional<std::vector<std::string>> cartelle = preferenze().lista(chiave);
+    const bool diverse =
+        cartelle && !std::equal(cartelle->begin(), cartelle->end(), elenco_.begin(), elenco_.end(),
+                                [](const std::string& cartella, const Progetto& progetto) {
+                                    return cartella == progetto.cartella;
+                                });
+    if (diverse) {
+        // Projects still listed keep what was read of their notebooks.
+        std::vector<Progetto> prima = std::move(elenco_);
+        elenco_.clear();
+        for (std::string& cartella : *cartelle) {
+            auto trovato = std::find_if(prima.begin(), prima.end(),
+                                        [&](const Progetto& p) { return p.cartella == cartella; });
+            if (trovato != prima.end()) {
+                elenco_.push_back(std::move(*trovato));
+                prima.erase(trovato);
+            } else {
+                elenco_.emplace_back();
+                elenco_.back().cartella = std::move(cartella);
+            }
+        }
+        campi |= campoElenco;
+    }
+    const std::vector<RigaTolta> tolte = tolte_;
+    const std::vector<Spostamento> spostate = spostate_;
+    caricaRegistri();
+    if (tolte_ != tolte) campi |= campoTolte;
+    if (spostate_ != spostate) campi |= campoSpostate;
+    avvisa(campi);
+}
+
 std::vector<std::string> Progetti::cercaIniziale(const std::string& casa) {
     std::vector<std::string> trovate;
     for (const char* nome : {"Projects", "Developer", "Progetti", "Sviluppo"}) {
@@ -125,11 +159,17 @@ std::vector<std::string> Progetti::cercaIniziale(const std::string& casa) {
 bool Progetti::ricarica(Progetto& progetto) {
     const std::string quaderno = progetto.quaderno();
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (impronta == progetto.impronta) return false;
+    const bool stesso = impronta == progetto.impronta;
+    // A read that failed is tried again at every call: the failure may have
+    // passed (no file descriptor left, an interrupted read) with the file
+    // untouched.
+    if (stesso && !progetto.illeggibile) return false;
+    File::Contenuto contenuto = File::leggi(quaderno);
+    const bool illeggibile = contenuto.stato == File::Stato::illeggibile;
+    if (stesso && illeggibile) return false;
     progetto.impronta = impronta;
     progetto.modificato = impronta ? std::optional(impronta->modificato) : std::nullopt;
-    File::Contenuto contenuto = File::leggi(quaderno);
-    progetto.illeggibile = contenuto.stato == File::Stato::illeggibile;
+    progetto.illeggibile = illeggibile;
     progetto.testo = std::move(contenuto.testo);
     return true;
 }

@@ -231,6 +231,9 @@ private:
 
     // Refresh: each step reads its files only when they changed since the
     // last call.
+    // Takes the preferences another process changed: the project list and
+    // the logs as stored now; the views read the rest again.
+    void riprendiPreferenze();
     void aggiornaLetture();
     void aggiornaCollegamenti();
     void riceviMessaggi();
@@ -251,13 +254,16 @@ private:
     // The notebook before a write (stato mancante and "" when missing);
     // nothing, with a message in errore, when it exists but cannot be read.
     std::optional<File::Contenuto> leggiPerScrivere(const Progetto& progetto);
-    // The model's own write of a notebook: records the text in attesi_, then
-    // replaces the file only when it still holds `base` (nothing: when it is
-    // still missing), compared right before the rename. False when it
-    // changed meanwhile; throws std::system_error when the write fails.
-    // Either way a write that did not happen takes its record back.
+    // The model's own write of a notebook: replaces the file only when it
+    // still holds `base` (nothing: when it is still missing), compared right
+    // before the rename, then records it (scritto). False when it changed
+    // meanwhile; throws std::system_error when the write fails.
     bool scriviProprio(const std::string& quaderno, const std::string& testo,
                        const std::optional<std::string>& base);
+    // Records a text the model has just written to a notebook: a backup copy
+    // of it, so that the next loss check compares from it and not from the
+    // text before, and the own-write record that tells it apart.
+    void scritto(const std::string& quaderno, std::string testo);
     Date::Istante adesso() const { return dipendenze_.orologio->adesso(); }
     Preferenze& preferenze() const { return *dipendenze_.preferenze; }
 
@@ -276,6 +282,14 @@ private:
     std::vector<Spostamento> spostate_;
     std::vector<RigaTolta> tolte_;
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
+    // Notebook path to its file as it was when a loss was seen: the loss is
+    // announced only when a later refresh finds the file still so, since an
+    // agent's write may have been read half-way.
+    struct Dubbio {
+        std::optional<Impronta> impronta;
+        std::int64_t giro = 0;  // the refresh call that saw it
+    };
+    std::map<std::string, Dubbio> inDubbio_;
     std::map<std::string, Ricerca::Risultato> rigaDaMostrare_;
     std::optional<std::string> copiato_;
     int lunghezzaCopiata_ = 0;

@@ -20,20 +20,24 @@ constexpr std::int64_t ogniPulizia = 1800;
 }  // namespace
 
 void Progetti::aggiorna() {
+    riprendiPreferenze();
     // Reload the notebooks whose files changed: projects, then the general
     // one. The list is reloaded in place and published once; the care works
     // on copies, since an observer may change the list meanwhile.
-    std::vector<Progetto> cambiati;
+    // A notebook whose loss waits to be confirmed is checked again, changed
+    // or not.
+    std::vector<Progetto> daCurare;
     Campi campi = 0;
-    for (Progetto& progetto : elenco_)
-        if (ricarica(progetto)) cambiati.push_back(progetto);
-    if (!cambiati.empty()) campi |= campoElenco;
-    if (ricarica(generale_)) {
-        cambiati.push_back(generale_);
-        campi |= campoGenerale;
-    }
+    auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
+        const bool cambiato = ricarica(progetto);
+        if (cambiato) campi |= campo;
+        if (cambiato || (!inDubbio_.empty() && inDubbio_.contains(progetto.quaderno())))
+            daCurare.push_back(progetto);
+    };
+    for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
+    ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
-    for (const Progetto& progetto : cambiati) cura(progetto);
+    for (const Progetto& progetto : daCurare) cura(progetto);
 
     const std::int64_t n = giri_;
     if (n % ogniCura == 0) {

@@ -110,12 +110,28 @@ void Progetti::cura(const Progetto& progetto) {
     }
     // A notebook that cannot be read has lost nothing we can tell: no copy,
     // no notice, nothing written.
-    if (progetto.illeggibile) return;
+    if (progetto.illeggibile) {
+        inDubbio_.erase(quaderno);
+        return;
+    }
 
     // The text the reload found, or nothing when it found no file.
     std::optional<std::string_view> nuovo;
-    if (progetto.modificato) nuovo = progetto.testo;
-    std::optional<Copie::Avviso> perdita = Copie::registra(nuovo, quaderno, atteso, adesso());
+    if (progetto.impronta) nuovo = progetto.testo;
+    // A loss seen at an earlier refresh is confirmed when the file is still
+    // as it was then; a new one waits for the next refresh, copied nowhere.
+    auto dubbio = inDubbio_.find(quaderno);
+    const bool confermata = dubbio != inDubbio_.end() && dubbio->second.giro < giri_ &&
+                            dubbio->second.impronta == progetto.impronta;
+    std::optional<Copie::Avviso> perdita =
+        Copie::registra(nuovo, quaderno, atteso, adesso(),
+                        confermata ? Copie::SePerde::copia : Copie::SePerde::aspetta);
+    if (perdita && !confermata) {
+        if (dubbio == inDubbio_.end() || dubbio->second.impronta != progetto.impronta)
+            inDubbio_.insert_or_assign(quaderno, Dubbio{progetto.impronta, giri_});
+        return;
+    }
+    if (dubbio != inDubbio_.end()) inDubbio_.erase(dubbio);
     if (perdita) {
         avvisi_.insert_or_assign(progetto.cartella,
                                  AvvisoPerdita{perdita->perdita, perdita->copia});
@@ -135,6 +151,7 @@ void Progetti::cura(const Progetto& progetto) {
 void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (vetrina_) return;
     const std::string quaderno = progetto.quaderno();
+    if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
     File::Contenuto contenuto = File::leggi(quaderno);
     if (!contenuto.letto()) return;
     RigheVecchie::Esito esito = RigheVecchie::togli(contenuto.testo, adesso());
@@ -156,6 +173,7 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
 void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (vetrina_ || !progetto.modificato || adesso - *progetto.modificato < quiete) return;
     const std::string quaderno = progetto.quaderno();
+    if (inDubbio_.contains(quaderno)) return;
     File::Contenuto contenuto = File::leggi(quaderno);
     if (!contenuto.letto()) return;
 
@@ -187,7 +205,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     } catch (const std::exception&) {
         return;  // changed meanwhile, or the archive cannot be made: a later call
     }
-    attesi_.insert_or_assign(quaderno, std::move(nuovo));
+    scritto(quaderno, std::move(nuovo));
     spostate_.push_back({progetto.nome(), static_cast<int>(proposta->decisioni.size()),
                          static_cast<int>(proposta->stato.size()),
                          static_cast<int>(proposta->dafare.size()), adesso});
@@ -224,28 +242,18 @@ void Progetti::dimenticaSpostate() {
 
 bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
                              const std::optional<std::string>& base) {
-    std::optional<std::string> precedente;
-    if (auto trovato = attesi_.find(quaderno); trovato != attesi_.end())
-        precedente = trovato->second;
-    auto riprendi = [&] {
-        if (precedente)
-            attesi_.insert_or_assign(quaderno, *precedente);
-        else
-            attesi_.erase(quaderno);
-    };
-    attesi_.insert_or_assign(quaderno, testo);
     auto invariato = [&] {
         File::Contenuto ora = File::leggi(quaderno);
         return base ? ora.letto() && ora.testo == *base : ora.stato == File::Stato::mancante;
     };
-    try {
-        if (File::scriviSe(quaderno, testo, invariato, File::Sincronia::si)) return true;
-    } catch (...) {
-        riprendi();
-        throw;
-    }
-    riprendi();
-    return false;
+    if (!File::scriviSe(quaderno, testo, invariato, File::Sincronia::si)) return false;
+    scritto(quaderno, testo);
+    return true;
+}
+
+void Progetti::scritto(const std::string& quaderno, std::string testo) {
+    Copie::salva(testo, quaderno, adesso());
+    attesi_.insert_or_assign(quaderno, std::move(testo));
 }
 
 // --- Operations of the care windows -----------------------------------------------------

@@ -64,6 +64,11 @@ class CuraTest : public CasaModello {
         finti.orologio.avanza(2);
         scrivi(cartella + "/BREVANO.md", testo);
     }
+    // Two refreshes: one sees a change, the next confirms a loss it showed.
+    void dueGiri() {
+        progetti->aggiorna();
+        progetti->aggiorna();
+    }
 };
 
 TEST_F(CuraTest, UnAgenteSvuotaIlQuadernoEIlRipristinoLoRiporta) {
@@ -73,7 +78,7 @@ TEST_F(CuraTest, UnAgenteSvuotaIlQuadernoEIlRipristinoLoRiporta) {
     EXPECT_TRUE(p.avvisi().empty());
 
     agente(a, "");
-    p.aggiorna();
+    dueGiri();
     ASSERT_EQ(p.avvisi().count(a), 1u);
     const Progetti::AvvisoPerdita avviso = p.avvisi().at(a);
     EXPECT_EQ(avviso.perdita, Copie::Perdita::svuotato(5));
@@ -95,15 +100,15 @@ TEST_F(CuraTest, UnAvvisoCambiaSoloConUnaNuovaPerditaOSeLeRigheTornano) {
     Progetti& p = con({a});
 
     agente(a, quaderno(3));
-    p.aggiorna();
+    dueGiri();
     EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(6, 10));
 
     agente(a, quaderno(1));  // lost two more lines, below the threshold: the notice stays
-    p.aggiorna();
+    dueGiri();
     EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(6, 10));
 
     agente(a, "");  // a new loss replaces the notice
-    p.aggiorna();
+    dueGiri();
     EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::svuotato(2));
 
     agente(a, quaderno(9));  // pasted back by hand
@@ -111,7 +116,7 @@ TEST_F(CuraTest, UnAvvisoCambiaSoloConUnaNuovaPerditaOSeLeRigheTornano) {
     EXPECT_EQ(p.avvisi().count(a), 0u);
 
     agente(a, "");
-    p.aggiorna();
+    dueGiri();
     p.ignoraAvviso(di(a));
     EXPECT_TRUE(p.avvisi().empty());
 }
@@ -134,6 +139,57 @@ TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
     progetti->dimenticaTolte();
     EXPECT_TRUE(progetti->tolte().empty());
     EXPECT_EQ(finti.preferenze.dati("righeTolte"), Dati{"[]"});
+}
+
+TEST_F(CuraTest, DopoUnaScritturaPropriaIlConfrontoParteDaQuelTesto) {
+    Strings sei = vecchie;
+    sei.push_back("2026-11-29 8:00 · codex · sei");
+    const std::string a = progetto("a", quaderno(3, sei));
+    Progetti& p = con({a});
+    EXPECT_EQ(p.tolte().size(), 6u);
+
+    // Before the next refresh an agent appends a line to what the model wrote.
+    const std::string dellAgente = quaderno(3, {"2026-12-01 10:00 · claude · nuova"});
+    agente(a, dellAgente);
+    dueGiri();
+    EXPECT_TRUE(p.avvisi().empty());
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), dellAgente);
+    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").front().testo(), dellAgente);
+}
+
+TEST_F(CuraTest, UnaPerditaSiAnnunciaSoloSeResta) {
+    const std::string pieno = quaderno(6);
+    const std::string a = progetto("a", pieno);
+    Progetti& p = con({a});
+    const std::string q = a + "/BREVANO.md";
+
+    // An agent that truncates the notebook and then writes it, read half-way.
+    agente(a, "");
+    p.aggiorna();
+    EXPECT_TRUE(p.avvisi().empty());
+    agente(a, pieno + "- 2026-12-01 10:00 · claude · nuova\n");
+    dueGiri();
+    EXPECT_TRUE(p.avvisi().empty());
+    for (const Copie::Copia& copia : Copie::elenco(q)) EXPECT_NE(copia.testo(), "");
+
+    // Emptied for good, or removed: announced one refresh later.
+    for (bool rimosso : {false, true}) {
+        agente(a, pieno);
+        p.aggiorna();
+        if (rimosso)
+            std::filesystem::remove(q);
+        else
+            agente(a, "");
+        p.aggiorna();
+        EXPECT_TRUE(p.avvisi().empty());
+        const std::size_t copie = Copie::elenco(q).size();
+        p.aggiorna();
+        ASSERT_EQ(p.avvisi().count(a), 1u) << rimosso;
+        EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::svuotato(7));
+        EXPECT_EQ(p.avvisi().at(a).copia.testo(), pieno);
+        EXPECT_EQ(Copie::elenco(q).size(), rimosso ? copie : copie + 1);
+        p.ignoraAvviso(di(a));
+    }
 }
 
 // Decisions long enough to make the notebook worth archiving.
@@ -166,7 +222,11 @@ TEST_F(CuraTest, LArchivioAspettaDueMinutiDiQuiete) {
         (std::vector<Progetti::Spostamento>{{"Tutte le chat", 3, 0, 2, finti.orologio.adesso()}}));
     EXPECT_EQ(Archivio::proposta(Prova::leggi(generale), finti.orologio.adesso()), std::nullopt);
     EXPECT_NE(Prova::leggi(Archivio::percorso(generale)).find("decisione 3 "), std::string::npos);
-    EXPECT_EQ(Copie::elenco(generale).front().testo(), testo);  // the copy before the move
+    // The copy before the move, then the one of the text the move wrote.
+    const std::vector<Copie::Copia> copie = Copie::elenco(generale);
+    ASSERT_GE(copie.size(), 2u);
+    EXPECT_EQ(copie[1].testo(), testo);
+    EXPECT_EQ(copie[0].testo(), Prova::leggi(generale));
     p.aggiorna();
     EXPECT_TRUE(p.avvisi().empty());
 
@@ -185,7 +245,7 @@ TEST_F(CuraTest, LeDirettiveVannoInCimaUnaVoltaSola) {
     Progetti& p = con({a, b});
 
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), Quaderno::direttiveInCima(sotto));
-    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").front().testo(), sotto);
+    EXPECT_EQ(Copie::elenco(a + "/BREVANO.md").at(1).testo(), sotto);
     // Already at the top: nothing written, and archiving waits for a later call.
     EXPECT_EQ(Prova::leggi(b + "/BREVANO.md"), gia);
     EXPECT_EQ(finti.preferenze.lista("direttiveInCima"),
@@ -230,7 +290,7 @@ TEST_F(CuraTest, UnaCopiaIlleggibileNonSiRipristina) {
     const std::string a = progetto("a", quaderno(4));
     Progetti& p = con({a});
     agente(a, "");
-    p.aggiorna();
+    dueGiri();
     const Copie::Copia copia = p.avvisi().at(a).copia;
     Prova::scrivi(copia.percorso, "\xff\xfe rovinata");
 
@@ -244,7 +304,7 @@ TEST_F(CuraTest, UnRipristinoCheNonRiesceLasciaLAvviso) {
     const std::string a = progetto("a", quaderno(4));
     Progetti& p = con({a});
     agente(a, "");
-    p.aggiorna();
+    dueGiri();
     CartellaBloccata blocco(a);
     if (!blocco.bloccata()) GTEST_SKIP() << "the folder cannot be made read-only here";
 
@@ -265,7 +325,7 @@ TEST_F(CuraTest, UnaScritturaFallitaNonPrendeIlTestoDellAgentePerProprio) {
     // The agent removes the same five lines itself: that change is the agent's
     // and is reported.
     agente(a, quaderno(4));
-    progetti->aggiorna();
+    dueGiri();
     EXPECT_EQ(progetti->avvisi().at(a).perdita, Copie::Perdita::righePerse(5, 10));
 }
 

@@ -226,6 +226,7 @@ void Progetti::aggiungi(const std::string& cartella) {
 void Progetti::togli(const Progetto& progetto) {
     std::vector<Progetto> elenco = elenco_;
     std::erase_if(elenco, [&](const Progetto& p) { return p.cartella == progetto.cartella; });
+    inDubbio_.erase(progetto.quaderno());
     pubblica(elenco_, std::move(elenco), campoElenco);
     salva();
 }

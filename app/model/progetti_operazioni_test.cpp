@@ -289,6 +289,7 @@ TEST_F(ProgettiOperazioni, ASaveThatFailsDoesNotTakeTheAgentsTextForItsOwn) {
     finti.orologio.avanza(2);
     scrivi(a + "/BREVANO.md", corto);
     p.aggiorna();
+    p.aggiorna();  // still there: announced
     ASSERT_EQ(p.avvisi().count(a), 1u);
     EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(8, 9));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
+#include "app/model/senza_descrittori.hpp"
 #include "core/base/prova.hpp"
 #include "core/notebook/lingua.hpp"
 
@@ -54,6 +55,61 @@ TEST_F(ProgettiTest, UnElencoDiUnProgettoSiRileggeComeElenco) {
     modello();
     EXPECT_EQ(PreferenzeFile(preferenze.percorso()).lista("progetti"),
               Strings{casa / "Projects/solo"});
+}
+
+// The first-run scan stores the folder's name byte for byte, so a restart
+// finds the same folder.
+TEST_F(ProgettiTest, UnaCartellaConUnNomeNonUtf8ELaStessaDopoIlRiavvio) {
+    const std::string cattiva = progetto("Projects/bad\xff");
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    dipendenze.preferenze = &preferenze;
+    modello();
+    PreferenzeFile alRiavvio(preferenze.percorso());
+    dipendenze.preferenze = &alRiavvio;
+    Progetti& p = modello();
+    ASSERT_EQ(cartelle(p.elenco()), Strings{cattiva});
+    EXPECT_TRUE(p.elenco()[0].esiste());
+    EXPECT_NE(p.elenco()[0].testo, "");
+}
+
+// The command-line link mode writes the preference file while the tray
+// application runs: the model takes those values at its next refresh, and
+// its own later changes keep them.
+TEST_F(ProgettiTest, IlModelloPrendeLePreferenzeScritteDaUnAltroProcesso) {
+    const std::string a = progetto("a");
+    const std::string b = progetto("b", "# B\n");
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    preferenze.imposta("progetti", Strings{a});
+    dipendenze.preferenze = &preferenze;
+    Progetti& p = modello();
+    std::vector<Progetti::Campi> ricevuti;
+    p.osserva([&](Progetti::Campi campi) { ricevuti.push_back(campi); });
+
+    const Date::Istante dieci = Prova::alle(2026, 12, 1, 10);
+    PreferenzeFile altro(preferenze.percorso());
+    Progetti::segnaCollegato(altro, "claude", dieci);
+    altro.imposta("configurazioneCompletata", true);
+    altro.imposta("progetti", Strings{a, b});
+    altro.imposta("righeTolte", Dati{R"([{"progetto":"b","riga":"- x","data":0}])"});
+    p.aggiorna();
+    Progetti::Campi tutti = 0;
+    for (Progetti::Campi campi : ricevuti) tutti |= campi;
+    EXPECT_EQ(tutti & (Progetti::campoElenco | Progetti::campoTolte | Progetti::campoAltro),
+              Progetti::campoElenco | Progetti::campoTolte | Progetti::campoAltro);
+    ASSERT_EQ(cartelle(p.elenco()), (Strings{a, b}));
+    EXPECT_EQ(di(b).testo, "# B\n");
+    EXPECT_TRUE(p.configurazioneCompletata());
+    EXPECT_EQ(p.tolte().size(), 1u);
+
+    p.togli(di(a));
+    const PreferenzeFile dopo(preferenze.percorso());
+    EXPECT_EQ(dopo.lista("progetti"), Strings{b});
+    EXPECT_EQ(dopo.data("collegatoIl.claude"), dieci);
+
+    // The model's own writes are not taken for another process's.
+    ricevuti.clear();
+    p.aggiorna();
+    for (Progetti::Campi campi : ricevuti) EXPECT_EQ(campi & Progetti::campoAltro, 0u);
 }
 
 TEST_F(ProgettiTest, LElencoSalvatoRestaComEAncheConDoppioni) {
@@ -163,11 +219,33 @@ TEST_F(ProgettiTest, UnQuadernoIlleggibileNonEVuoto) {
     EXPECT_EQ(progetto.testo, "");
     EXPECT_EQ(progetto.modificato, finti.orologio.adesso());
 
+    // Still unreadable, the file untouched: read again, and nothing changed.
+    EXPECT_FALSE(Progetti::ricarica(progetto));
+    EXPECT_TRUE(progetto.illeggibile);
+
     std::filesystem::remove(cartella + "/BREVANO.md");
     ASSERT_EQ(mkfifo((cartella + "/BREVANO.md").c_str(), 0600), 0);
     EXPECT_TRUE(Progetti::ricarica(progetto));  // returns at once
     EXPECT_TRUE(progetto.illeggibile);
     EXPECT_TRUE(progetto.esiste());
+}
+
+TEST_F(ProgettiTest, UnaLetturaFallitaUnaVoltaSiRiprova) {
+    const std::string cartella = casa / "p";
+    scrivi(cartella + "/BREVANO.md", "# uno\n");
+    Progetto progetto;
+    progetto.cartella = cartella;
+    {
+        SenzaDescrittori nessuno;
+        EXPECT_TRUE(Progetti::ricarica(progetto));
+    }
+    EXPECT_TRUE(progetto.illeggibile);
+
+    // The same file, readable now.
+    EXPECT_TRUE(Progetti::ricarica(progetto));
+    EXPECT_FALSE(progetto.illeggibile);
+    EXPECT_EQ(progetto.testo, "# uno\n");
+    EXPECT_FALSE(Progetti::ricarica(progetto));
 }
 
 TEST_F(ProgettiTest, ValoriDerivatiDelProgetto) {

@@ -4,14 +4,17 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "app/platform/cerca_vassoio.hpp"
 #include "core/notebook/lingua.hpp"
 
 namespace {
@@ -29,8 +32,9 @@ QString qt(const std::string& testo) {
 
 }  // namespace
 
-Vassoio::Vassoio(QWidget* menu, const QIcon& icona, const QString& suggerimento, QObject* genitore)
-    : QObject(genitore), menu_(menu), immagine_(icona), suggerimento_(suggerimento) {}
+Vassoio::Vassoio(QWidget* menu, const QIcon& icona, const QString& suggerimento,
+                 CercaVassoio& cerca, QObject* genitore)
+    : QObject(genitore), menu_(menu), immagine_(icona), suggerimento_(suggerimento), cerca_(cerca) {}
 
 Vassoio::~Vassoio() = default;
 
@@ -43,16 +47,32 @@ void Vassoio::avvia() {
     finestra_->setObjectName("finestraMenu");
     auto* disposizione = new QVBoxLayout(finestra_.get());
     disposizione->setContentsMargins(0, 0, 0, 0);
-    if (menu_) disposizione->addWidget(menu_);
+    // The window's height is the menu's for its width (adatta()), which may
+    // be less than the sum of the minimums on a short work area.
+    disposizione->setSizeConstraint(QLayout::SetNoConstraint);
+    if (menu_) {
+        disposizione->addWidget(menu_);
+        menu_->installEventFilter(this);
+    }
+    finestra_->installEventFilter(this);
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!cerca_.presente()) {
         finestra_->setWindowTitle(QStringLiteral("Brevano"));
         finestra_->setWindowIcon(immagine_);
         mostra();
+        connect(&cerca_, &CercaVassoio::trovato, this, &Vassoio::entraNelVassoio);
+        cerca_.cerca();
         return;
     }
+    entraNelVassoio();
+}
+
+void Vassoio::entraNelVassoio() {
+    if (conVassoio()) return;
+    // Hides the window, as at a launch with a tray: the icon opens it now,
+    // as the popup. (Where the tray puts the new icon is not known yet, so
+    // the popup could not be placed at it.)
     finestra_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    finestra_->installEventFilter(this);
 
     menuContestuale_ = std::make_unique<QMenu>();
     connect(menuContestuale_->addAction(qt(L("Apri", "Open"))), &QAction::triggered, this,
@@ -74,16 +94,14 @@ void Vassoio::avvia() {
 void Vassoio::mostra() {
     if (!finestra_) return;
     if (conVassoio()) {
-        finestra_->adjustSize();
-        const QRect geometria = icona_->geometry();
-        const QPoint puntatore = QCursor::pos();
-        QScreen* schermo =
-            QGuiApplication::screenAt(geometria.isEmpty() ? puntatore : geometria.center());
-        if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
-        if (schermo != nullptr)
-            finestra_->move(
-                posizione(finestra_->size(), geometria, puntatore, schermo->availableGeometry()));
+        ancoraIcona_ = icona_->geometry();
+        ancoraPuntatore_ = QCursor::pos();
+        schermo_ = QGuiApplication::screenAt(ancoraIcona_.isEmpty() ? ancoraPuntatore_
+                                                                    : ancoraIcona_.center());
+        if (schermo_ == nullptr) schermo_ = QGuiApplication::primaryScreen();
+        if (schermo_ != nullptr) finestra_->setScreen(schermo_);
     }
+    adatta();
     finestra_->show();
     finestra_->raise();
     finestra_->activateWindow();
@@ -100,27 +118,37 @@ void Vassoio::impostaSuggerimento(const QString& suggerimento) {
     if (icona_ != nullptr) icona_->setToolTip(suggerimento);
 }
 
-QPoint Vassoio::posizione(QSize dimensione, QRect icona, QPoint puntatore, QRect schermo) {
+QRect Vassoio::posizione(QSize dimensione, QRect icona, QPoint puntatore, QRect area) {
+    dimensione = dimensione.boundedTo(area.size());
     const QPoint centro =
         icona.isEmpty() ? puntatore
                         : QPoint(icona.x() + icona.width() / 2, icona.y() + icona.height() / 2);
     const int sopra = icona.isEmpty() ? puntatore.y() : icona.top();
     const int sotto = icona.isEmpty() ? puntatore.y() : icona.bottom() + 1;
-    const bool inAlto = centro.y() < schermo.center().y();
+    const bool inAlto = centro.y() < area.center().y();
     QPoint punto(centro.x() - dimensione.width() / 2,
                  inAlto ? sotto + distanza : sopra - distanza - dimensione.height());
-    punto.setX(std::clamp(punto.x(), schermo.left(),
-                          std::max(schermo.left(), schermo.right() + 1 - dimensione.width())));
-    punto.setY(std::clamp(punto.y(), schermo.top(),
-                          std::max(schermo.top(), schermo.bottom() + 1 - dimensione.height())));
-    return punto;
+    punto.setX(std::clamp(punto.x(), area.left(), area.right() + 1 - dimensione.width()));
+    punto.setY(std::clamp(punto.y(), area.top(), area.bottom() + 1 - dimensione.height()));
+    return QRect(punto, dimensione);
 }
 
 bool Vassoio::eventFilter(QObject* oggetto, QEvent* evento) {
-    if (oggetto == finestra_.get() && evento->type() == QEvent::WindowDeactivate &&
-        finestra_->isVisible()) {
-        finestra_->hide();
-        nascostaDa_.start();
+    if (oggetto == menu_ && evento->type() == QEvent::LayoutRequest && !adattaInAttesa_) {
+        // Once the menu's own layout has settled, the scrolling part
+        // included.
+        adattaInAttesa_ = true;
+        QTimer::singleShot(0, this, [this] {
+            adattaInAttesa_ = false;
+            adatta();
+        });
+    }
+    if (oggetto == finestra_.get() && conVassoio() && finestra_->isVisible()) {
+        if (evento->type() == QEvent::Resize) colloca();
+        if (evento->type() == QEvent::WindowDeactivate) {
+            finestra_->hide();
+            nascostaDa_.start();
+        }
     }
     return QObject::eventFilter(oggetto, evento);
 }
@@ -132,4 +160,27 @@ void Vassoio::alterna() {
     }
     if (nascostaDa_.isValid() && nascostaDa_.elapsed() < attesaRiapertura) return;
     mostra();
+}
+
+void Vassoio::adatta() {
+    if (!finestra_) return;
+    const int larghezza = finestra_->sizeHint().width();
+    int altezza = finestra_->hasHeightForWidth() ? finestra_->heightForWidth(larghezza)
+                                                 : finestra_->sizeHint().height();
+    const QRect area = areaDiLavoro();
+    if (area.isValid()) altezza = std::min(altezza, area.height());
+    if (finestra_->size() != QSize(larghezza, altezza)) finestra_->resize(larghezza, altezza);
+    colloca();
+}
+
+void Vassoio::colloca() {
+    if (!conVassoio() || schermo_ == nullptr) return;
+    const QRect posto =
+        posizione(finestra_->size(), ancoraIcona_, ancoraPuntatore_, schermo_->availableGeometry());
+    if (posto != finestra_->geometry()) finestra_->setGeometry(posto);
+}
+
+QRect Vassoio::areaDiLavoro() const {
+    QScreen* schermo = schermo_ != nullptr ? schermo_.data() : finestra_->screen();
+    return schermo != nullptr ? schermo->availableGeometry() : QRect();
 }

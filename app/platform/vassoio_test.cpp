@@ -2,48 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QLabel>
-#include <QSystemTrayIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 
+#include "app/platform/cerca_vassoio.hpp"
+#include "app/platform/prova_bus.hpp"
 #include "app/platform/prova_piattaforma.hpp"
 
 namespace {
 
 TEST(Vassoio, PosizioneDelPopup) {
-    const QRect schermo(0, 0, 1920, 1080);
+    const QRect area(0, 0, 1920, 1080);
     const QSize popup(460, 600);
     struct Caso {
+        const char* nome;
+        QSize dimensione;
         QRect icona;
         QPoint puntatore;
-        QPoint atteso;
+        QRect area;
+        QRect atteso;
     };
-    const std::vector<Caso> casi = {
-        // A top bar: under the icon, centred on it.
-        {QRect(1000, 0, 24, 24), {}, QPoint(782, 28)},
-        // A bottom panel: over the icon.
-        {QRect(1000, 1056, 24, 24), {}, QPoint(782, 1056 - 4 - 600)},
-        // At the right edge: kept on screen.
-        {QRect(1900, 0, 20, 24), {}, QPoint(1920 - 460, 28)},
-        // No icon geometry (Wayland): at the pointer.
-        {QRect(), QPoint(300, 10), QPoint(70, 14)},
-        {QRect(), QPoint(10, 1070), QPoint(0, 1070 - 4 - 600)},
+    const Caso casi[] = {
+        {"a top bar: under the icon, centred on it", popup, QRect(1000, 0, 24, 24), {}, area,
+         QRect(782, 28, 460, 600)},
+        {"a bottom panel: over the icon", popup, QRect(1000, 1056, 24, 24), {},
+         QRect(0, 0, 1920, 1052), QRect(782, 1056 - 4 - 600, 460, 600)},
+        {"at the right edge: kept inside", popup, QRect(1900, 0, 20, 24), {}, area,
+         QRect(1920 - 460, 28, 460, 600)},
+        {"no icon geometry (Wayland): at the pointer", popup, QRect(), QPoint(300, 10), area,
+         QRect(70, 14, 460, 600)},
+        {"at the pointer near the bottom", popup, QRect(), QPoint(10, 1070), area,
+         QRect(0, 1070 - 4 - 600, 460, 600)},
+        // The popup grew while open: still over the icon, or as far as the
+        // work area lets it.
+        {"grown over a bottom panel", QSize(460, 900), QRect(1000, 1056, 24, 24), {},
+         QRect(0, 0, 1920, 1052), QRect(782, 1052 - 900, 460, 900)},
+        {"taller than the work area: its height", QSize(460, 2000), QRect(1000, 1056, 24, 24), {},
+         QRect(0, 0, 1920, 1052), QRect(782, 0, 460, 1052)},
+        {"taller under a top bar", QSize(460, 2000), QRect(1000, 0, 24, 24), {},
+         QRect(0, 28, 1920, 1052), QRect(782, 28, 460, 1052)},
+        {"a screen that does not start at 0", popup, QRect(), QPoint(1930, 5),
+         QRect(1920, 0, 1280, 1024), QRect(1920, 9, 460, 600)},
     };
     for (const Caso& caso : casi) {
-        SCOPED_TRACE(caso.atteso.x());
-        EXPECT_EQ(Vassoio::posizione(popup, caso.icona, caso.puntatore, schermo), caso.atteso);
+        const QRect posto =
+            Vassoio::posizione(caso.dimensione, caso.icona, caso.puntatore, caso.area);
+        EXPECT_EQ(posto, caso.atteso) << caso.nome;
+        EXPECT_TRUE(caso.area.contains(posto)) << caso.nome;
     }
-    // A popup taller than the screen starts at its top.
-    EXPECT_EQ(Vassoio::posizione(QSize(460, 2000), QRect(1000, 0, 24, 24), {}, schermo).y(), 0);
-    // A screen that does not start at 0.
-    EXPECT_EQ(Vassoio::posizione(popup, QRect(), QPoint(1930, 5), QRect(1920, 0, 1280, 1024)),
-              QPoint(1920, 9));
 }
 
-TEST(Vassoio, SenzaVassoioUnaFinestraNormale) {
+// A menu whose height the test changes, as a linked agent or a notice
+// changes the real one.
+struct Menu {
+    Menu() : widget(new QWidget), contenuto(new QWidget) {
+        widget->setFixedWidth(460);
+        auto* colonna = new QVBoxLayout(widget);
+        colonna->setContentsMargins(0, 0, 0, 0);
+        colonna->addWidget(contenuto);
+        contenuto->setFixedHeight(200);
+    }
+    QWidget* widget;  // the tray takes it over
+    QWidget* contenuto;
+};
+
+QIcon icona() {
+    QPixmap quadrato(22, 22);
+    quadrato.fill(Qt::white);
+    return QIcon(quadrato);
+}
+
+TEST(Vassoio, SenzaVassoioUnaFinestraFinchéUnVassoioArriva) {
     ProvaPiattaforma::applicazione();
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    ProvaBus::BusPrivato bus;
+    ProvaBus::Osservatore pannello(bus);
+    CercaVassoio cerca(bus.connessione(QStringLiteral("programma")));
     auto* menu = new QLabel("menu");
-    Vassoio vassoio(menu, QIcon(), "Brevano: attivo");
+    Vassoio vassoio(menu, icona(), "Brevano: attivo", cerca);
     vassoio.avvia();
 
     EXPECT_FALSE(vassoio.conVassoio());
@@ -58,6 +97,54 @@ TEST(Vassoio, SenzaVassoioUnaFinestraNormale) {
     EXPECT_FALSE(vassoio.finestra()->isVisible());
     vassoio.mostra();
     EXPECT_TRUE(vassoio.finestra()->isVisible());
+
+    // The panel starts later: the icon comes, and the window becomes its
+    // popup, hidden until the icon is clicked.
+    QSignalSpy trovato(&cerca, &CercaVassoio::trovato);
+    pannello.appare(true);
+    ASSERT_TRUE(trovato.wait());
+    EXPECT_TRUE(vassoio.conVassoio());
+    EXPECT_TRUE(vassoio.finestra()->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(vassoio.finestra()->isVisible());
+    vassoio.mostra();
+    EXPECT_TRUE(vassoio.finestra()->isVisible());
+    EXPECT_TRUE(vassoio.finestra()->isAncestorOf(menu));
+}
+
+TEST(Vassoio, IlPopupCheCresceRestaNellAreaDiLavoro) {
+    ProvaPiattaforma::applicazione();
+    ProvaBus::BusPrivato bus;
+    ProvaBus::Osservatore pannello(bus);
+    pannello.appare(true);
+    CercaVassoio cerca(bus.connessione(QStringLiteral("programma")));
+    Menu menu;
+    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", cerca);
+    vassoio.avvia();
+    ASSERT_TRUE(vassoio.conVassoio());
+
+    // Opened from a bottom panel, where the desktop does not tell where the
+    // icon is: over the pointer.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint clic(area.center().x(), area.bottom() - 5);
+    QCursor::setPos(clic);
+    vassoio.mostra();
+    QWidget& popup = *vassoio.finestra();
+    EXPECT_EQ(popup.geometry(), QRect(clic.x() - 230, clic.y() - 4 - 200, 460, 200));
+
+    const int sopra = clic.y() - 4;  // the popup's bottom edge, over the pointer
+    const struct {
+        int altezza;
+        QRect atteso;
+    } casi[] = {
+        {350, QRect(clic.x() - 230, sopra - 350, 460, 350)},
+        {120, QRect(clic.x() - 230, sopra - 120, 460, 120)},
+        {area.height() + 300, QRect(clic.x() - 230, area.top(), 460, area.height())},
+    };
+    for (const auto& caso : casi) {
+        menu.contenuto->setFixedHeight(caso.altezza);
+        for (int giro = 0; giro < 5; ++giro) QCoreApplication::processEvents();
+        EXPECT_EQ(popup.geometry(), caso.atteso) << caso.altezza;
+    }
 }
 
 }  // namespace

@@ -26,10 +26,12 @@ inline std::string direttiveLunghe() {
 }
 
 // Another program rewrites the notebook with only `righe` entries a minute
-// later, and the model refreshes: a loss when enough entries went.
+// later, and the model refreshes twice: a loss when enough entries went,
+// announced once the next refresh finds it still there.
 inline void perdi(ProvaSetup::Banco& banco, const std::string& percorso, int righe) {
     banco.finti().orologio.avanza(60);
     Prova::scrivi(percorso, quaderno(righe));
+    banco.progetti().aggiorna();
     banco.progetti().aggiorna();
     ProvaFinestre::gira();
 }

@@ -205,6 +205,7 @@ TEST_P(SchedeCuraTest, Picture) {
     banco.finti().orologio.avanza(60);
     Prova::scrivi(sito + "/BREVANO.md", direttive + "\n" + quaderno(1));
     banco.progetti().aggiorna();
+    banco.progetti().aggiorna();  // the loss, still there, is announced
     finestra(sito);
     EXPECT_TRUE(visibile("perdita"));
     EXPECT_TRUE(visibile("direttiveLunghe"));

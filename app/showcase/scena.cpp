@@ -43,7 +43,7 @@ class CampioneIcona : public QWidget {
         pittore.setRenderHint(QPainter::SmoothPixmapTransform);
         QRect doppio(0, 0, 2 * latoIcona, 2 * latoIcona);
         doppio.moveCenter(posto_->geometry().center());
-        iconaBrevano(attiva_, palette()).paint(&pittore, doppio);
+        iconaBrevano(attiva_).paint(&pittore, doppio);
     }
 
   private:

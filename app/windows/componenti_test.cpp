@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/windows/icona_brevano.hpp"
 #include "app/windows/prova_finestre.hpp"
 #include "app/windows/simboli.hpp"
 #include "app/windows/tempo_fa.hpp"
@@ -110,20 +109,6 @@ TEST_F(ComponentiTest, SymbolsAreTintedAndAnUnknownOneIsEmpty) {
     const QImage verde = Simboli::disegna("globe", QColor(31, 122, 58), 32).toImage();
     EXPECT_EQ(colori(verde), (std::set<QRgb>{QColor(31, 122, 58).rgb()}));
     EXPECT_TRUE(colori(Simboli::disegna("no.such.symbol", Qt::red, 32).toImage()).empty());
-}
-
-TEST_F(ComponentiTest, TrayIconActiveIsAMaskInTheTextColourInactiveIsOrange) {
-    const QPalette chiara = Stile::palette(false);
-    const QIcon attiva = iconaBrevano(true, chiara);
-    EXPECT_TRUE(attiva.isMask());
-    EXPECT_EQ(colori(attiva.pixmap(22).toImage()),
-              (std::set<QRgb>{chiara.color(QPalette::WindowText).rgb()}));
-
-    for (bool scura : {false, true}) {
-        const QIcon inattiva = iconaBrevano(false, Stile::palette(scura));
-        EXPECT_FALSE(inattiva.isMask());
-        EXPECT_EQ(colori(inattiva.pixmap(22).toImage()), (std::set<QRgb>{QColor(192, 95, 0).rgb()}));
-    }
 }
 
 TEST_F(ComponentiTest, NamedColoursFollowTheAppearance) {

@@ -1,10 +1,10 @@
-// The tray icon: "location.north.circle" while Brevano is active, drawn in the
-// palette's text colour and marked as a mask so that the desktop may tint it
-// like its neighbours; "location.slash.circle" in the warning orange
-// otherwise, never tinted.
+// The tray icon: "location.north.circle" while Brevano is active, in white;
+// "location.slash.circle" in a warning orange otherwise. Panels come light
+// and dark whatever the desktop's theme, and few of them tint an icon, so
+// both light glyphs have a dark halo: the glyph reads on a dark panel, its
+// halo on a light one.
 #pragma once
 
 #include <QIcon>
-#include <QPalette>
 
-QIcon iconaBrevano(bool attiva, const QPalette& palette);
+QIcon iconaBrevano(bool attivo);

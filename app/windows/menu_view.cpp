@@ -37,9 +37,9 @@ std::optional<double> numero(const char* testo) {
     return valore;
 }
 
-// The visible height of the main screen, if there is one.
-std::optional<double> altezzaSchermo() {
-    const QScreen* schermo = QGuiApplication::primaryScreen();
+// The visible height of the screen, if there is one.
+std::optional<double> altezzaSchermo(const QScreen* schermo) {
+    if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
     if (schermo == nullptr) return std::nullopt;
     return schermo->availableGeometry().height();
 }
@@ -47,14 +47,16 @@ std::optional<double> altezzaSchermo() {
 }  // namespace
 
 double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
-                            const char* variabileSchermo) {
+                            const char* variabileSchermo, double resto) {
+    double altezza = altezzaSchermo.value_or(800);
+    double margine = codexInAttesa ? 550 : 490;
     if (vetrina) {
         const std::optional<double> simulata = numero(variabileSchermo);
         if (!simulata) return std::numeric_limits<double>::infinity();
-        return std::max(*simulata - 490, 220.0);
+        altezza = *simulata;
+        margine = 490;
     }
-    const double altezza = altezzaSchermo.value_or(800);
-    return std::max(altezza - (codexInAttesa ? 550 : 490), 220.0);
+    return std::max(altezza - std::max(margine, resto), 220.0);
 }
 
 MenuView::MenuView(Ambiente ambiente, QWidget* genitore)
@@ -244,9 +246,17 @@ void MenuView::ricostruisci() {
     testoErrore_->imposta(progetti.errore().value_or(""));
     riquadroErrore_->setVisible(progetti.errore().has_value());
 
-    parte_->impostaLimite(limiteParteCheScorre(progetti.inVetrina(), codexInAttesa, altezzaSchermo(),
-                                               std::getenv("BREVANO_PROVA_SCHERMO")));
+    aggiornaLimite();
     adattaAltezza();
+}
+
+void MenuView::aggiornaLimite() {
+    const int tutto = hasHeightForWidth() ? heightForWidth(larghezzaMenu) : sizeHint().height();
+    const int resto = tutto - parte_->sizeHint().height();
+    parte_->impostaLimite(limiteParteCheScorre(ambiente_.progetti.inVetrina(),
+                                               ambiente_.progetti.codexInAttesa(),
+                                               altezzaSchermo(screen()),
+                                               std::getenv("BREVANO_PROVA_SCHERMO"), resto));
 }
 
 void MenuView::showEvent(QShowEvent* evento) {
@@ -257,7 +267,11 @@ void MenuView::showEvent(QShowEvent* evento) {
 
 bool MenuView::event(QEvent* evento) {
     const bool risultato = QWidget::event(evento);
-    if (evento->type() == QEvent::LayoutRequest) adattaAltezza();
+    if (evento->type() == QEvent::LayoutRequest) {
+        // What else the menu shows may have grown or shrunk.
+        aggiornaLimite();
+        adattaAltezza();
+    }
     return risultato;
 }
 

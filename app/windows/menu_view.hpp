@@ -24,9 +24,12 @@ class Simbolo;
 // The height limit of the scrolling part, in pixels (infinity: none). In the
 // showcase the simulated screen height of "BREVANO_PROVA_SCHERMO" decides
 // (`variabileSchermo`, null when unset); otherwise the visible height of the
-// main screen, 800 without one, with less room while the Codex warning shows.
+// menu's screen, 800 without one, with less room while the Codex warning
+// shows. Either way the whole menu fits that height: the limit leaves room
+// for `resto`, the height of everything else in the menu, but it never goes
+// under 220.
 double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
-                            const char* variabileSchermo);
+                            const char* variabileSchermo, double resto);
 
 class MenuView : public QWidget {
     Q_OBJECT
@@ -52,6 +55,8 @@ private:
     QWidget* creaAvvisoCodex();
     QWidget* creaParteCheScorre();
     QWidget* creaPulsanti();
+    // The scrolling part's limit for the screen and what else the menu shows.
+    void aggiornaLimite();
     // A window of its own takes its content's height.
     void adattaAltezza();
 

@@ -166,22 +166,29 @@ TEST_F(MenuViewTest, ScrollLimitByScreenHeight) {
         bool codex;
         std::optional<double> schermo;
         const char* variabile;
+        double resto;  // the rest of the menu
         double limite;
     };
     const Caso casi[] = {
-        {false, false, 1000, nullptr, 510},  {false, true, 1000, nullptr, 450},
-        {false, false, 600, nullptr, 220},   {false, true, 600, nullptr, 220},
-        {false, false, std::nullopt, nullptr, 310}, {false, true, std::nullopt, nullptr, 250},
-        {false, false, 1000, "700", 510},  // the variable counts only in the showcase
-        {true, false, 1000, "700", 220},     {true, false, 1000, "900", 410},
-        {true, true, 1000, "900", 410},      {true, false, 1000, nullptr, infinito},
-        {true, false, 1000, "abc", infinito}, {true, false, 1000, "", infinito},
-        {true, false, 1000, "900px", infinito}, {true, false, 1000, "950.5", 460.5},
-        {true, false, 1000, "inf", infinito},
+        {false, false, 1000, nullptr, 400, 510},  {false, true, 1000, nullptr, 400, 450},
+        {false, false, 600, nullptr, 400, 220},   {false, true, 600, nullptr, 400, 220},
+        {false, false, std::nullopt, nullptr, 400, 310}, {false, true, std::nullopt, nullptr, 400, 250},
+        {false, false, 1000, "700", 400, 510},  // the variable counts only in the showcase
+        {true, false, 1000, "700", 400, 220},     {true, false, 1000, "900", 400, 410},
+        {true, true, 1000, "900", 400, 410},      {true, false, 1000, nullptr, 400, infinito},
+        {true, false, 1000, "abc", 400, infinito}, {true, false, 1000, "", 400, infinito},
+        {true, false, 1000, "900px", 400, infinito}, {true, false, 1000, "950.5", 400, 460.5},
+        {true, false, 1000, "inf", 400, infinito},
+        // The rest of the menu is taller than the room left for it: the
+        // limit leaves it room, down to the floor.
+        {false, false, 800, nullptr, 560, 240},  {false, true, 800, nullptr, 560, 240},
+        {false, true, 800, nullptr, 540, 250},   {false, false, 700, nullptr, 560, 220},
+        {true, false, 1000, "800", 560, 240},
     };
     for (const Caso& caso : casi) {
-        EXPECT_EQ(limiteParteCheScorre(caso.vetrina, caso.codex, caso.schermo, caso.variabile), caso.limite)
-            << caso.vetrina << caso.codex << (caso.variabile ? caso.variabile : "(none)");
+        EXPECT_EQ(limiteParteCheScorre(caso.vetrina, caso.codex, caso.schermo, caso.variabile, caso.resto),
+                  caso.limite)
+            << caso.vetrina << caso.codex << (caso.variabile ? caso.variabile : "(none)") << caso.resto;
     }
 }
 
@@ -222,6 +229,36 @@ TEST_F(MenuViewTest, ShowcaseScreenVariableCapsTheList) {
     EXPECT_GT(vista_->parteCheScorre()->altezza(), 700) << "shown whole";
     qunsetenv("BREVANO_PROVA_SCHERMO");
     EXPECT_EQ(vista_->height(), vista_->heightForWidth(460)) << "the window takes its content's height";
+}
+
+// A long list and an error: all of the menu is on an
+// 800-pixel screen, the list scrolling to its end.
+TEST_F(MenuViewTest, TheWholeMenuFitsAShortScreen) {
+    Progetti::Vetrina vetrina = vetrinaCon({{"claude", true}});
+    for (int i = 0; i < 12; ++i) {
+        vetrina.progetti.push_back(banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
+    }
+    Progetti& progetti = avvia(vetrina);
+    progetti.impostaErrore("Il quaderno è stato cambiato da un'altra chat mentre lo modificavi. Ricarica e riprova.");
+    qputenv("BREVANO_PROVA_SCHERMO", "800");
+    menu();
+    // As tall as the update row and the Codex warning together.
+    auto* riga = new QWidget;
+    riga->setFixedHeight(120);
+    vista_->postoRigaAggiornamento()->metti(riga);
+    gira();
+    EXPECT_LE(vista_->height(), 800);
+    EXPECT_EQ(vista_->height(), vista_->heightForWidth(460));
+    QScrollBar* barra = vista_->parteCheScorre()->area()->verticalScrollBar();
+    EXPECT_GT(barra->maximum(), 0);
+    // Scrolled to its end, the error box and its button are in view.
+    barra->setValue(barra->maximum());
+    gira();
+    QWidget* chiudi = trova("chiudiErrore");
+    QWidget* vista = vista_->parteCheScorre()->area()->viewport();
+    const QRect inVista(chiudi->mapTo(vista, QPoint(0, 0)), chiudi->size());
+    EXPECT_TRUE(vista->rect().contains(inVista));
+    qunsetenv("BREVANO_PROVA_SCHERMO");
 }
 
 TEST_F(MenuViewTest, ErrorBoxShowsPlainTextUntilDismissed) {

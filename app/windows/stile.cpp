@@ -45,8 +45,6 @@ QColor tinta(Colore colore, const QPalette& palette, double opacita) {
     return risultato;
 }
 
-QColor iconaAttenzione() { return QColor(192, 95, 0); }
-
 int pixel(Testo testo) {
     switch (testo) {
         case Testo::titoloGrande: return 26;

@@ -34,9 +34,6 @@ QColor tinta(Colore colore, const QPalette& palette);
 // The same colour at an opacity from 0 to 1.
 QColor tinta(Colore colore, const QPalette& palette, double opacita);
 
-// The colour of the inactive tray icon: the same orange in both appearances.
-QColor iconaAttenzione();
-
 // The standard text styles, each a fixed pixel size.
 enum class Testo {
     titoloGrande,  // large title

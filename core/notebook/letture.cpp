@@ -1,13 +1,9 @@
 #include "core/notebook/letture.hpp"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <optional>
 #include <system_error>
 
+#include "core/base/blocco.hpp"
 #include "core/base/file.hpp"
 #include "core/base/json.hpp"
 #include "core/base/percorsi.hpp"
@@ -76,28 +72,6 @@ std::string codifica(const ArchivioLetture& archivio) {
         radice["perQuaderno"][quaderno] = codifica(lettura);
     return Json::scrivi(radice, {.bello = true, .barreEscape = true});
 }
-
-// An exclusive advisory lock on the file beside the log, held for the scope.
-// The log itself cannot carry the lock: every write replaces its file. The
-// lock is held only for one read and one write of the log, so waiting for it
-// is short; when it cannot be taken at all, the write goes ahead unlocked.
-class Blocco {
-  public:
-    explicit Blocco(const std::string& file)
-        : fd_(open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
-        if (fd_ < 0) return;
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~Blocco() {
-        if (fd_ >= 0) close(fd_);  // closing releases the lock
-    }
-    Blocco(const Blocco&) = delete;
-    Blocco& operator=(const Blocco&) = delete;
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
