@@ -18,13 +18,13 @@ bool Accensione::imposta(bool accesa) {
     try {
         Avvio::imposta(accesa, preferenze_, programma_);
         errore_.reset();
-        return true;
     } catch (const std::exception&) {
         const std::string cartella = Percorsi::cartellaDi(Avvio::voce());
         errore_ = L("Non ci sono riuscito: controlla di poter scrivere nella cartella " + cartella +
                         " e riprova.",
                     "It didn't work: check that you can write to the folder " + cartella +
                         " and try again.");
-        return false;
     }
+    emit cambiata();
+    return !errore_;
 }

@@ -4,12 +4,15 @@
 // for a failure; the settings window shows it the next time it opens.
 #pragma once
 
+#include <QObject>
 #include <optional>
 #include <string>
 
 class Preferenze;
 
-class Accensione {
+class Accensione : public QObject {
+    Q_OBJECT
+
   public:
     // `programma` is the program the entry starts.
     Accensione(Preferenze& preferenze, std::string programma);
@@ -19,6 +22,11 @@ class Accensione {
     // Writes or removes the entry; whether that worked.
     bool imposta(bool accesa);
     const std::optional<std::string>& errore() const { return errore_; }
+
+  signals:
+    // After every change, done or failed: a window showing the state reads
+    // it again.
+    void cambiata();
 
   private:
     Preferenze& preferenze_;

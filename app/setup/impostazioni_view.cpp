@@ -133,6 +133,8 @@ ImpostazioniView::ImpostazioniView(Ambiente ambiente, Aggiornamenti& aggiornamen
 
     connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this,
             [this] { ricostruzione_.chiedi(); });
+    // The welcome changes it too, while this window may be open.
+    connect(&accensione_, &Accensione::cambiata, this, [this] { mostraAvvio(); });
     mostraAvvio();
     ricostruisci();
 }
@@ -251,8 +253,7 @@ void ImpostazioniView::ricostruisci() {
 }
 
 void ImpostazioniView::cambiaAvvio(bool acceso) {
-    accensione_.imposta(acceso);
-    mostraAvvio();
+    accensione_.imposta(acceso);  // shown again by its signal
 }
 
 void ImpostazioniView::mostraAvvio() {

@@ -123,6 +123,32 @@ TEST_P(ImpostazioniTest, OgniAperturaMostraLAvvioVeroEUnErroreDelBenvenuto) {
     EXPECT_TRUE(trova<Casella>("casellaAvvio")->accesa());
 }
 
+TEST_P(ImpostazioniTest, LaFinestraApertaSegueLAvvioCambiatoDalBenvenuto) {
+    banco.avvia();
+    apri();
+    auto* avvio = trova<Casella>("casellaAvvio");
+    EXPECT_FALSE(avvio->accesa());
+    // The welcome, run again from this window, ends with its box ticked.
+    finestre().apriBenvenuto(true);
+    finestre().procedura().impostaPasso(Procedura::fatto);
+    ProvaFinestre::gira();
+    finestre().benvenuto()->findChild<QAbstractButton*>("avanti")->click();
+    ProvaFinestre::gira();
+    ASSERT_TRUE(Avvio::attivo());
+    EXPECT_TRUE(avvio->accesa());
+    EXPECT_FALSE(visibile("erroreAvvio"));
+
+    // Run again with its box unticked.
+    finestre().apriBenvenuto(true);
+    finestre().procedura().impostaPasso(Procedura::fatto);
+    ProvaFinestre::gira();
+    finestre().benvenuto()->findChild<Casella*>("casellaAccensione")->mostra(false);
+    finestre().benvenuto()->findChild<QAbstractButton*>("avanti")->click();
+    ProvaFinestre::gira();
+    ASSERT_FALSE(Avvio::attivo());
+    EXPECT_FALSE(avvio->accesa());
+}
+
 TEST_P(ImpostazioniTest, IPulsantiPassanoPerLApplicazione) {
     banco.avvia();
     apri();

@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/setup/controlli.hpp"
@@ -30,6 +32,7 @@ class RigaCopia : public QAbstractButton {
         setCursor(Qt::PointingHandCursor);
         data_->setObjectName(QStringLiteral("data"));
         data_->setFont(Stile::carattere(Testo::finestra, QFont::Medium));
+        data_->setWordWrap(false);  // the list is as wide as its longest date
         righe_->setObjectName(QStringLiteral("righe"));
         for (QWidget* parte : {static_cast<QWidget*>(data_), static_cast<QWidget*>(righe_)}) {
             parte->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -139,8 +142,8 @@ QWidget* VersioniView::creaCorpo() {
     righe_->disposizione()->setSpacing(4);
     colonnaElenco->addLayout(righe_->disposizione());
     colonnaElenco->addStretch(1);
-    QScrollArea* areaElenco = areaCheScorre(elenco, "areaElenco");
-    areaElenco->setFixedWidth(190);
+    areaElenco_ = areaCheScorre(elenco, "areaElenco");
+    areaElenco_->setFixedWidth(190);
 
     auto* fondoAnteprima = new Riquadro(Colore::primario, 0.05, 6);
     anteprima_ = new QPlainTextEdit;
@@ -159,7 +162,7 @@ QWidget* VersioniView::creaCorpo() {
     auto* riga = new QHBoxLayout(corpo_);
     riga->setContentsMargins(0, 0, 0, 0);
     riga->setSpacing(12);
-    riga->addWidget(areaElenco);
+    riga->addWidget(areaElenco_);
     riga->addWidget(fondoAnteprima, 1);
     return corpo_;
 }
@@ -209,6 +212,10 @@ void VersioniView::ricostruisci() {
             return riga;
         },
         aggiorna);
+    // At least 190 wide, and wider when a date would not fit on one line.
+    const int elenco = areaElenco_->widget()->sizeHint().width() +
+                       areaElenco_->verticalScrollBar()->sizeHint().width();
+    areaElenco_->setFixedWidth(std::max(190, elenco));
 
     // The preview is read anew each time; only a different text replaces
     // the shown one, so the reader's place and selection stay.

@@ -19,6 +19,7 @@
 
 class PulsantePrincipale;
 class QPlainTextEdit;
+class QScrollArea;
 class Scritta;
 
 class VersioniView : public QWidget {
@@ -59,6 +60,7 @@ class VersioniView : public QWidget {
     Scritta* titolo_ = nullptr;
     Scritta* nessunaCopia_ = nullptr;
     QWidget* corpo_ = nullptr;
+    QScrollArea* areaElenco_ = nullptr;
     std::unique_ptr<ElencoPerChiave> righe_;  // by copy path
     QPlainTextEdit* anteprima_ = nullptr;
     std::string testoMostrato_;

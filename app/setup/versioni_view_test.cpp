@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <filesystem>
 
@@ -220,6 +221,23 @@ TEST_P(VersioniViewTest, AnUnreadableCopyShowsNothingAndRestoresNothing) {
     EXPECT_EQ(progetti.errore(), it() ? "Questa copia non si può leggere: il quaderno resta com'è."
                                       : "This copy cannot be read: the notebook stays as it is.");
     EXPECT_EQ(chiusure, 1);
+}
+
+TEST_P(VersioniViewTest, EachDateStaysOnOneLine) {
+    const std::string sito = progetto({});
+    std::vector<Copie::Copia> copie;
+    for (int ora : {22, 9})
+        copie.push_back({sito + "/" + std::to_string(ora), Prova::alle(2026, 12, 17, ora, 42), 1});
+    vista(sito, copie);
+    QWidget* dentro = trova<QScrollArea>(QStringLiteral("areaElenco"))->viewport();
+    EXPECT_GE(dentro->parentWidget()->width(), 190);
+    for (int i = 0; i < 2; ++i) {
+        auto* data = riga(i)->findChild<QLabel*>(QStringLiteral("data"));
+        EXPECT_EQ(data->text().toStdString(), TestiCura::data(copie[i].data));
+        EXPECT_GE(data->width(), data->fontMetrics().horizontalAdvance(data->text()))
+            << data->text().toStdString();
+        EXPECT_LE(data->mapTo(dentro, QPoint(data->width(), 0)).x(), dentro->width());
+    }
 }
 
 TEST_P(VersioniViewTest, Picture) {

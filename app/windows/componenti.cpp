@@ -23,6 +23,10 @@ int latoSimbolo(const QFont& font) { return QFontInfo(font).pixelSize() + 2; }
 Scritta::Scritta(const std::string& testo, Stile::Testo stile, Stile::Colore colore,
                  QWidget* genitore)
     : QLabel(genitore), colore_(colore) {
+    // A label paints with its foreground role, which it would otherwise take
+    // from its parent: inside a button that is the button's text colour, not
+    // the colour set here.
+    setForegroundRole(QPalette::WindowText);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setFont(Stile::carattere(stile));

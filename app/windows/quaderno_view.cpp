@@ -1,6 +1,7 @@
 #include "app/windows/quaderno_view.hpp"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -136,6 +137,11 @@ QWidget* QuadernoView::creaIntestazione() {
     copia_ = pulsanteStandard(TestiChatWeb::voceBreve(), Stile::carattereFinestra());
     copia_->setObjectName(QStringLiteral("copia"));
     copia_->setToolTip(QString::fromStdString(TestiChatWeb::suggerimento()));
+    // The symbol is measured with the button, which keeps the room the
+    // text alone had around it.
+    const int senzaSimbolo = copia_->sizeHint().width();
+    mettiSimboloCopia();
+    copia_->setMinimumWidth(copia_->minimumWidth() + copia_->sizeHint().width() - senzaSimbolo);
     connect(copia_, &QPushButton::clicked, this, [this] {
         if (auto progetto = ambiente_.progetti.progetto(id_)) ambiente_.progetti.copiaPerChatWeb(*progetto);
     });
@@ -285,12 +291,29 @@ void QuadernoView::aggiornaIntestazione(const Progetto& progetto) {
     modificaTesto_->setEnabled(!progetto.illeggibile);
     modificaTesto_->setToolTip(progetto.illeggibile ? QString::fromStdString(testoIlleggibile()) : QString());
     copia_->setVisible(!modifica_ && progetti.puoCopiare(progetto));
-    copia_->setIcon(QIcon(Simboli::disegna("doc.on.clipboard", Stile::tinta(Colore::primario, palette()), 14,
-                                           devicePixelRatioF())));
+    mettiSimboloCopia();
     versioniPrecedenti_->setVisible(!modifica_);
     mostraNelFileManager_->setVisible(!modifica_);
     annulla_->setVisible(modifica_);
     salva_->setVisible(modifica_);
+}
+
+void QuadernoView::mettiSimboloCopia() {
+    // The style leaves only 4 pixels between a button's symbol and its text:
+    // the symbol's picture carries a clear strip on its right to widen that.
+    constexpr int lato = 14;
+    constexpr int spazio = 3;
+    const qreal scala = devicePixelRatioF();
+    QPixmap simbolo(QSize(lato + spazio, lato) * scala);
+    simbolo.setDevicePixelRatio(scala);
+    simbolo.fill(Qt::transparent);
+    QPainter pittore(&simbolo);
+    pittore.drawPixmap(0, 0,
+                       Simboli::disegna("doc.on.clipboard",
+                                        Stile::tinta(Colore::primario, palette()), lato, scala));
+    pittore.end();
+    copia_->setIconSize(QSize(lato + spazio, lato));
+    copia_->setIcon(QIcon(simbolo));
 }
 
 void QuadernoView::aggiornaLista(const Progetto& progetto) {

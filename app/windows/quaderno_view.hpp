@@ -95,6 +95,8 @@ private:
     QWidget* creaEditor();
     QWidget* creaLista();
     void aggiornaIntestazione(const Progetto& progetto);
+    // The copy button's symbol, in the text colour of the palette in use.
+    void mettiSimboloCopia();
     void aggiornaLista(const Progetto& progetto);
     void aggiornaSezioni(const Progetto& progetto, const std::optional<Ricerca::Risultato>& risultato);
 

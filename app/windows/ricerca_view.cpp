@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +32,8 @@ public:
         setObjectName(QStringLiteral("risultato"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        // A click leaves the keyboard in the search field; Tab reaches a hit.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setToolTip(QString::fromStdString(risultato.sezione == "archivio"
                                               ? L("Apri l'archivio", "Open the archive")
@@ -78,6 +81,11 @@ protected:
         const double opacita = isDown() ? 0.18 : underMouse() ? 0.12 : 0.08;
         pittore.setBrush(Stile::tinta(Colore::accento, palette(), opacita));
         pittore.drawRoundedRect(QRectF(rect()), 8, 8);
+        if (hasFocus()) {
+            pittore.setBrush(Qt::NoBrush);
+            pittore.setPen(QPen(Stile::tinta(Colore::accento, palette()), 2));
+            pittore.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        }
     }
 
 private:
@@ -124,7 +132,10 @@ public:
             [&](QWidget* vista, std::size_t) { static_cast<PulsanteRisultato*>(vista)->aggiorna(parti); });
     }
 
-private:
+    // The hits' buttons, in their order.
+    std::vector<QWidget*> pulsanti() const { return righe_.viste(); }
+
+  private:
     Simbolo* simbolo_;
     Scritta* titolo_;
     ElencoPerChiave righe_;
@@ -192,6 +203,7 @@ RicercaView::RicercaView(Ambiente ambiente, const std::string& iniziale, QWidget
     colonnaContenuto->addWidget(risultati_);
     colonnaContenuto->addStretch(1);
     area_->setObjectName(QStringLiteral("area"));
+    area_->setFocusPolicy(Qt::NoFocus);  // a click on a hit leaves the keyboard in the field
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -212,16 +224,17 @@ RicercaView::RicercaView(Ambiente ambiente, const std::string& iniziale, QWidget
 QWidget* RicercaView::creaPassaggioPannoro() {
     auto* blocco = new QWidget;
     blocco->setObjectName(QStringLiteral("passaggioPannoro"));
-    auto* cerca = new PulsanteCollegamento(TestiRicerca::pannoro(), Stile::Testo::finestra, [this] {
-        copiataPerPannoro_ = ambiente_.progetti.cercaConPannoro(campo_->text().toStdString());
-        aggiornaPassaggioPannoro();
-    });
-    cerca->setObjectName(QStringLiteral("cercaConPannoro"));
+    cercaConPannoro_ =
+        new PulsanteCollegamento(TestiRicerca::pannoro(), Stile::Testo::finestra, [this] {
+            copiataPerPannoro_ = ambiente_.progetti.cercaConPannoro(campo_->text().toStdString());
+            aggiornaPassaggioPannoro();
+        });
+    cercaConPannoro_->setObjectName(QStringLiteral("cercaConPannoro"));
     spiegazionePannoro_ = new Scritta("", Stile::Testo::richiamo, Colore::secondario);
     spiegazionePannoro_->setObjectName(QStringLiteral("spiegazionePannoro"));
     auto* testi = new QVBoxLayout;
     testi->setSpacing(4);
-    testi->addWidget(cerca);
+    testi->addWidget(cercaConPannoro_);
     testi->addWidget(spiegazionePannoro_);
     auto* riga = new QHBoxLayout(blocco);
     riga->setContentsMargins(0, 0, 0, 0);
@@ -229,6 +242,16 @@ QWidget* RicercaView::creaPassaggioPannoro() {
     riga->addWidget(new Simbolo("bubble.left.and.text.bubble.right", Colore::accento, 16), 0, Qt::AlignTop);
     riga->addLayout(testi, 1);
     return blocco;
+}
+
+void RicercaView::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    // Each time the window comes forward the user can type a new query at
+    // once, or go on with the one there.
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow()) {
+        campo_->setFocus(Qt::ActiveWindowFocusReason);
+        campo_->selectAll();
+    }
 }
 
 void RicercaView::aggiornaPassaggioPannoro() {
@@ -280,6 +303,17 @@ void RicercaView::ricostruisci() {
         static_cast<GruppoRisultati*>(vista)->aggiorna(progetti, quaderni[i], perQuaderno[quaderni[i]], parti);
     };
     gruppi_.allinea(quaderni, [](std::size_t) { return new GruppoRisultati; }, aggiorna);
+
+    // Tab goes from the field through the hits as they are shown, then to
+    // the hand-off link.
+    QWidget* prima = campo_;
+    for (QWidget* gruppo : gruppi_.viste()) {
+        for (QWidget* pulsante : static_cast<GruppoRisultati*>(gruppo)->pulsanti()) {
+            setTabOrder(prima, pulsante);
+            prima = pulsante;
+        }
+    }
+    setTabOrder(prima, cercaConPannoro_);
 
     altri_->setVisible(h >= Ricerca::massimo);
     aggiornaPassaggioPannoro();

@@ -37,7 +37,10 @@ public:
     QLineEdit* campo() const { return campo_; }
     bool copiataPerPannoro() const { return copiataPerPannoro_; }
 
-private:
+  protected:
+    void changeEvent(QEvent* evento) override;
+
+  private:
     void ricostruisci();
     QWidget* creaPassaggioPannoro();
     void aggiornaPassaggioPannoro();
@@ -52,5 +55,6 @@ private:
     Scritta* riepilogo_;
     ElencoPerChiave gruppi_;
     Scritta* altri_;
+    QWidget* cercaConPannoro_ = nullptr;
     Scritta* spiegazionePannoro_ = nullptr;
 };

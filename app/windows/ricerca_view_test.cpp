@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/windows/finestra.hpp"
 #include "app/windows/prova_finestre.hpp"
 #include "core/links/altri_tool.hpp"
 #include "core/notebook/lingua.hpp"
@@ -178,6 +180,89 @@ TEST_F(RicercaViewTest, AHitOpensItsNotebookAtTheLineOrItsArchive) {
     gira();
     EXPECT_EQ(banco.finti.desktop.argomenti("apriFile"), std::vector<std::string>{alfa + "/BREVANO-archivio.md"});
     EXPECT_EQ(aperti.size(), 1u);
+}
+
+TEST_F(RicercaViewTest, EachTimeTheWindowComesForwardTheKeyboardIsInTheField) {
+    const std::string alfa =
+        banco.progetto("alfa", quaderno("Stato", {"menu rifatto", "menu nuovo"}));
+    Progetti& progetti = banco.avvia();
+    std::vector<std::string> aperti;
+    progetti.impostaApriQuaderno([&aperti](const std::string& id) { aperti.push_back(id); });
+    ricerca("menu");
+    QWidget altra;
+    altra.resize(200, 100);
+    auto avanti = [&](QWidget& finestra) {
+        Finestra::portaDavanti(finestra);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        gira();
+    };
+    auto nelCampo = [&] {
+        EXPECT_EQ(QApplication::focusWidget(), vista_->campo());
+        EXPECT_EQ(vista_->campo()->selectedText(), vista_->campo()->text());
+    };
+    avanti(*vista_);
+    nelCampo();
+
+    // A click opens the hit and leaves the keyboard in the field.
+    QWidget* primo = visibili("risultato").at(0);
+    QTest::mouseClick(vista_->windowHandle(), Qt::LeftButton, {},
+                      primo->mapTo(vista_.get(), QPoint(20, 10)));
+    gira();
+    EXPECT_EQ(aperti, std::vector<std::string>{alfa});
+    EXPECT_EQ(QApplication::focusWidget(), vista_->campo());
+
+    // Tab reaches the hits in their order, and a hit with the keyboard
+    // shows it.
+    const QImage senza = primo->grab().toImage();
+    QTest::keyClick(vista_->campo(), Qt::Key_Tab);
+    gira();
+    ASSERT_EQ(QApplication::focusWidget(), primo);
+    EXPECT_NE(primo->grab().toImage(), senza) << "a focus mark";
+    QTest::keyClick(primo, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), visibili("risultato").at(1));
+
+    // Away and back: the keyboard is in the field again, Space types there
+    // and opens nothing.
+    avanti(altra);
+    avanti(*vista_);
+    nelCampo();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    gira();
+    EXPECT_EQ(aperti.size(), 1u);
+    EXPECT_EQ(vista_->campo()->text().toStdString(), " ");
+}
+
+// The darkest ink of a picture in light mode, the lightest in dark mode.
+int inchiostro(const QImage& immagine, bool scuro) {
+    int estremo = scuro ? 0 : 255;
+    for (int y = 0; y < immagine.height(); ++y) {
+        for (int x = 0; x < immagine.width(); ++x) {
+            const int luce = QColor(immagine.pixel(x, y)).lightness();
+            estremo = scuro ? std::max(estremo, luce) : std::min(estremo, luce);
+        }
+    }
+    return estremo;
+}
+
+TEST_F(RicercaViewTest, TheSectionAndDateOfAHitAreInTheSecondaryColour) {
+    banco.progetto("alfa", quaderno("Decisioni", {"2026-11-20 · menu a tendina"}));
+    banco.avvia();
+    ricerca("menu");
+    QWidget* risultato = visibili("risultato").at(0);
+    for (bool scuro : {false, true}) {
+        ProvaFinestre::impostaAspetto(scuro);
+        const QColor secondario = Stile::tinta(Stile::Colore::secondario, QApplication::palette());
+        for (const char* nome : {"sezione", "data"}) {
+            const QImage immagine =
+                risultato->findChild<Scritta*>(QString::fromLatin1(nome))->grab().toImage();
+            // The colour as it lands on the background.
+            const int fondo = QColor(immagine.pixel(0, 0)).lightness();
+            const double atteso = fondo + (secondario.lightness() - fondo) * secondario.alphaF();
+            EXPECT_NEAR(inchiostro(immagine, scuro), atteso, 16)
+                << nome << (scuro ? " dark" : " light");
+        }
+    }
+    ProvaFinestre::impostaAspetto(false);
 }
 
 TEST_F(RicercaViewTest, TheEntryIsShownLiterallyWithTheMatchesHighlighted) {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/copia_chat_web.hpp"
@@ -18,6 +19,53 @@ using Stile::Colore;
 using Stile::Testo;
 
 namespace {
+
+// The name and the age on one line: the name cut with an ellipsis where
+// the whole line would not fit, and the age right after the name as drawn,
+// whether it was cut or not.
+class NomeEdEta : public QWidget {
+  public:
+    NomeEdEta(Scritta* nome, Scritta* eta) : nome_(nome), eta_(eta) {
+        nome_->setParent(this);
+        eta_->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        return {nome_->sizeHint().width() + spazio + eta_->sizeHint().width(), altezza()};
+    }
+    QSize minimumSizeHint() const override { return {eta_->sizeHint().width(), altezza()}; }
+
+  protected:
+    bool event(QEvent* evento) override {
+        // A text that changes asks its parent for a new layout.
+        if (evento->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            disponi();
+        }
+        return QWidget::event(evento);
+    }
+    void resizeEvent(QResizeEvent*) override { disponi(); }
+    void showEvent(QShowEvent*) override { disponi(); }  // texts may have changed while hidden
+
+  private:
+    static constexpr int spazio = 6;
+
+    int altezza() const { return std::max(nome_->sizeHint().height(), eta_->sizeHint().height()); }
+
+    void disponi() {
+        const int eta = eta_->sizeHint().width();
+        const int resto = std::max(0, width() - spazio - eta);
+        const QFontMetrics misure = nome_->fontMetrics();
+        const QString nome = misure.elidedText(nome_->text(), Qt::ElideRight, resto);
+        const int larghezza = std::min(resto, misure.horizontalAdvance(nome) + 1);
+        nome_->setGeometry(0, 0, larghezza, height());
+        eta_->setGeometry(larghezza + spazio, 0, eta, height());
+    }
+
+    Scritta* nome_;
+    Scritta* eta_;
+};
 
 // "1 novità…" for one, "N novità…" for more.
 std::string conteggio(std::size_t n, const std::string& uno, const std::string& piu) {
@@ -64,12 +112,6 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget*
     descrizione_->tagliaSuUnaRiga();
     icona_->setFixedWidth(18);
 
-    auto* rigaNome = new QHBoxLayout;
-    rigaNome->setSpacing(6);
-    rigaNome->addWidget(nome_);
-    rigaNome->addWidget(eta_);
-    rigaNome->addStretch(1);
-
     auto* rigaNovita = new QHBoxLayout(novita_);
     rigaNovita->setContentsMargins(0, 0, 0, 0);
     rigaNovita->setSpacing(4);
@@ -79,7 +121,7 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget*
 
     auto* colonna = new QVBoxLayout;
     colonna->setSpacing(2);
-    colonna->addLayout(rigaNome);
+    colonna->addWidget(new NomeEdEta(nome_, eta_));
     colonna->addWidget(descrizione_);
     colonna->addWidget(lettura_);
     colonna->addWidget(novita_);
@@ -103,6 +145,9 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget*
     disposizione->addLayout(sottoRiga);
     copiaWeb_->metti(new PulsanteCopiaWeb(ambiente_, progetto.id()));
     conferma_->metti(new ConfermaCopia(ambiente_));
+    // The row's widgets joined the row after the web-copy button: it is put
+    // back on top of them, so the reserve under it never takes its clicks.
+    copiaWeb_->raise();
 
     aggiorna(progetto);
 }

@@ -225,3 +225,47 @@ TEST_F(SezioneProgettiTest, AClickOpensTheNotebookOnlyOnceTheApplicationIsThere)
 }
 
 }  // namespace
+
+TEST_F(SezioneProgettiTest, EveryPointOfTheCopyIconCopiesAndOpensNothing) {
+    const std::string cartella = banco.progetto("uno", "# Uno\n\n## Stato\n- pronto\n");
+    Progetti& progetti = banco.avvia();
+    sezione();
+    QWidget* icona = riga(0)->findChild<QWidget*>("copiaWeb");
+    ASSERT_TRUE(icona && icona->isVisible());
+    // Clicks go through the window, so the widget under the point takes
+    // them, as with a real pointer.
+    const QRect dentro = icona->rect().adjusted(1, 1, -1, -1);
+    for (const QPoint punto : {dentro.center(), dentro.topLeft(), dentro.bottomRight(),
+                               QPoint(dentro.left(), dentro.center().y()),
+                               QPoint(dentro.right(), dentro.center().y())}) {
+        banco.finti.desktop.appunti.clear();
+        QTest::mouseClick(vista_->windowHandle(), Qt::LeftButton, {},
+                          icona->mapTo(vista_.get(), punto));
+        gira();
+        EXPECT_FALSE(banco.finti.desktop.appunti.empty()) << punto.x() << "," << punto.y();
+        EXPECT_EQ(progetti.copiato(), cartella);
+        EXPECT_TRUE(banco.applicazione.chiamate.empty()) << punto.x() << "," << punto.y();
+        banco.applicazione.chiamate.clear();
+    }
+}
+
+TEST_F(SezioneProgettiTest, TheAgeFollowsTheNameAsDrawnCutOrNot) {
+    banco.progetto("sito", "# S\n");
+    banco.progetto("piattaforma-di-prenotazione-delle-sale-riunioni-aziendali", "# P\n");
+    banco.progetto("archivio_storico_delle_fatture_elettroniche_2019_2026", "# A\n");
+    banco.avvia();
+    sezione();
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* nome = riga(i)->findChild<Scritta*>("nome");
+        auto* eta = riga(i)->findChild<Scritta*>("eta");
+        const QString mostrato =
+            nome->fontMetrics().elidedText(nome->text(), Qt::ElideRight, nome->width());
+        EXPECT_EQ(mostrato == nome->text(), i == 0) << "only the long names are cut";
+        const int fine = nome->x() + nome->fontMetrics().horizontalAdvance(mostrato);
+        EXPECT_NEAR(eta->x() - fine, 6, 1) << nome->text().toStdString();
+        EXPECT_EQ(eta->width(), eta->sizeHint().width());
+        QWidget* pulsante = riga(i)->findChild<QWidget*>("pulsanteRiga");
+        EXPECT_LE(eta->mapTo(pulsante, QPoint(eta->width(), 0)).x(),
+                  riga(i)->findChild<QWidget*>("riserva")->x());
+    }
+}
