@@ -9,8 +9,10 @@
 //
 //   scritture_stress [seconds]      (default 20)
 //
-// Prints the lines written, the lines lost and the loss notices raised; exits
-// with status 1 when a line was lost or a notice raised.
+// Prints the lines written, the lines lost and the loss notices raised, with
+// the model's refreshes and the longest time a writer left a notebook
+// truncated (a notice is true when that outlasts a refresh); exits with
+// status 1 when a line was lost or a notice raised.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -18,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -51,7 +54,12 @@ using Tempo = std::chrono::steady_clock;
 struct Conto {
     long scritte = 0;
     long perse = 0;
+    double sospeso = 0;  // the longest time, in ms, a notebook stood truncated
 };
+
+double millisecondi(Tempo::duration durata) {
+    return std::chrono::duration<double, std::milli>(durata).count();
+}
 
 std::string leggiTutto(const std::string& percorso) {
     return File::testo(percorso).value_or("");
@@ -134,11 +142,13 @@ Conto scrittore(int numero, const std::string& quaderno, const std::string& bloc
                 close(fd);
                 rename(provvisorio.c_str(), quaderno.c_str());
             } else {
+                auto inizio = Tempo::now();
                 int fd = open(quaderno.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                 if (fd >= 0) {
                     scriviFd(fd, testo);
                     close(fd);
                 }
+                conto.sospeso = std::max(conto.sospeso, millisecondi(Tempo::now() - inizio));
             }
         }
         mie.push_back(nuova);
@@ -202,7 +212,8 @@ int main(int argc, char** argv) {
                 const std::string registro = base + "/scrittore-" + std::to_string(numero);
                 Conto conto = scrittore(numero, cartelle[q] + "/BREVANO.md",
                                         base + "/lucchetto-" + std::to_string(q), fine, registro);
-                std::ofstream(registro + ".conto") << conto.scritte << ' ' << conto.perse << '\n';
+                std::ofstream(registro + ".conto")
+                    << conto.scritte << ' ' << conto.perse << ' ' << conto.sospeso << '\n';
                 _exit(0);
             }
             figli.push_back(figlio);
@@ -214,6 +225,7 @@ int main(int argc, char** argv) {
     finti.preferenze.imposta("progetti", cartelle);
     long avvisi = 0;
     long giri = 0;
+    double giroPiuLungo = 0;
     std::map<std::string, Progetti::AvvisoPerdita> visti;
     {
         Progetti progetti(finti.dipendenze());
@@ -224,7 +236,9 @@ int main(int argc, char** argv) {
             prossimo += intervallo;
             std::this_thread::sleep_until(prossimo);
             finti.orologio.imposta(std::chrono::system_clock::now());
+            auto inizio = Tempo::now();
             progetti.aggiorna();
+            giroPiuLungo = std::max(giroPiuLungo, millisecondi(Tempo::now() - inizio));
             ++giri;
             for (const auto& [cartella, avviso] : progetti.avvisi()) {
                 auto visto = visti.find(cartella);
@@ -238,17 +252,19 @@ int main(int argc, char** argv) {
                 visti.insert_or_assign(cartella, avviso);
             }
         }
-        std::printf("model: %ld refreshes, %zu stale lines removed\n", giri,
-                    progetti.tolte().size());
+        std::printf("model: %ld refreshes (longest %.0f ms), %zu stale lines removed\n", giri,
+                    giroPiuLungo, progetti.tolte().size());
     }
 
     long scritte = 0, perse = 0;
+    double sospeso = 0;
     for (std::size_t i = 0; i < figli.size(); ++i) {
         int stato = 0;
         waitpid(figli[i], &stato, 0);
         const std::string registro = base + "/scrittore-" + std::to_string(i);
         Conto conto;
-        std::ifstream(registro + ".conto") >> conto.scritte >> conto.perse;
+        std::ifstream(registro + ".conto") >> conto.scritte >> conto.perse >> conto.sospeso;
+        sospeso = std::max(sospeso, conto.sospeso);
         scritte += conto.scritte;
         perse += conto.perse;
         // The lines still kept at the end must be in the notebook now.
@@ -262,6 +278,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%d s, %d notebooks, %zu writers: %ld lines written, %ld lost, %ld loss notices\n",
                 secondi, numeroQuaderni, figli.size(), scritte, perse, avvisi);
+    // A notebook left truncated across two refreshes is a true loss to the
+    // model: under a heavy load the writers stall that long.
+    std::printf("longest truncated notebook: %.0f ms\n", sospeso);
     std::error_code ignorato;
     std::filesystem::remove_all(base, ignorato);
     return perse == 0 && avvisi == 0 ? 0 : 1;
