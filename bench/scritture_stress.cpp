@@ -115,9 +115,11 @@ Conto scrittore(int numero, const std::string& quaderno, const std::string& bloc
             perse << *riga << '\n' << std::flush;
             riga = mie.erase(riga);
         }
-        std::string nuova =
-            "- w" + std::to_string(numero) + " riga " + std::to_string(n) + " · appunto di lavoro";
+        // The line tells how it was written: appended, renamed over, rewritten in place.
         int scelta = static_cast<int>(caso() % 10);
+        const char* come = scelta < 4 ? "accodata" : scelta < 7 ? "rinominata" : "riscritta";
+        std::string nuova =
+            "- w" + std::to_string(numero) + " riga " + std::to_string(n) + " · " + come;
         if (scelta < 4) {
             int fd = open(quaderno.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd >= 0) {
