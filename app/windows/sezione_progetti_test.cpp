@@ -250,12 +250,15 @@ TEST_F(SezioneProgettiTest, EveryPointOfTheCopyIconCopiesAndOpensNothing) {
 }
 
 TEST_F(SezioneProgettiTest, TheAgeFollowsTheNameAsDrawnCutOrNot) {
-    banco.progetto("sito", "# S\n");
-    banco.progetto("piattaforma-di-prenotazione-delle-sale-riunioni-aziendali", "# P\n");
-    banco.progetto("archivio_storico_delle_fatture_elettroniche_2019_2026", "# A\n");
+    // Names cut at different points of a wide letter.
+    const std::vector<std::string> nomi = {
+        "sito", "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", "immmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm",
+        "iimmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", "piattaforma-di-prenotazione-delle-sale-riunioni"};
+    for (const std::string& nome : nomi) banco.progetto(nome, "# P\n");
     banco.avvia();
     sezione();
-    for (std::size_t i = 0; i < 3; ++i) {
+    ProvaFinestre::salvaImmagini(*vista_, "progetti-nomi-lunghi");
+    for (std::size_t i = 0; i < nomi.size(); ++i) {
         auto* nome = riga(i)->findChild<Scritta*>("nome");
         auto* eta = riga(i)->findChild<Scritta*>("eta");
         const QString mostrato =
