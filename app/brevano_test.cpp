@@ -1,7 +1,11 @@
 // The program run as a process, each run with a home folder of its own: the
 // command-line modes, the one running copy, and the program installed into
 // a temporary prefix.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -9,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +37,7 @@ QCoreApplication& applicazione() {
 struct Esito {
     int stato = -1;
     std::string uscita;
+    std::string errori;
 };
 
 class Programma : public testing::Test {
@@ -59,9 +65,15 @@ class Programma : public testing::Test {
 
     void avvia(QProcess& processo, const std::string& programma,
                const std::vector<std::string>& argomenti) const {
+        avvia(processo, programma, argomenti, ambiente());
+    }
+
+    void avvia(QProcess& processo, const std::string& programma,
+               const std::vector<std::string>& argomenti,
+               const QProcessEnvironment& ambiente) const {
         QStringList lista;
         for (const std::string& argomento : argomenti) lista << QString::fromStdString(argomento);
-        processo.setProcessEnvironment(ambiente());
+        processo.setProcessEnvironment(ambiente);
         processo.setProcessChannelMode(QProcess::SeparateChannels);
         processo.start(QString::fromStdString(programma), lista);
         ASSERT_TRUE(processo.waitForStarted(attesaMassima)) << programma;
@@ -69,8 +81,13 @@ class Programma : public testing::Test {
 
     Esito esegui(const std::vector<std::string>& argomenti,
                  const std::string& programma = BREVANO_PROGRAMMA) const {
+        return esegui(argomenti, programma, ambiente());
+    }
+
+    Esito esegui(const std::vector<std::string>& argomenti, const std::string& programma,
+                 const QProcessEnvironment& ambiente) const {
         QProcess processo;
-        avvia(processo, programma, argomenti);
+        avvia(processo, programma, argomenti, ambiente);
         Esito esito;
         if (!processo.waitForFinished(attesaMassima)) {
             processo.kill();
@@ -80,6 +97,7 @@ class Programma : public testing::Test {
         }
         esito.stato = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
         esito.uscita = processo.readAllStandardOutput().toStdString();
+        esito.errori = processo.readAllStandardError().toStdString();
         return esito;
     }
 
@@ -128,22 +146,79 @@ TEST_F(Programma, LaMigrazioneCorreTranneConLaVetrina) {
     EXPECT_FALSE(File::esiste(casa / ".local/share/Fendro"));
 }
 
+// Whatever the folders the session offers, a second launch reaches the
+// first copy (its status says whether the request went through) and ends,
+// while the first copy goes on.
 TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
-    QProcess prima;
-    avvia(prima, BREVANO_PROGRAMMA, {});
-    // The first copy listens once it holds the lock.
-    const std::string presa = runtime / "brevano.sock";
-    for (int volta = 0; volta < 600 && !File::esiste(presa); ++volta) {
-        ASSERT_EQ(prima.state(), QProcess::Running) << prima.readAllStandardError().toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(File::esiste(presa));
+    // A runtime folder that others can write, where another copy of someone
+    // else's holds "brevano.lock".
+    const Prova::Cartella aperta;
+    chmod(aperta.percorso().c_str(), 0777);
+    const int altrui = open((aperta / "brevano.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(altrui, 0);
+    ASSERT_EQ(flock(altrui, LOCK_EX | LOCK_NB), 0);
+    // A data folder whose socket path would not fit a local socket's address.
+    const std::string lunga = casa / std::string(120, 'd');
 
-    Esito seconda = esegui({});
-    EXPECT_EQ(seconda.stato, 0);
-    EXPECT_EQ(prima.state(), QProcess::Running);
-    prima.kill();
-    prima.waitForFinished(attesaMassima);
+    const std::string dati = casa / ".local/share/Brevano";
+    const struct {
+        const char* nome;
+        std::optional<std::string> runtime;  // nothing: unset
+        std::optional<std::string> datiXdg;
+        std::string blocco;  // where the first copy takes the lock
+    } casi[] = {
+        {"runtime folder of ours", runtime.percorso(), {}, runtime / "brevano.lock"},
+        {"runtime folder not writable", "/proc", {}, dati + "/brevano.lock"},
+        {"runtime folder that others can write", aperta.percorso(), {}, dati + "/brevano.lock"},
+        {"no runtime folder, long data folder", {}, lunga, lunga + "/Brevano/brevano.lock"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QProcessEnvironment ambiente = this->ambiente();
+        if (caso.runtime)
+            ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(*caso.runtime));
+        else
+            ambiente.remove("XDG_RUNTIME_DIR");
+        if (caso.datiXdg) ambiente.insert("XDG_DATA_HOME", QString::fromStdString(*caso.datiXdg));
+
+        // The first copy names its socket in the lock file once it listens;
+        // the one the case before left there is no sign of it.
+        std::filesystem::remove(caso.blocco);
+        QProcess prima;
+        avvia(prima, BREVANO_PROGRAMMA, {}, ambiente);
+        for (int volta = 0; volta < 600 && !Prova::leggi(caso.blocco).ends_with('\n'); ++volta) {
+            ASSERT_EQ(prima.state(), QProcess::Running)
+                << prima.readAllStandardError().toStdString();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(Prova::leggi(caso.blocco).ends_with('\n'));
+
+        Esito seconda = esegui({}, BREVANO_PROGRAMMA, ambiente);
+        EXPECT_EQ(seconda.stato, 0) << seconda.errori;
+        EXPECT_EQ(prima.state(), QProcess::Running);
+        prima.kill();
+        prima.waitForFinished(attesaMassima);
+    }
+    close(altrui);
+}
+
+// Without a graphical session a normal launch says so in one line and ends
+// with status 1; the picture modes and the link mode need none.
+TEST_F(Programma, SenzaSessioneGraficaUnaRiga) {
+    QProcessEnvironment senza = ambiente();
+    senza.remove("QT_QPA_PLATFORM");
+    QProcessEnvironment morto = senza;
+    // A display that is set but where no server answers.
+    morto.insert("DISPLAY", ":250");
+    for (const QProcessEnvironment& ambiente : {senza, morto}) {
+        SCOPED_TRACE(ambiente.value("DISPLAY", "-").toStdString());
+        Esito esito = esegui({}, BREVANO_PROGRAMMA, ambiente);
+        EXPECT_EQ(esito.stato, 1);
+        EXPECT_EQ(esito.errori,
+                  "Brevano ha bisogno di una sessione grafica: avvialo dal desktop.\n");
+    }
+    EXPECT_EQ(esegui({"--collega"}, BREVANO_PROGRAMMA, senza).stato, 0);
+    EXPECT_EQ(esegui({"--istantanea", casa / "immagini"}, BREVANO_PROGRAMMA, senza).stato, 0);
 }
 
 TEST_F(Programma, InstallatoCollegaIlSuoHook) {
@@ -158,7 +233,7 @@ TEST_F(Programma, InstallatoCollegaIlSuoHook) {
     for (const std::string& file :
          {programma, hook, prefisso / "share/applications/brevano.desktop",
           prefisso / "share/icons/hicolor/scalable/apps/brevano.svg",
-          prefisso / "share/brevano/guida/index.html"})
+          prefisso / "share/brevano/guida/index.html", prefisso / "share/brevano/guida/en.html"})
         EXPECT_TRUE(File::esiste(file)) << file;
     EXPECT_NE(Prova::leggi(prefisso / "share/applications/brevano.desktop")
                   .find("\nExec=" + programma + "\n"),
@@ -176,6 +251,37 @@ TEST_F(Programma, InstallatoCollegaIlSuoHook) {
     Esito risposta = esegui({"--prova", casa / "orto"}, hook);
     EXPECT_EQ(risposta.stato, 0);
     EXPECT_NE(risposta.uscita.find("semina dei pomodori"), std::string::npos) << risposta.uscita;
+}
+
+// Installs from one build tree into two prefixes at once: each desktop
+// entry names its own program, written per install, never through a file
+// of the build tree. A path holding "%" and "=" is started through a fixed
+// "sh -c" line that gets it as an argument.
+TEST_F(Programma, OgniInstallazioneHaLaSuaVoce) {
+    const Prova::Cartella cartella;
+    const std::string prefissi[] = {cartella / "uno", cartella / "50%=sconto"};
+    QProcess installa[2];
+    for (int i = 0; i < 2; ++i)
+        avvia(installa[i], BREVANO_CMAKE, {"--install", BREVANO_BUILD, "--prefix", prefissi[i]});
+    for (QProcess& processo : installa) {
+        ASSERT_TRUE(processo.waitForFinished(attesaMassima));
+        ASSERT_EQ(processo.exitCode(), 0) << processo.readAllStandardError().toStdString();
+    }
+
+    std::string doppio = prefissi[1];
+    doppio.replace(doppio.find('%'), 1, "%%");
+    const std::string exec[] = {
+        prefissi[0] + "/bin/brevano",
+        R"(sh -c "exec \\"\\$0\\"" )" + doppio + "/bin/brevano",
+    };
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(Prova::leggi(prefissi[i] + "/share/applications/brevano.desktop")
+                      .find("\nExec=" + exec[i] + "\n"),
+                  std::string::npos)
+            << Prova::leggi(prefissi[i] + "/share/applications/brevano.desktop");
+    for (const auto& voce :
+         std::filesystem::directory_iterator(std::string(BREVANO_BUILD) + "/app/resources"))
+        EXPECT_NE(voce.path().extension(), ".desktop") << voce.path();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "app/windows/menu_view.hpp"
 #include "app/windows/simboli.hpp"
 #include "app/windows/stile.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -47,6 +49,28 @@ int serviPitture(const Modi::Scelta& scelta, int argc, char** argv) {
     else
         Modi::istantanea(scelta.cartella);
     return 0;
+}
+
+// The tray application needs a graphical session: without one, Qt would
+// abort while starting (a display that is set but does not answer included).
+bool sessioneGrafica() {
+    for (const char* via : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(via)) return true;
+    return false;
+}
+
+int esciSenzaSessione() {
+    std::cerr << L("Brevano ha bisogno di una sessione grafica: avvialo dal desktop.",
+                   "Brevano needs a graphical session: start it from your desktop.")
+              << std::endl;
+    return 1;
+}
+
+// While the application object starts, Qt's messages are left out: its
+// fatal one (no display could be opened) ends the process with the one
+// line above instead of an abort.
+void senzaDisplay(QtMsgType tipo, const QMessageLogContext&, const QString&) {
+    if (tipo == QtFatalMsg) std::_Exit(esciSenzaSessione());
 }
 
 }  // namespace
@@ -71,7 +95,10 @@ int main(int argc, char** argv) {
             break;
     }
 
+    if (!sessioneGrafica()) return esciSenzaSessione();
+    const QtMessageHandler messaggi = qInstallMessageHandler(senzaDisplay);
     QApplication applicazione(argc, argv);
+    qInstallMessageHandler(messaggi);
     QApplication::setApplicationName(QStringLiteral("Brevano"));
     QGuiApplication::setDesktopFileName(QStringLiteral("brevano"));
     Stile::applica(applicazione);
@@ -80,8 +107,11 @@ int main(int argc, char** argv) {
     // so two refresh loops never run at once.
     IstanzaUnica istanza;
     if (!istanza.prima()) {
-        istanza.chiediDiMostrare();
-        return 0;
+        if (istanza.chiediDiMostrare()) return 0;
+        std::cerr << L("Brevano è già aperto ma non risponde.",
+                       "Brevano is already running but doesn't answer.")
+                  << std::endl;
+        return 1;
     }
 
     OrologioSistema orologio;

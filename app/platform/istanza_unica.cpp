@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -11,30 +13,78 @@
 #include <QThread>
 
 #include <exception>
+#include <string_view>
 
-#include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 
 namespace {
 
 constexpr char richiesta[] = "mostra\n";
+constexpr std::string_view nomePresa = "brevano.sock";
+// The longest path a local socket's address holds.
+constexpr std::size_t lunghezzaMassima = sizeof(sockaddr_un::sun_path) - 1;
+
+std::string locale(const QString& testo) {
+    return testo.toLocal8Bit().toStdString();
+}
+
+// Opens the lock file without following a link: -1 unless what was opened
+// is a regular file of ours.
+int apriBlocco(const std::string& percorso, int modo) {
+    const int fd = open(percorso.c_str(), modo | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat dati {};
+    if (fstat(fd, &dati) != 0 || !S_ISREG(dati.st_mode) || dati.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The socket path the first copy wrote into the lock file: one absolute
+// path ended by a line feed; empty while there is none.
+std::string presaScritta(const std::string& blocco) {
+    const int fd = apriBlocco(blocco, O_RDONLY);
+    if (fd < 0) return {};
+    char testo[lunghezzaMassima + 2];
+    const ssize_t letti = pread(fd, testo, sizeof testo, 0);
+    close(fd);
+    if (letti <= 0) return {};
+    const std::string_view riga(testo, static_cast<std::size_t>(letti));
+    const std::size_t fine = riga.find('\n');
+    if (fine == std::string_view::npos || !riga.starts_with('/')) return {};
+    return std::string(riga.substr(0, fine));
+}
+
+// A socket left by a copy that ended in a private folder of its own: the
+// socket and the folder go.
+void togliPresaVecchia(const std::string& presa, const std::string& cartellaBlocco) {
+    const std::string cartella = Percorsi::cartellaDi(presa);
+    if (presa.empty() || cartella == cartellaBlocco ||
+        !Percorsi::nome(cartella).starts_with("brevano-") ||
+        !IstanzaUnica::cartellaNostra(cartella))
+        return;
+    unlink(presa.c_str());
+    rmdir(cartella.c_str());
+}
 
 }  // namespace
 
 IstanzaUnica::IstanzaUnica(QString cartella, QObject* genitore)
     : QObject(genitore), cartella_(std::move(cartella)) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &IstanzaUnica::leggiRichieste);
 }
 
 IstanzaUnica::~IstanzaUnica() {
     server_.close();
+    if (!cartellaPresa_.empty()) rmdir(cartellaPresa_.c_str());
     if (fdBlocco_ >= 0) close(fdBlocco_);
 }
 
 QString IstanzaUnica::cartellaPredefinita() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && File::cartella(runtime)) return runtime;
+    if (runtime != nullptr && runtime[0] == '/' && cartellaNostra(runtime))
+        return QString::fromLocal8Bit(runtime);
     try {
         return QString::fromStdString(Percorsi::creaCartellaDati());
     } catch (const std::exception&) {
@@ -42,39 +92,68 @@ QString IstanzaUnica::cartellaPredefinita() {
     }
 }
 
+bool IstanzaUnica::cartellaNostra(const std::string& percorso) {
+    struct stat dati {};
+    return stat(percorso.c_str(), &dati) == 0 && S_ISDIR(dati.st_mode) &&
+           dati.st_uid == geteuid() && (dati.st_mode & 07777) == 0700 &&
+           access(percorso.c_str(), W_OK | X_OK) == 0;
+}
+
 bool IstanzaUnica::prima() {
-    const QByteArray blocco = QString(cartella_ + "/brevano.lock").toLocal8Bit();
-    fdBlocco_ = open(blocco.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string blocco = Percorsi::unisci(locale(cartella_), "brevano.lock");
+    fdBlocco_ = apriBlocco(blocco, O_RDWR | O_CREAT);
     if (fdBlocco_ < 0) return true;
     int esito;
     while ((esito = flock(fdBlocco_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
-    if (esito != 0 && errno == EWOULDBLOCK) {
-        close(fdBlocco_);
-        fdBlocco_ = -1;
-        return false;
-    }
-    // Holding the lock, any socket left there belongs to a copy that ended.
-    const QString socket = cartella_ + "/brevano.sock";
-    QLocalServer::removeServer(socket);
-    server_.listen(socket);
+    if (esito != 0 && errno == EWOULDBLOCK) return false;
+
+    // Holding the lock, any socket named there belongs to a copy that ended.
+    togliPresaVecchia(presaScritta(blocco), locale(cartella_));
+    const std::string presa = scegliPresa();
+    if (ftruncate(fdBlocco_, 0) != 0 || presa.empty()) return true;
+    QLocalServer::removeServer(QString::fromLocal8Bit(presa));
+    if (!server_.listen(QString::fromLocal8Bit(presa))) return true;
+    // Later launches find the socket through the lock file; a line cut
+    // short is never read, and nobody could reach this copy.
+    const std::string riga = presa + "\n";
+    if (pwrite(fdBlocco_, riga.data(), riga.size(), 0) != static_cast<ssize_t>(riga.size()))
+        server_.close();
     return true;
 }
 
+std::string IstanzaUnica::scegliPresa() {
+    const std::string accanto = Percorsi::unisci(locale(cartella_), nomePresa);
+    if (accanto.size() <= lunghezzaMassima && cartellaNostra(locale(cartella_))) return accanto;
+    const char* tmpdir = getenv("TMPDIR");
+    for (const char* base : {tmpdir, "/tmp"}) {
+        if (base == nullptr || base[0] != '/') continue;
+        std::string cartella = Percorsi::unisci(base, "brevano-XXXXXX");
+        if (cartella.size() + 1 + nomePresa.size() > lunghezzaMassima) continue;
+        if (mkdtemp(cartella.data()) == nullptr) continue;
+        cartellaPresa_ = cartella;
+        return Percorsi::unisci(cartella, nomePresa);
+    }
+    return {};
+}
+
 bool IstanzaUnica::chiediDiMostrare(std::chrono::milliseconds attesa) {
+    const std::string blocco = Percorsi::unisci(locale(cartella_), "brevano.lock");
     QElapsedTimer trascorso;
     trascorso.start();
     do {
-        QLocalSocket socket;
-        socket.connectToServer(cartella_ + "/brevano.sock");
-        if (socket.waitForConnected(250)) {
-            socket.write(richiesta);
-            socket.flush();
-            const bool inviata = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            return inviata;
-        }
         // The first copy holds the lock but may not be listening yet.
+        if (const std::string presa = presaScritta(blocco); !presa.empty()) {
+            QLocalSocket socket;
+            socket.connectToServer(QString::fromLocal8Bit(presa));
+            if (socket.waitForConnected(250)) {
+                socket.write(richiesta);
+                socket.flush();
+                const bool inviata = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(1000);
+                socket.disconnectFromServer();
+                return inviata;
+            }
+        }
         QThread::msleep(100);
     } while (trascorso.elapsed() < attesa.count());
     return false;

@@ -1,11 +1,18 @@
 #include "app/platform/istanza_unica.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QSignalSpy>
 
 #include "app/platform/prova_piattaforma.hpp"
+#include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
 
@@ -53,12 +60,83 @@ TEST(IstanzaUnica, NessunoInAscoltoNonBlocca) {
     EXPECT_FALSE(sola.chiediDiMostrare(std::chrono::milliseconds(300)));
 }
 
+// A folder whose socket path does not fit a local socket's address: the
+// socket goes to a private folder of its own, named in the lock file, and
+// that folder goes with the copy.
+TEST(IstanzaUnica, UnaCartellaLungaTieneLaPresaAltrove) {
+    ProvaPiattaforma::applicazione();
+    const Prova::Cartella cartella;
+    const std::string lunga = cartella / std::string(120, 'l');
+    ASSERT_TRUE(std::filesystem::create_directory(lunga));
+    chmod(lunga.c_str(), 0700);
+    const QString dove = QString::fromStdString(lunga);
+    std::string presa;
+    {
+        IstanzaUnica prima(dove);
+        ASSERT_TRUE(prima.prima());
+        presa = prima.presa().toStdString();
+        ASSERT_FALSE(presa.empty());
+        EXPECT_LT(presa.size(), 108u);
+        EXPECT_TRUE(IstanzaUnica::cartellaNostra(Percorsi::cartellaDi(presa)));
+        EXPECT_EQ(Prova::leggi(lunga + "/brevano.lock"), presa + "\n");
+        QSignalSpy mostra(&prima, &IstanzaUnica::mostraRichiesto);
+
+        IstanzaUnica seconda(dove);
+        EXPECT_FALSE(seconda.prima());
+        EXPECT_TRUE(seconda.chiediDiMostrare());
+        EXPECT_TRUE(mostra.wait(5000));
+    }
+    EXPECT_FALSE(File::esiste(Percorsi::cartellaDi(presa)));
+}
+
+// The lock is never taken through a link, nor on a file that is not ours:
+// such a lock counts as this copy's, which runs, and the link's target stays
+// as it was.
+TEST(IstanzaUnica, IlBloccoNonSegueICollegamenti) {
+    ProvaPiattaforma::applicazione();
+    const Prova::Cartella cartella;
+    const Prova::Cartella altrove;
+    Prova::scrivi(altrove / "bersaglio", "");
+    std::filesystem::create_symlink(altrove / "bersaglio", cartella / "brevano.lock");
+    const int fd = open((altrove / "bersaglio").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    IstanzaUnica istanza(QString::fromStdString(cartella.percorso()));
+    EXPECT_TRUE(istanza.prima());
+    EXPECT_EQ(Prova::leggi(altrove / "bersaglio"), "");
+    close(fd);
+}
+
 TEST(IstanzaUnica, CartellaPredefinita) {
-    const Prova::Cartella runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.percorso().c_str(), 1);
-    EXPECT_EQ(IstanzaUnica::cartellaPredefinita().toStdString(), runtime.percorso());
+    const Prova::Cartella nostra;
+    const Prova::Cartella aperta;
+    chmod(aperta.percorso().c_str(), 0777);
+    const Prova::Cartella condivisa;
+    chmod(condivisa.percorso().c_str(), 0755);
+    const struct {
+        const char* runtime;  // null: unset
+        std::string attesa;
+    } casi[] = {
+        {nostra.percorso().c_str(), nostra.percorso()},
+        {aperta.percorso().c_str(), Percorsi::cartellaDati()},
+        {condivisa.percorso().c_str(), Percorsi::cartellaDati()},
+        {"/proc", Percorsi::cartellaDati()},
+        {"relativa", Percorsi::cartellaDati()},
+        {nullptr, Percorsi::cartellaDati()},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.runtime ? caso.runtime : "unset");
+        if (caso.runtime)
+            setenv("XDG_RUNTIME_DIR", caso.runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(IstanzaUnica::cartellaPredefinita().toStdString(), caso.attesa);
+    }
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(IstanzaUnica::cartellaPredefinita().toStdString(), Percorsi::cartellaDati());
+    struct stat dati {};
+    ASSERT_EQ(stat(Percorsi::cartellaDati().c_str(), &dati), 0);
+    EXPECT_EQ(dati.st_mode & 07777, 0700u);
 }
 
 }  // namespace
