@@ -4,6 +4,7 @@
 #include <syslog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -84,6 +85,28 @@ std::string Aggiornamenti::testoSenzaFeed() {
         "for example with your package manager.");
 }
 
+std::string Aggiornamenti::frequenza() const {
+    using namespace std::chrono;
+    const seconds intervallo = impostazioni_.intervallo;
+    if (intervallo == days(1)) return L("una volta al giorno", "once a day");
+    if (intervallo == weeks(1)) return L("una volta alla settimana", "once a week");
+    if (intervallo == hours(1)) return L("una volta all'ora", "once an hour");
+    if (intervallo % days(1) == seconds(0)) {
+        const std::string n = std::to_string(duration_cast<days>(intervallo).count());
+        return L("ogni " + n + " giorni", "every " + n + " days");
+    }
+    if (intervallo % hours(1) == seconds(0)) {
+        const std::string n = std::to_string(duration_cast<hours>(intervallo).count());
+        return L("ogni " + n + " ore", "every " + n + " hours");
+    }
+    const std::string n = std::to_string(round<minutes>(intervallo).count());
+    return L("ogni " + n + " minuti", "every " + n + " minutes");
+}
+
+std::string Aggiornamenti::testoCasella() const {
+    return L("Controlla gli aggiornamenti ", "Check for updates ") + frequenza();
+}
+
 void Aggiornamenti::avvia(bool configurazioneFatta) {
     if (avviato_ || !attivi()) return;
     avviato_ = true;
@@ -114,11 +137,13 @@ void Aggiornamenti::impostaControlloAutomatico(bool acceso) {
 
 void Aggiornamenti::controllaOra() {
     if (!attivi()) {
-        dipendenze_.dialoghi->avvisa({L("Questa copia di Brevano non controlla gli aggiornamenti",
-                                        "This copy of Brevano doesn't check for updates"),
-                                      testoSenzaFeed(),
-                                      {"OK"},
-                                      Avviso::Stile::informativo});
+        dipendenze_.dialoghi->avvisa(
+            {L("Questa copia di Brevano non controlla gli aggiornamenti",
+               "This copy of Brevano doesn't check for updates"),
+             L("Aggiornala come l'hai installata, per esempio con il gestore dei pacchetti.",
+               "Update it the way you installed it, for example with your package manager."),
+             {"OK"},
+             Avviso::Stile::informativo});
         return;
     }
     if (interattivo_) return;
@@ -205,14 +230,16 @@ void Aggiornamenti::controllaInSottofondo() {
 void Aggiornamenti::domanda() {
     if (domandaFatta()) return;
     const std::string sito = dominio();
+    std::string quando = frequenza();
+    quando.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(quando.front())));
     const int scelta = dipendenze_.dialoghi->avvisa(
         {L("Vuoi che Brevano controlli gli aggiornamenti?", "Should Brevano check for updates?"),
-         L("Una volta al giorno Brevano guarda su " + sito +
+         L(quando + " Brevano guarda su " + sito +
                " se c'è una versione nuova e, se c'è, te la propone: decidi tu se installarla. Non "
                "invia dati personali né statistiche. Puoi cambiare idea quando vuoi da "
                "Impostazioni › "
                "Aggiornamenti.",
-           "Once a day Brevano checks " + sito +
+           quando + " Brevano checks " + sito +
                " for a new version and, if there is one, offers it to you: you decide whether to "
                "install it. It sends no personal data or statistics. You can change your mind "
                "anytime in Settings › Updates."),

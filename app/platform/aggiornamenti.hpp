@@ -75,6 +75,13 @@ class Aggiornamenti {
     std::string dominio() const;
     // What the update controls say when attivi() is false.
     static std::string testoSenzaFeed();
+    // How often automatic checks run, as the texts say it: "una volta al
+    // giorno" / "once a day" for a day, else "ogni 12 ore" / "every 12
+    // hours" and the like.
+    std::string frequenza() const;
+    // The label of the settings' automatic-check switch: "Controlla gli
+    // aggiornamenti " / "Check for updates " and frequenza().
+    std::string testoCasella() const;
 
     // Starts the checker once (the launch sequence): the automatic checks,
     // the test check and, when `configurazioneFatta`, the one-time question.

@@ -5,6 +5,7 @@
 
 #include "app/model/finti.hpp"
 #include "app/platform/prova_piattaforma.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -95,7 +96,10 @@ TEST_F(AggiornamentiTest, LaDomandaUnaVoltaSola) {
     finti.pianificatore.avanza(0.2);
     ASSERT_EQ(finti.dialoghi.avvisi.size(), 1u);
     EXPECT_EQ(finti.dialoghi.avvisi[0].titolo, "Vuoi che Brevano controlli gli aggiornamenti?");
-    EXPECT_NE(finti.dialoghi.avvisi[0].testo.find("tessaro.example"), std::string::npos);
+    EXPECT_EQ(finti.dialoghi.avvisi[0].testo,
+              "Una volta al giorno Brevano guarda su tessaro.example se c'è una versione nuova e, "
+              "se c'è, te la propone: decidi tu se installarla. Non invia dati personali né "
+              "statistiche. Puoi cambiare idea quando vuoi da Impostazioni › Aggiornamenti.");
     EXPECT_EQ(finti.dialoghi.avvisi[0].pulsanti,
               (std::vector<std::string>{"Sì, controlla", "No, grazie"}));
     EXPECT_TRUE(secondo->domandaFatta());
@@ -206,8 +210,50 @@ TEST_F(AggiornamentiTest, SenzaFeedNienteControlli) {
         aggiornamenti->controllaOra();
         EXPECT_TRUE(rete.indirizzi.empty());
         ASSERT_EQ(finti.dialoghi.avvisi.size(), 1u) << "no question, only the answer to the check";
-        EXPECT_EQ(finti.dialoghi.avvisi[0].testo, Aggiornamenti::testoSenzaFeed());
+        EXPECT_EQ(finti.dialoghi.avvisi[0].titolo,
+                  "Questa copia di Brevano non controlla gli aggiornamenti");
+        EXPECT_EQ(finti.dialoghi.avvisi[0].testo,
+                  "Aggiornala come l'hai installata, per esempio con il gestore dei pacchetti.");
     }
+}
+
+// The texts name the interval the build sets, in both languages; the
+// question begins with it.
+TEST_F(AggiornamentiTest, ITestiSeguonoLIntervallo) {
+    using namespace std::chrono;
+    const struct {
+        seconds intervallo;
+        const char* italiano;
+        const char* inglese;
+    } casi[] = {
+        {days(1), "una volta al giorno", "once a day"},
+        {hours(12), "ogni 12 ore", "every 12 hours"},
+        {weeks(1), "una volta alla settimana", "once a week"},
+        {days(3), "ogni 3 giorni", "every 3 days"},
+        {minutes(90), "ogni 90 minuti", "every 90 minutes"},
+        {minutes(1), "una volta all'ora", "once an hour"},  // at least an hour
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.italiano);
+        const Aggiornamenti aggiornamenti({feed, caso.intervallo, "0.9.19"}, finti.dipendenze(),
+                                          rete);
+        EXPECT_EQ(aggiornamenti.frequenza(), caso.italiano);
+        EXPECT_EQ(aggiornamenti.testoCasella(),
+                  std::string("Controlla gli aggiornamenti ") + caso.italiano);
+        Lingua::imposta(false);
+        EXPECT_EQ(aggiornamenti.frequenza(), caso.inglese);
+        EXPECT_EQ(aggiornamenti.testoCasella(), std::string("Check for updates ") + caso.inglese);
+        Lingua::imposta(true);
+    }
+
+    Aggiornamenti ogniDodici({feed, std::chrono::hours(12), "0.9.19"}, finti.dipendenze(), rete);
+    ogniDodici.avvia(true);
+    finti.dialoghi.pulsanti.push_back(1);
+    finti.pianificatore.avanza(2);
+    ASSERT_EQ(finti.dialoghi.avvisi.size(), 1u);
+    EXPECT_TRUE(finti.dialoghi.avvisi[0].testo.starts_with(
+        "Ogni 12 ore Brevano guarda su tessaro.example se c'è una versione nuova"))
+        << finti.dialoghi.avvisi[0].testo;
 }
 
 TEST_F(AggiornamentiTest, IlControlloDiProva) {

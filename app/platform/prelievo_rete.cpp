@@ -14,7 +14,6 @@
 namespace {
 
 constexpr qint64 tettoRisposta = 1 << 20;
-constexpr int attesaMassima = 30000;  // milliseconds
 
 }  // namespace
 
@@ -45,17 +44,34 @@ void PrelievoRete::preleva(const std::string& indirizzo, std::function<void(Esit
     richiesta.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Brevano"));
     // Qt would send the user's languages.
     richiesta.setRawHeader("Accept-Language", "*");
-    richiesta.setTransferTimeout(attesaMassima);
+    richiesta.setTransferTimeout(static_cast<int>(scadenza_.count()));
 
     QNetworkReply* risposta = rete_.get(richiesta);
+    // Silence is bounded above; a server that keeps sending a little is
+    // bounded here, so the answer always comes.
+    auto* scadenza = new QTimer(risposta);
+    scadenza->setSingleShot(true);
+    QObject::connect(scadenza, &QTimer::timeout, risposta, &QNetworkReply::abort);
+    scadenza->start(scadenza_);
     // An answer larger than a feed is cut off.
     QObject::connect(risposta, &QNetworkReply::downloadProgress, risposta,
                      [risposta](qint64 ricevuti, qint64) {
                          if (ricevuti > tettoRisposta) risposta->abort();
                      });
     QObject::connect(
-        risposta, &QNetworkReply::finished, risposta, [risposta, fatto = std::move(fatto)] {
+        risposta, &QNetworkReply::finished, risposta,
+        [risposta, scadenza, secondi = std::chrono::ceil<std::chrono::seconds>(scadenza_).count(),
+         fatto = std::move(fatto)] {
             risposta->deleteLater();
+            if (!scadenza->isActive()) {
+                const std::string n = std::to_string(secondi);
+                fatto({std::nullopt,
+                       secondi == 1 ? L("Il server non ha risposto entro 1 secondo.",
+                                        "The server didn't answer within 1 second.")
+                                    : L("Il server non ha risposto entro " + n + " secondi.",
+                                        "The server didn't answer within " + n + " seconds.")});
+                return;
+            }
             const bool sicura =
                 risposta->url().scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
             if (risposta->error() != QNetworkReply::NoError || !sicura) {

@@ -9,7 +9,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+
+#include "app/model/finti.hpp"
 #include "app/platform/prova_piattaforma.hpp"
 
 namespace {
@@ -36,8 +40,9 @@ hTd4K86I6IcXxpI+IeSBoMQsDlyx6lg+CxsvhtQ8raoDjMy49pj2ITa0
 )";
 
 // Fetches and waits for the one answer.
-std::optional<Prelievo::Esito> preleva(const std::string& indirizzo) {
-    PrelievoRete rete;
+std::optional<Prelievo::Esito> preleva(
+    const std::string& indirizzo, std::chrono::milliseconds scadenza = std::chrono::seconds(30)) {
+    PrelievoRete rete(scadenza);
     std::optional<Prelievo::Esito> esito;
     int risposte = 0;
     rete.preleva(indirizzo, [&](Prelievo::Esito e) {
@@ -49,6 +54,117 @@ std::optional<Prelievo::Esito> preleva(const std::string& indirizzo) {
     QCoreApplication::processEvents();
     EXPECT_LE(risposte, 1);
     return esito;
+}
+
+// The test's certificate with its key, for a server.
+QSslConfiguration configurazioneServer() {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setLocalCertificate(QSslCertificate(QByteArray(certificato)));
+    tls.setPrivateKey(QSslKey(QByteArray(chiave), QSsl::Ec));
+    return tls;
+}
+
+// While it lives, this process trusts the test's certificate.
+class CertificatoFidato {
+  public:
+    CertificatoFidato() : prima_(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration tls = prima_;
+        tls.addCaCertificate(QSslCertificate(QByteArray(certificato)));
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+    ~CertificatoFidato() { QSslConfiguration::setDefaultConfiguration(prima_); }
+
+  private:
+    QSslConfiguration prima_;
+};
+
+// A trusted server that answers each request with its feed: at once, or one byte every 100 ms.
+class ServerFeed {
+  public:
+    explicit ServerFeed(bool aGocce) {
+        server_.setSslConfiguration(configurazioneServer());
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, [this, aGocce] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, aGocce] {
+                    socket->readAll();
+                    ++richieste_;
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(qsizetype(sizeof feed) - 1) +
+                        "\r\nConnection: close\r\n\r\n");
+                    if (!aGocce) {
+                        socket->write(feed);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    auto* goccia = new QTimer(socket);
+                    QObject::connect(goccia, &QTimer::timeout, socket,
+                                     [socket, inviati = qsizetype(0)]() mutable {
+                                         if (inviati + 1 < qsizetype(sizeof feed))
+                                             socket->write(feed + inviati++, 1);
+                                     });
+                    goccia->start(100);
+                });
+        });
+    }
+
+    std::string indirizzo() const {
+        return "https://127.0.0.1:" + std::to_string(server_.serverPort()) + "/feed.json";
+    }
+
+    // The requests it has answered.
+    int richieste() const { return richieste_; }
+
+    static constexpr char feed[] = R"({"versione": "9.0", "pagina": "https://127.0.0.1/"})";
+
+  private:
+    QSslServer server_;
+    int richieste_ = 0;
+};
+
+// A server that answers little by little keeps the fetch no longer than
+// its deadline; a prompt one is read whole.
+TEST(PrelievoRete, UnaRispostaAGocceFinisceAllaScadenza) {
+    ProvaPiattaforma::applicazione();
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    const CertificatoFidato fidato;
+
+    ServerFeed pronto(false);
+    std::optional<Prelievo::Esito> esito = preleva(pronto.indirizzo(), std::chrono::seconds(1));
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->corpo, std::string(ServerFeed::feed)) << esito->errore;
+
+    ServerFeed aGocce(true);
+    esito = preleva(aGocce.indirizzo(), std::chrono::seconds(1));
+    ASSERT_TRUE(esito);
+    EXPECT_FALSE(esito->corpo);
+    EXPECT_EQ(esito->errore, "Il server non ha risposto entro 1 secondo.");
+}
+
+// The check the user starts, against a server that drips its answer: it
+// ends at the deadline with its failure message, and the next click starts
+// a new check.
+TEST(PrelievoRete, IlControlloDellUtenteFinisceAllaScadenza) {
+    ProvaPiattaforma::applicazione();
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+    const CertificatoFidato fidato;
+    ServerFeed aGocce(true);
+    Finti finti;
+    PrelievoRete rete(std::chrono::seconds(1));
+    Aggiornamenti aggiornamenti({aGocce.indirizzo(), std::chrono::hours(24), "0.9.19"},
+                                finti.dipendenze(), rete, [](const std::string&) {});
+
+    for (std::size_t volta = 1; volta <= 2; ++volta) {
+        aggiornamenti.controllaOra();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finti.dialoghi.avvisi.size() == volta; }, 20000));
+        EXPECT_EQ(finti.dialoghi.avvisi.back().titolo,
+                  "Non sono riuscito a controllare gli aggiornamenti");
+        EXPECT_EQ(finti.dialoghi.avvisi.back().testo, "Il server non ha risposto entro 1 secondo.");
+    }
+    EXPECT_EQ(aGocce.richieste(), 2);
 }
 
 TEST(PrelievoRete, UnIndirizzoHttpNonVieneMaiChiesto) {
@@ -72,12 +188,8 @@ TEST(PrelievoRete, UnIndirizzoHttpNonVieneMaiChiesto) {
 TEST(PrelievoRete, UnCertificatoNonFidatoFermaTutto) {
     ProvaPiattaforma::applicazione();
     if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls.setLocalCertificate(QSslCertificate(QByteArray(certificato)));
-    tls.setPrivateKey(QSslKey(QByteArray(chiave), QSsl::Ec));
     QSslServer server;
-    server.setSslConfiguration(tls);
+    server.setSslConfiguration(configurazioneServer());
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QByteArray ricevuto;
     QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&] {

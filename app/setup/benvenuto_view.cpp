@@ -373,12 +373,12 @@ QWidget* BenvenutoView::creaFatto() {
     colonna->addWidget(promemoriaCodex_);
 
     const std::string aggiornamenti =
-        aggiornamenti_.attivi()
-            ? L("Controlla gli aggiornamenti una volta al giorno (solo su " +
-                    aggiornamenti_.dominio() + ", senza inviare dati personali né statistiche)",
-                "Check for updates once a day (only on " + aggiornamenti_.dominio() +
-                    ", without sending personal data or statistics)")
-            : Aggiornamenti::testoSenzaFeed();
+        aggiornamenti_.attivi() ? aggiornamenti_.testoCasella() +
+                                      L(" (solo su " + aggiornamenti_.dominio() +
+                                            ", senza inviare dati personali né statistiche)",
+                                        " (only on " + aggiornamenti_.dominio() +
+                                            ", without sending personal data or statistics)")
+                                : Aggiornamenti::testoSenzaFeed();
     casellaAggiornamenti_ = new Casella(aggiornamenti);
     casellaAggiornamenti_->setObjectName(QStringLiteral("casellaAggiornamenti"));
     casellaAggiornamenti_->mostra(aggiornamenti_.attivi());
