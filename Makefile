@@ -2,7 +2,8 @@
 # make run:     builds everything and starts the tray application from the build
 #               tree; without a graphical session it shows the chat-start
 #               context of this folder instead.
-# make install: builds and installs into PREFIX (default ~/.local).
+# make install: builds and installs into PREFIX (default ~/.local), the programs
+#               stripped of their debugging symbols.
 BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
@@ -31,7 +32,7 @@ run: build
 	else echo "brevano-hook: no notebook for $(CURDIR) (no BREVANO.md here or above, and no general notebook with entries): nothing to send."; fi
 
 install: build
-	@cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 bench: build
 	@./bench/run.sh $(BUILD)

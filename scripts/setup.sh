@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ make pkg-config git
 nlohmann-json3-dev libutf8proc-dev libpcre2-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine
 qt6-base-dev qt6-svg-dev libgl-dev bootstrap-icons fonts-dejavu-core
-libxcb1-dev dbus-daemon"
+libxcb1-dev dbus-daemon
+libglib2.0-bin"
 
 missing=""
 for p in $packages; do

@@ -19,12 +19,14 @@ namespace {
 
 // The entry that starts `programma` at login. A "%" in the path is written
 // "%%" as the format says, but GLib looks the program up before undoing that
-// and would find nothing: such a path goes through "env" instead, which
-// GLib finds, and which gets the path with its "%" restored.
+// and would find nothing: such a path is handed, as an argument of its own,
+// to a fixed "sh -c" line that runs it, so the path never becomes part of a
+// command (nor, as with "env", a variable assignment when it holds "=").
 std::string testoVoce(const std::string& programma) {
-    const std::vector<std::string> riga = programma.find('%') == std::string::npos
-                                              ? std::vector<std::string>{programma}
-                                              : std::vector<std::string>{"env", programma};
+    const std::vector<std::string> riga =
+        programma.find('%') == std::string::npos
+            ? std::vector<std::string>{programma}
+            : std::vector<std::string>{"sh", "-c", "exec \"$0\"", programma};
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Brevano\n"

@@ -134,11 +134,13 @@ TEST_F(AvvioTest, TogliFunzionaAncheSenzaPreferenza) {
 }
 
 // The entry as a desktop starts it: GLib's launcher runs the program at a
-// path holding every character the format treats specially.
+// path holding every character the format treats specially, "%" with "="
+// (which a command would take for a variable assignment) included.
 TEST_F(AvvioTest, IlProgrammaPartePerDavvero) {
-    if (system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio is not installed";
+    ASSERT_EQ(system("command -v gio >/dev/null 2>&1"), 0) << "gio (libglib2.0-bin) is missing";
     const Prova::Cartella cartella;
-    for (const std::string nome : {"le mie app $HOME `x` \"q\" \\ ;", "cento%per cento"}) {
+    for (const std::string nome :
+         {"le mie app $HOME `x` \"q\" \\ ;", "cento%per cento", "50%=sconto", "a=b %c"}) {
         SCOPED_TRACE(nome);
         const std::string segno = cartella / "partito";
         const std::string programma = cartella / nome;
@@ -149,7 +151,7 @@ TEST_F(AvvioTest, IlProgrammaPartePerDavvero) {
 
         const std::string comando = "gio launch '" + Avvio::voce() + "' >/dev/null 2>&1";
         ASSERT_EQ(system(comando.c_str()), 0);
-        for (int i = 0; i < 200 && !File::esiste(segno); ++i)
+        for (int i = 0; i < 1000 && !File::esiste(segno); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(File::esiste(segno));
         fs::remove(segno);
