@@ -135,8 +135,12 @@ void Delegato::apriBenvenuto(bool daCapo) {
 }
 
 void Delegato::apriGuida() {
-    if (luogo_.guida.empty() || !File::esiste(luogo_.guida)) return;
-    piattaforma_.desktop->apriFile(luogo_.guida);
+    if (luogo_.guida.empty()) return;
+    // The English interface opens the guide's English page, beside it.
+    const std::string inglese = Percorsi::unisci(Percorsi::cartellaDi(luogo_.guida), "en.html");
+    const std::string& guida =
+        !Lingua::italiano() && File::esiste(inglese) ? inglese : luogo_.guida;
+    if (File::esiste(guida)) piattaforma_.desktop->apriFile(guida);
 }
 
 void Delegato::controllaAggiornamenti() {

@@ -19,6 +19,7 @@
 #include "core/links/altri_tool.hpp"
 #include "core/links/collegamenti.hpp"
 #include "core/links/collegati_contesto.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -153,12 +154,21 @@ TEST_F(Shell, OgniAperturaDelleImpostazioniAggiornaUnaVolta) {
 TEST_F(Shell, LaGuidaSiApreSoloQuandoCE) {
     Luogo luogo = installato();
     const std::string guida = luogo.guida;
+    const std::string inglese = Percorsi::cartellaDi(guida) + "/en.html";
+    Prova::scrivi(inglese, "<html lang=\"en\"></html>");
     Delegato& shell = avvia(std::move(luogo));
     shell.apriGuida();
-    EXPECT_EQ(finti().desktop.argomenti("apriFile"), std::vector<std::string>{guida});
+    Lingua::imposta(false);
+    shell.apriGuida();
+    // Without its English page, the English interface opens the guide.
+    std::filesystem::remove(inglese);
+    shell.apriGuida();
+    Lingua::imposta(true);
+    EXPECT_EQ(finti().desktop.argomenti("apriFile"),
+              (std::vector<std::string>{guida, inglese, guida}));
     std::filesystem::remove(guida);
     shell.apriGuida();
-    EXPECT_EQ(finti().desktop.argomenti("apriFile").size(), 1u);
+    EXPECT_EQ(finti().desktop.argomenti("apriFile").size(), 3u);
 }
 
 // What uninstalling takes away, put in place.

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <exception>
 #include <optional>
@@ -59,11 +60,14 @@ void spostaQuaderno(const std::string& cartella) {
     rinominaIntestazione(nuovo);
 }
 
-// Step 1: only a folder is moved; a file of the former name stays where it is.
+// Step 1: only a folder is moved; a file of the former name stays where it
+// is. The moved folder holds copies and chat snapshots: it becomes the
+// user's alone, as the data folder is.
 void spostaCartellaDati() {
     const std::string vecchia = cartellaFendro();
     const std::string nuova = Percorsi::cartellaDati();
-    if (File::cartella(vecchia) && !File::esiste(nuova)) sposta(vecchia, nuova);
+    if (File::cartella(vecchia) && !File::esiste(nuova) && sposta(vecchia, nuova))
+        chmod(nuova.c_str(), 0700);
 }
 
 // Step 3: the log is written with escaped slashes; a hand-edited one may not
@@ -87,14 +91,16 @@ void aggiornaLetture() {
     }
 }
 
-// Step 4: the project list, the setup flag and the agents' link times.
+// Step 4: the project list, the setup flag and the agents' link times. A
+// former file that cannot be decoded is skipped and left as it is.
 void copiaPreferenze(Preferenze& preferenze, const std::string& fileFendro) {
-    if (preferenze.valore("progetti") || !File::esiste(fileFendro)) return;
-    const PreferenzeFile fendro(fileFendro);
+    if (preferenze.valore("progetti")) return;
+    const std::optional<PreferenzeMemoria> fendro = PreferenzeFile::leggi(fileFendro);
+    if (!fendro) return;
     std::vector<std::string> chiavi = {"progetti", "configurazioneCompletata"};
     for (const Agente& agente : Agente::tutti()) chiavi.push_back("collegatoIl." + agente.id);
     for (const std::string& chiave : chiavi)
-        if (std::optional<Preferenze::Valore> valore = fendro.valore(chiave))
+        if (std::optional<Preferenze::Valore> valore = fendro->valore(chiave))
             preferenze.imposta(chiave, *valore);
 }
 

@@ -69,11 +69,16 @@ TEST_F(MigrazioneTest, SpostaTuttoUnaVoltaSola) {
         vecchie.imposta("aggiornamentiDomandaFatta", true);
         vecchie.imposta("avvioImpostato", true);
     }
+    // The former application left its folder open to everyone's reading.
+    chmod(fendro().c_str(), 0755);
     PreferenzeMemoria preferenze;
 
     Migrazione::daFendro(preferenze);
 
     EXPECT_FALSE(File::esiste(fendro()));
+    struct stat cartella {};
+    ASSERT_EQ(stat(dati().c_str(), &cartella), 0);
+    EXPECT_EQ(cartella.st_mode & 07777, 0700u);
     EXPECT_EQ(Prova::leggi(dati() + "/Generale/BREVANO.md"),
               "# Brevano — regole\n\n## Direttive\n- a\n");
     EXPECT_FALSE(File::esiste(dati() + "/Generale/FENDRO.md"));
@@ -103,6 +108,30 @@ TEST_F(MigrazioneTest, SpostaTuttoUnaVoltaSola) {
     EXPECT_EQ(data(dati() + "/letture.json"), quando);
     EXPECT_EQ(data(progetto + "/BREVANO.md"), quandoQuaderno);
     EXPECT_FALSE(File::esiste(fendro()));
+}
+
+// Former preferences that cannot be decoded are skipped and left exactly
+// where and as they are; the other steps go on.
+TEST_F(MigrazioneTest, PreferenzeVecchieIlleggibiliSaltate) {
+    const std::string progetto = casa("p");
+    Prova::scrivi(progetto + "/FENDRO.md", "# Fendro\n");
+    for (const std::string& testo :
+         {std::string("{\"progetti\": "), std::string(R"({"progetti": {"lista": [1]}})")}) {
+        SCOPED_TRACE(testo);
+        Prova::scrivi(Migrazione::preferenzeFendro(), testo);
+        Prova::scrivi(fendro() + "/Generale/FENDRO.md", "# Fendro\n");
+        PreferenzeMemoria preferenze;
+
+        Migrazione::daFendro(preferenze);
+
+        EXPECT_FALSE(preferenze.valore("progetti"));
+        EXPECT_EQ(Prova::leggi(Migrazione::preferenzeFendro()), testo);
+        const fs::path cartella = fs::path(Migrazione::preferenzeFendro()).parent_path();
+        EXPECT_EQ(std::distance(fs::directory_iterator(cartella), fs::directory_iterator()), 1)
+            << "nothing set aside";
+        EXPECT_EQ(Prova::leggi(dati() + "/Generale/BREVANO.md"), "# Brevano\n");
+        fs::remove_all(dati());
+    }
 }
 
 TEST_F(MigrazioneTest, UnFileColVecchioNomeNonDiventaLaCartellaDati) {

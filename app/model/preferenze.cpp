@@ -279,6 +279,16 @@ bool PreferenzeFile::rileggi() {
     return letti_ != prima;
 }
 
+std::optional<PreferenzeMemoria> PreferenzeFile::leggi(const std::string& percorso) {
+    File::Contenuto contenuto = File::leggi(percorso);
+    if (!contenuto.letto()) return std::nullopt;
+    auto valori = decodificaTutto(contenuto.testo);
+    if (!valori) return std::nullopt;
+    PreferenzeMemoria preferenze;
+    for (auto& [chiave, valore] : *valori) preferenze.imposta(chiave, std::move(valore));
+    return preferenze;
+}
+
 std::string PreferenzeFile::percorsoPredefinito() {
     const char* xdg = getenv("XDG_CONFIG_HOME");
     std::string cartella = xdg != nullptr && xdg[0] == '/'

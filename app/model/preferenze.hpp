@@ -86,6 +86,11 @@ public:
     // $XDG_CONFIG_HOME/Brevano/preferenze.json, else ~/.config/Brevano/...
     static std::string percorsoPredefinito();
 
+    // The values of a preference file, read without ever changing it (an
+    // unusable file stays where it is); nothing when it is missing or
+    // cannot be decoded.
+    static std::optional<PreferenzeMemoria> leggi(const std::string& percorso);
+
 private:
     // Records one change of this process and writes it.
     void cambia(std::string_view chiave, std::optional<Valore> valore);
