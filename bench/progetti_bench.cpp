@@ -1,17 +1,29 @@
-// The application's refresh, called every 2 seconds for as long as the
-// session lasts, on a realistic fixture: 50 registered projects with 50 KB
-// notebooks, the general notebook, a read log of 10,000 notebooks, the five
-// agents linked in their configuration files and an empty companion inbox.
+// The application's model on realistic fixtures, with the fake clock moving
+// 2 seconds per refresh as the timer would:
+// - 50 registered projects with 50 KB notebooks, the general notebook, a read
+//   log of 10,000 notebooks, the five agents linked in their configuration
+//   files and an empty companion inbox;
+// - the same with 500 projects, 20 of them with 5 MB notebooks.
+// The notebooks were last written an hour before the clock's now, so the
+// periodic care (stale lines, directives, archiving) runs on them.
 //
-// Budgets, in CPU time of the calling thread: a call that finds nothing new
-// (and is not one of the periodic calls) at most 0.3 ms; the average over a
-// whole cycle of 1,800 calls, periodic passes included, at most 2 ms; and no
-// growth of the resident memory over 10,000 calls.
+// Budgets, in CPU time of the calling thread:
+// - 50 projects: a call that finds nothing new (and is not one of the
+//   periodic calls) at most 0.3 ms; the average over a whole cycle of 1,800
+//   calls, periodic passes included, at most 2 ms; no growth of the resident
+//   memory over 10,000 calls; the start (the model built, its first refresh
+//   included) at most 100 ms;
+// - 500 projects: the longest single call of a whole cycle at most 50 ms; the
+//   start at most 1 s.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -28,8 +40,8 @@
 
 namespace {
 
-constexpr int numeroProgetti = 50;
-constexpr std::size_t dimensione = 50 * 1024;
+constexpr std::size_t piccolo = 50 * 1024;
+constexpr std::size_t grande = 5 * 1024 * 1024;
 constexpr int numeroLetture = 10000;
 
 // A notebook of `byte` bytes that care leaves as it is: directives at the
@@ -72,58 +84,63 @@ long residente() {
     return residenti * sysconf(_SC_PAGESIZE) / 1024;
 }
 
-// The fixture, made once: a temporary home folder and the model on it, with
-// the fake clock moving 2 seconds per call as the timer would.
+// Gives the file the modification time `quando`.
+void datato(const std::string& percorso, Date::Istante quando) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(quando.time_since_epoch()).count();
+    timespec tempi[2];
+    for (timespec& tempo : tempi) {
+        tempo.tv_sec = static_cast<time_t>(ns / 1000000000);
+        tempo.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    utimensat(AT_FDCWD, percorso.c_str(), tempi, 0);
+}
+
+// A fixture, made once: a temporary home folder with `numero` projects
+// (`grandi` of them with 5 MB notebooks, the others 50 KB) and the model on
+// it, settled by a first whole cycle.
 class Banco {
   public:
-    Banco() {
+    Banco(int numero, int grandi) {
         std::string modello = (std::filesystem::temp_directory_path() / "progetti-XXXXXX").string();
         base_ = mkdtemp(modello.data());
-        const std::string casa = base_ + "/casa";
-        setenv("HOME", casa.c_str(), 1);
-        setenv("XDG_DATA_HOME", (casa + "/.local/share").c_str(), 1);
-        setenv("TESSARO_COLLEGAMENTI", (base_ + "/tessaro").c_str(), 1);
-        setenv("TESSARO_APPLICAZIONI", (base_ + "/applicazioni").c_str(), 1);
-        setenv("TZ", "Europe/Rome", 1);
-        tzset();
+        casa_ = base_ + "/casa";
+        dati_ = casa_ + "/.local/share/Brevano";
+        attiva();
         std::filesystem::create_directories(base_ + "/tessaro/per-brevano");
         std::filesystem::create_directories(base_ + "/applicazioni");
-        const std::string dati = casa + "/.local/share/Brevano";
-        Quaderno::percorsoGenerale() = dati + "/Generale/BREVANO.md";
-        Letture::percorso() = dati + "/letture.json";
-        Copie::cartella() = dati + "/copie-quaderni";
-        Collegamenti::cartellaCopie() = dati + "/copie-configurazioni";
-        Collegamenti::codexConfig() = casa + "/.codex/config.toml";
 
+        const Date::Istante prima = finti_.orologio.adesso() - std::chrono::hours(1);
         std::vector<std::string> progetti;
-        for (int i = 0; i < numeroProgetti; ++i) {
-            std::string cartella = casa + "/Projects/progetto-" + std::to_string(i);
+        for (int i = 0; i < numero; ++i) {
+            std::string cartella = casa_ + "/Projects/progetto-" + std::to_string(i);
             File::creaCartella(cartella);
-            File::scrivi(cartella + "/BREVANO.md", quaderno(i, dimensione));
+            File::scrivi(cartella + "/BREVANO.md", quaderno(i, i < grandi ? grande : piccolo));
+            datato(cartella + "/BREVANO.md", prima);
             progetti.push_back(cartella);
         }
-        File::creaCartella(dati + "/Generale");
+        File::creaCartella(dati_ + "/Generale");
         File::scrivi(Quaderno::percorsoGenerale(), quaderno(-1, 8 * 1024));
+        datato(Quaderno::percorsoGenerale(), prima);
 
         std::vector<std::string> letti;
         for (int i = 0; i < numeroLetture; ++i)
-            letti.push_back(i < numeroProgetti
-                                ? progetti[i] + "/BREVANO.md"
-                                : casa + "/altrove/" + std::to_string(i) + "/BREVANO.md");
+            letti.push_back(i < numero ? progetti[i] + "/BREVANO.md"
+                                       : casa_ + "/altrove/" + std::to_string(i) + "/BREVANO.md");
         Letture::registra("claude", letti, finti_.orologio.adesso());
 
-        File::creaCartella(casa + "/.gemini");
-        File::scrivi(casa + "/.gemini/settings.json", R"({"theme": "Default"})");
+        File::creaCartella(casa_ + "/.gemini");
+        File::scrivi(casa_ + "/.gemini/settings.json", R"({"theme": "Default"})");
         for (const char* cartella : {"/.claude", "/.codex", "/.cursor", "/.gemini/config"})
-            File::creaCartella(casa + cartella);
+            File::creaCartella(casa_ + cartella);
         for (const Agente& agente : Agente::tutti())
             Collegamenti::attiva(agente, "/opt/brevano/libexec/brevano/brevano-hook",
                                  finti_.orologio.adesso());
 
         finti_.preferenze.imposta("progetti", progetti);
-        modello_ = std::make_unique<Progetti>(finti_.dipendenze());
-        // The first cycle settles what care does once (the directives pass,
-        // the first backup copies).
+        // The very first start keeps the first backup copies and moves the
+        // directives once; the first cycle settles the rest.
+        avvio_ = avvia();
         for (int i = 0; i < 1800; ++i) aggiorna();
     }
 
@@ -133,25 +150,62 @@ class Banco {
         std::filesystem::remove_all(base_, ignorato);
     }
 
+    // Points the process's paths into this fixture.
+    void attiva() {
+        setenv("HOME", casa_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (casa_ + "/.local/share").c_str(), 1);
+        setenv("TESSARO_COLLEGAMENTI", (base_ + "/tessaro").c_str(), 1);
+        setenv("TESSARO_APPLICAZIONI", (base_ + "/applicazioni").c_str(), 1);
+        setenv("TZ", "Europe/Rome", 1);
+        tzset();
+        Quaderno::percorsoGenerale() = dati_ + "/Generale/BREVANO.md";
+        Letture::percorso() = dati_ + "/letture.json";
+        Copie::cartella() = dati_ + "/copie-quaderni";
+        Collegamenti::cartellaCopie() = dati_ + "/copie-configurazioni";
+        Collegamenti::codexConfig() = casa_ + "/.codex/config.toml";
+    }
+
+    // Builds the model anew, as a start of the application does; returns the
+    // CPU time it took (the first refresh included).
+    double avvia() {
+        modello_.reset();
+        double inizio = cpu();
+        modello_ = std::make_unique<Progetti>(finti_.dipendenze());
+        return cpu() - inizio;
+    }
+
     // One timer tick: the clock moves 2 seconds, then the refresh runs.
-    void aggiorna() {
+    // Returns its CPU time.
+    double aggiorna() {
         finti_.orologio.avanza(2);
+        double inizio = cpu();
         modello_->aggiorna();
+        return cpu() - inizio;
     }
 
     // Whether the next call is one of the periodic ones (every 15th).
     bool periodica() const { return modello_->giri() % 15 == 0; }
+    // The CPU time of the very first start, with no backup copies yet.
+    double primoAvvio() const { return avvio_; }
 
     const Progetti& modello() const { return *modello_; }
 
   private:
-    std::string base_;
+    std::string base_, casa_, dati_;
     Finti finti_;
     std::unique_ptr<Progetti> modello_;
+    double avvio_ = 0;
 };
 
 Banco& banco() {
-    static Banco banco;
+    static Banco banco(50, 0);
+    banco.attiva();
+    return banco;
+}
+
+Banco& banco500() {
+    static Banco banco(500, 20);
+    banco.attiva();
     return banco;
 }
 
@@ -160,9 +214,7 @@ void BM_GiroSenzaNovita(benchmark::State& state) {
     Banco& b = banco();
     for (auto _ : state) {
         while (b.periodica()) b.aggiorna();
-        double inizio = cpu();
-        b.aggiorna();
-        state.SetIterationTime(cpu() - inizio);
+        state.SetIterationTime(b.aggiorna());
     }
     state.counters["progetti"] = static_cast<double>(b.modello().elenco().size());
     state.counters["budget_us"] = 300;
@@ -173,9 +225,9 @@ BENCHMARK(BM_GiroSenzaNovita)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_Ciclo1800(benchmark::State& state) {
     Banco& b = banco();
     for (auto _ : state) {
-        double inizio = cpu();
-        for (int i = 0; i < 1800; ++i) b.aggiorna();
-        state.SetIterationTime((cpu() - inizio) / 1800);
+        double totale = 0;
+        for (int i = 0; i < 1800; ++i) totale += b.aggiorna();
+        state.SetIterationTime(totale / 1800);
     }
     state.counters["budget_us"] = 2000;
 }
@@ -194,5 +246,35 @@ void BM_Memoria10000(benchmark::State& state) {
     state.counters["KB_crescita"] = static_cast<double>(dopo - prima);
 }
 BENCHMARK(BM_Memoria10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A start of the application: the model built, with its first refresh.
+void BM_Avvio(benchmark::State& state) {
+    Banco& b = banco();
+    for (auto _ : state) state.SetIterationTime(b.avvia());
+    state.counters["budget_ms"] = 100;
+}
+BENCHMARK(BM_Avvio)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 500 projects: the longest single call of a whole cycle of 1,800 calls.
+void BM_GiroPiuLungo500(benchmark::State& state) {
+    Banco& b = banco500();
+    for (auto _ : state) {
+        double massimo = 0;
+        for (int i = 0; i < 1800; ++i) massimo = std::max(massimo, b.aggiorna());
+        state.SetIterationTime(massimo);
+    }
+    state.counters["budget_ms"] = 50;
+}
+BENCHMARK(BM_GiroPiuLungo500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 500 projects: a start of the application, and the very first one (no
+// backup copies yet, every notebook copied).
+void BM_Avvio500(benchmark::State& state) {
+    Banco& b = banco500();
+    for (auto _ : state) state.SetIterationTime(b.avvia());
+    state.counters["primo_ms"] = b.primoAvvio() * 1000;
+    state.counters["budget_ms"] = 1000;
+}
+BENCHMARK(BM_Avvio500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -239,7 +239,8 @@ private:
     void riceviMessaggi();
     void aggiornaRegoleCursor();
 
-    // Care, run by the refresh.
+    // Care, run by the refresh. The periodic passes skip a notebook whose
+    // file is the one they last found with nothing to do until later.
     void cura(const Progetto& progetto);
     void togliRigheVecchie(const Progetto& progetto);
     void ordinaEArchivia(const Progetto& progetto, Date::Istante adesso);
@@ -290,6 +291,20 @@ private:
         std::int64_t giro = 0;  // the refresh call that saw it
     };
     std::map<std::string, Dubbio> inDubbio_;
+    // What a periodic pass last found in a notebook (by path) with nothing to
+    // do: the file then, and the last instant at which the same file still
+    // has nothing for it (nothing: until the file changes).
+    struct Quiete {
+        std::optional<Impronta> impronta;
+        std::optional<Date::Istante> finoA;
+    };
+    std::map<std::string, Quiete> quieteRighe_;
+    std::map<std::string, Quiete> quieteArchivio_;
+    // Whether a pass last found nothing to do in this very file, for reasons
+    // that still hold now; `ora` gives now, asked only for the same file.
+    template <class Ora>
+    static bool quieto(const std::map<std::string, Quiete>& quiete, const std::string& quaderno,
+                       const std::optional<Impronta>& impronta, Ora ora);
     std::map<std::string, Ricerca::Risultato> rigaDaMostrare_;
     std::optional<std::string> copiato_;
     int lunghezzaCopiata_ = 0;

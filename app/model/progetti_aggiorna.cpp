@@ -41,11 +41,14 @@ void Progetti::aggiorna() {
 
     const std::int64_t n = giri_;
     if (n % ogniCura == 0) {
-        std::vector<Progetto> tutti{generale_};
-        tutti.insert(tutti.end(), elenco_.begin(), elenco_.end());
-        for (const Progetto& progetto : tutti) {
-            togliRigheVecchie(progetto);
-            ordinaEArchivia(progetto, adesso());
+        // The general notebook, then the list by position, without copying
+        // the texts: a pass uses no entry once it has told the observers,
+        // who may change the list.
+        togliRigheVecchie(generale_);
+        ordinaEArchivia(generale_, adesso());
+        for (std::size_t i = 0; i < elenco_.size(); ++i) {
+            togliRigheVecchie(elenco_[i]);
+            if (i < elenco_.size()) ordinaEArchivia(elenco_[i], adesso());
         }
     }
     if (n > 0 && n % ogniPulizia == 0 && !vetrina_) Copie::pulisci(adesso());

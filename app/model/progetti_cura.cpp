@@ -96,7 +96,28 @@ std::vector<T> decodifica(const std::optional<Dati>& dati) {
     return registro;
 }
 
+// The notebook's text for a pass, nothing when it cannot be read: the text
+// the reload read while the file is the same, else the file read again into
+// `letto`.
+std::optional<std::string_view> testoPerCura(const Progetto& progetto, const std::string& quaderno,
+                                             const std::optional<Impronta>& impronta,
+                                             File::Contenuto& letto) {
+    if (impronta && impronta == progetto.impronta && !progetto.illeggibile)
+        return std::string_view(progetto.testo);
+    letto = File::leggi(quaderno);
+    if (!letto.letto()) return std::nullopt;
+    return std::string_view(letto.testo);
+}
+
 }  // namespace
+
+template <class Ora>
+bool Progetti::quieto(const std::map<std::string, Quiete>& quiete, const std::string& quaderno,
+                      const std::optional<Impronta>& impronta, Ora ora) {
+    auto nota = quiete.find(quaderno);
+    if (nota == quiete.end() || nota->second.impronta != impronta) return false;
+    return !nota->second.finoA || ora() <= *nota->second.finoA;
+}
 
 // --- Loss check -----------------------------------------------------------------
 
@@ -152,12 +173,20 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (vetrina_) return;
     const std::string quaderno = progetto.quaderno();
     if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
-    File::Contenuto contenuto = File::leggi(quaderno);
-    if (!contenuto.letto()) return;
-    RigheVecchie::Esito esito = RigheVecchie::togli(contenuto.testo, adesso());
-    if (esito.tolte.empty()) return;
+    // Taken before reading: a change made meanwhile shows at the next pass.
+    std::optional<Impronta> impronta = Impronta::di(quaderno);
+    if (quieto(quieteRighe_, quaderno, impronta, [this] { return adesso(); })) return;
+    File::Contenuto letto;
+    std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
+    if (!testo) return;
+    RigheVecchie::Esito esito = RigheVecchie::togli(*testo, adesso());
+    if (esito.tolte.empty()) {
+        quieteRighe_.insert_or_assign(
+            quaderno, Quiete{std::move(impronta), RigheVecchie::scadenza(*testo)});
+        return;
+    }
     try {
-        if (!scriviProprio(quaderno, esito.testo, contenuto.testo)) return;
+        if (!scriviProprio(quaderno, esito.testo, std::string(*testo))) return;
     } catch (const std::exception&) {
         return;  // tried again at a later call
     }
@@ -174,18 +203,21 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (vetrina_ || !progetto.modificato || adesso - *progetto.modificato < quiete) return;
     const std::string quaderno = progetto.quaderno();
     if (inDubbio_.contains(quaderno)) return;
-    File::Contenuto contenuto = File::leggi(quaderno);
-    if (!contenuto.letto()) return;
+    std::optional<Impronta> impronta = Impronta::di(quaderno);
+    if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
+    File::Contenuto letto;
+    std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
+    if (!testo) return;
 
     std::set<std::string> fatti;
     if (auto elenco = preferenze().lista(chiaveDirettive))
         fatti.insert(elenco->begin(), elenco->end());
     if (!fatti.contains(quaderno)) {
-        std::string ordinato = Quaderno::direttiveInCima(contenuto.testo);
-        if (ordinato != contenuto.testo) {
-            Copie::salva(contenuto.testo, quaderno, this->adesso());
+        std::string ordinato = Quaderno::direttiveInCima(*testo);
+        if (ordinato != *testo) {
+            Copie::salva(*testo, quaderno, this->adesso());
             try {
-                if (!scriviProprio(quaderno, ordinato, contenuto.testo)) return;
+                if (!scriviProprio(quaderno, ordinato, std::string(*testo))) return;
             } catch (const std::exception&) {
                 return;  // not marked: tried again at a later call
             }
@@ -195,10 +227,15 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
         return;  // never archived in the same call
     }
 
+    const Date::Istante oggi = this->adesso();
+    std::optional<Date::Istante> scadenza;
     std::optional<Archivio::Proposta> proposta =
-        Archivio::proposta(contenuto.testo, this->adesso());
-    if (!proposta) return;
-    Copie::salva(contenuto.testo, quaderno, this->adesso());
+        Archivio::proposta(*testo, oggi, &scadenza);
+    if (!proposta) {
+        quieteArchivio_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
+        return;
+    }
+    Copie::salva(*testo, quaderno, this->adesso());
     std::string nuovo;
     try {
         nuovo = Archivio::sposta(*proposta, quaderno, this->adesso());

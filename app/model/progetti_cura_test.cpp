@@ -236,6 +236,27 @@ TEST_F(CuraTest, LArchivioAspettaDueMinutiDiQuiete) {
     EXPECT_FALSE(finti.preferenze.valore("righeSpostate"));
 }
 
+TEST_F(CuraTest, UnQuadernoCheNonCambiaSiRiguardaQuandoLeSueRigheInvecchiano) {
+    const Date::Istante quieto = finti.orologio.adesso() - 1h;
+    const std::string a = progetto("a", quaderno(2, {"2026-12-01 10:00 · claude · uno"}), quieto);
+    const std::string b = progetto(
+        "b", lungo(10, "- 2026-11-30 · aperta " + std::string(1000, 'y') + "\n"), quieto);
+    Progetti& p = con({a, b});
+    while (p.giri() <= 60) p.aggiorna();
+    EXPECT_TRUE(p.tolte().empty());
+    EXPECT_TRUE(p.spostate().empty());
+
+    // Neither file changes: time alone makes the work line stale, then the
+    // to-do line old.
+    finti.orologio.avanza(25 * 3600);
+    while (p.giri() <= 90) p.aggiorna();
+    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_TRUE(p.spostate().empty());
+    finti.orologio.avanza(30 * 86400);
+    while (p.giri() <= 120) p.aggiorna();
+    EXPECT_EQ(p.spostate().size(), 1u);
+}
+
 TEST_F(CuraTest, LeDirettiveVannoInCimaUnaVoltaSola) {
     const Date::Istante quieto = finti.orologio.adesso() - 1h;
     const std::string sotto = "# P\n\n## Stato\n- 2026-11-30 · ok\n\n## Direttive\n- una\n";
@@ -363,9 +384,10 @@ TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
     while (p.giri() < 60) p.aggiorna();  // call 31 reads it
 
     const std::string dellAgente = sotto + "- due\n";
-    // Call 60 reads the clock for the stale lines, for the pass, then for the
-    // copy taken once the notebook has been read.
-    orologio.arma(3, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
+    // Call 60 finds the stale lines' pass done on this very file, then reads
+    // the clock for the pass and for the copy taken once the notebook has
+    // been read.
+    orologio.arma(2, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), dellAgente);
     EXPECT_FALSE(finti.preferenze.lista("direttiveInCima"));

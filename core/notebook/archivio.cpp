@@ -61,6 +61,20 @@ std::string testoAttuale(const std::string& quaderno) {
     return File::testo(quaderno).value_or(std::string());
 }
 
+// The text without its «Direttive» sections, as lunghezzaResto() counts it.
+std::string resto(std::string_view testo) {
+    Quaderno::Divisione divisione = Quaderno::dividi(testo);
+    std::vector<std::string> righe = std::move(divisione.testa);
+    righe.insert(righe.end(), divisione.resto.begin(), divisione.resto.end());
+    return Testo::unisci(righe);
+}
+
+// Whether lunghezzaResto() is over the threshold, counting no further.
+bool oltreSoglia(std::string_view testo) {
+    const std::string senza = resto(testo);
+    return Testo::byteDeiPrimi(senza, soglia) < senza.size();
+}
+
 }  // namespace
 
 std::string percorso(std::string_view quaderno) {
@@ -68,10 +82,7 @@ std::string percorso(std::string_view quaderno) {
 }
 
 std::size_t lunghezzaResto(std::string_view testo) {
-    Quaderno::Divisione divisione = Quaderno::dividi(testo);
-    std::vector<std::string> righe = std::move(divisione.testa);
-    righe.insert(righe.end(), divisione.resto.begin(), divisione.resto.end());
-    return Testo::caratteri(Testo::unisci(righe));
+    return Testo::caratteri(resto(testo));
 }
 
 std::vector<std::pair<std::size_t, std::string>> lineeSezione(
@@ -96,9 +107,20 @@ std::vector<std::pair<std::size_t, std::string>> lineeSezione(
     return risultato;
 }
 
-std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
+namespace {
+
+// The latest date of the line; `senzaAnno` becomes true when a date written
+// without a year was read (it took the year of `oggi`).
+std::optional<Date::Istante> piuRecente(std::string_view riga, Date::Istante oggi,
+                                        bool& senzaAnno) {
     static const Espressione anniMesiGiorni(R"(\b(\d{4})-(\d{2})-(\d{2})\b)");
     static const Espressione giorniMesi(R"((?<![\d/])(\d{1,2})/(\d{1,2})(?:/(\d{4}))?(?![\d/]))");
+    // Either form needs a "/" or a "-" between digits: most lines have neither.
+    auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    bool forse = riga.find('/') != std::string_view::npos;
+    for (std::size_t i = 1; !forse && i + 1 < riga.size(); ++i)
+        forse = riga[i] == '-' && cifra(riga[i - 1]) && cifra(riga[i + 1]);
+    if (!forse) return std::nullopt;
     std::optional<Date::Istante> ultima;
     auto conta = [&ultima](std::optional<int> anno, std::optional<int> mese,
                            std::optional<int> gg) {
@@ -111,10 +133,18 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
               Testo::numero(t.testo(riga, 3)));
     const int annoCorrente = Date::locale(oggi).tm_year + 1900;
     for (const auto& t : giorniMesi.tutte(riga)) {
+        if (!t.gruppo(3)) senzaAnno = true;
         std::optional<int> anno = t.gruppo(3) ? Testo::numero(t.testo(riga, 3)) : annoCorrente;
         conta(anno, Testo::numero(t.testo(riga, 2)), Testo::numero(t.testo(riga, 1)));
     }
     return ultima;
+}
+
+}  // namespace
+
+std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
+    bool senzaAnno = false;
+    return piuRecente(riga, oggi, senzaAnno);
 }
 
 bool chiusa(std::string_view riga) {
@@ -126,8 +156,21 @@ bool chiusa(std::string_view riga) {
            Testo::caratteri(testo) > 4;
 }
 
-std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi) {
-    if (lunghezzaResto(testo) <= soglia) return std::nullopt;
+std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
+                                 std::optional<Date::Istante>* scadenza) {
+    std::optional<Date::Istante> fine;
+    bool senzaAnno = false;
+    // Reads a dated line's date and notes when it comes of age; true when it
+    // is of age already.
+    auto vecchia = [&](const std::string& riga, std::chrono::seconds eta) {
+        std::optional<Date::Istante> data = piuRecente(riga, oggi, senzaAnno);
+        if (!data) return false;
+        if (*data + eta < oggi) return true;
+        if (!fine || *data + eta < *fine) fine = *data + eta;
+        return false;
+    };
+    if (scadenza != nullptr) *scadenza = std::nullopt;
+    if (!oltreSoglia(testo)) return std::nullopt;
     const std::vector<std::string> righe = Testo::righe(testo);
     Proposta p;
     auto sposta = [&p](std::vector<std::string>& gruppo,
@@ -140,21 +183,22 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi) {
     for (std::size_t i = 0; i + decisioniDaTenere < decisioni.size(); ++i)
         sposta(p.decisioni, std::move(decisioni[i]));
 
-    const Date::Istante limiteStato = oggi - giorniStato * giorno;
-    for (auto& linea : lineeSezione("Stato", righe)) {
-        std::optional<Date::Istante> data = dataPiuRecente(linea.second, oggi);
-        if (data && *data < limiteStato) sposta(p.stato, std::move(linea));
-    }
+    for (auto& linea : lineeSezione("Stato", righe))
+        if (vecchia(linea.second, giorniStato * giorno)) sposta(p.stato, std::move(linea));
 
-    const Date::Istante limiteDaFare = oggi - giorniDaFare * giorno;
-    for (auto& linea : lineeSezione("Da fare", righe)) {
-        bool vecchia = chiusa(linea.second);
-        if (!vecchia) {
-            std::optional<Date::Istante> data = dataPiuRecente(linea.second, oggi);
-            vecchia = data && *data < limiteDaFare;
+    for (auto& linea : lineeSezione("Da fare", righe))
+        if (chiusa(linea.second) || vecchia(linea.second, giorniDaFare * giorno))
+            sposta(p.dafare, std::move(linea));
+
+    if (senzaAnno) {
+        // Dates without a year belong to the year of `oggi` until it ends.
+        if (std::optional<Date::Istante> capodanno =
+                Date::localeDa(Date::locale(oggi).tm_year + 1900 + 1, 1, 1)) {
+            const Date::Istante ultimo = *capodanno - Date::Istante::duration(1);
+            if (!fine || ultimo < *fine) fine = ultimo;
         }
-        if (vecchia) sposta(p.dafare, std::move(linea));
     }
+    if (scadenza != nullptr) *scadenza = fine;
 
     if (p.numero() == 0) return std::nullopt;
     std::sort(p.indici.begin(), p.indici.end());

@@ -75,8 +75,13 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
 bool chiusa(std::string_view riga);
 
 // The lines to move out of the notebook text, or nothing when there are none
-// or the notebook is short enough.
-std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi);
+// or the notebook is short enough. `scadenza`, when given, receives the last
+// instant from `oggi` on at which the same text has no more lines to move:
+// when its first dated status or to-do line comes of age, or the year ends
+// for a date written without one; nothing when only a change of the text
+// can make more lines move (a text short enough, or no such date).
+std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
+                                 std::optional<Date::Istante>* scadenza = nullptr);
 
 // The text that a move on the day of `oggi` appends to the archive.
 std::string blocco(const Proposta& proposta, Date::Istante oggi);

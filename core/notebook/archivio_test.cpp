@@ -190,6 +190,40 @@ TEST(ArchivioProposta, AgeLimitsAreExactSpans) {
     EXPECT_FALSE(Archivio::proposta(quaderno(sezioni, 12000), Prova::alle(2025, 3, 5, 0, 0)));
 }
 
+TEST(ArchivioScadenza, TheFirstLineToComeOfAgeOrTheYearsEnd) {
+    const auto secondo = std::chrono::seconds(1);
+    struct Caso {
+        std::string sezioni;
+        std::optional<Date::Istante> scadenza;
+    };
+    const Caso casi[] = {
+        // A status line moves 7 days after its day began, a to-do line 30.
+        {"## Stato\n- 2025-02-27 · dentro\n- 2025-03-01 · dopo\n",
+         Prova::alle(2025, 2, 27, 0, 0) + std::chrono::hours(7 * 24)},
+        {"## Da fare\n- 2025-02-10 · aperta\n- [x] 2025-01-01 · chiusa\n",
+         Prova::alle(2025, 2, 10, 0, 0) + std::chrono::hours(30 * 24)},
+        // A line that already moves changes nothing later.
+        {"## Stato\n- 2025-01-01 · vecchia\n", std::nullopt},
+        {"## Stato\n- senza data\n## Decisioni\n" + voci("decisione", 0, 14), std::nullopt},
+        // A date without its year holds only until the year ends.
+        {"## Stato\n- 10/01 · quest'anno\n", Prova::alle(2026, 1, 1, 0, 0) - std::chrono::nanoseconds(1)},
+    };
+    for (const Caso& caso : casi) {
+        const std::string testo = quaderno(caso.sezioni, 12000);
+        std::optional<Date::Istante> scadenza;
+        Archivio::proposta(testo, oggi, &scadenza);
+        EXPECT_EQ(scadenza, caso.scadenza) << caso.sezioni;
+        if (!caso.scadenza || *caso.scadenza > Prova::alle(2025, 12, 1)) continue;
+        EXPECT_EQ(Archivio::proposta(testo, *caso.scadenza), Archivio::proposta(testo, oggi));
+        EXPECT_NE(Archivio::proposta(testo, *caso.scadenza + secondo),
+                  Archivio::proposta(testo, oggi));
+    }
+    // Short enough: only a change of the text can make it move lines.
+    std::optional<Date::Istante> scadenza = oggi;
+    Archivio::proposta(quaderno("## Stato\n- 2025-02-27 · x\n", 5000), oggi, &scadenza);
+    EXPECT_EQ(scadenza, std::nullopt);
+}
+
 TEST(ArchivioTesti, BlockAndHeader) {
     Archivio::Proposta p;
     p.decisioni = {"- 2025-01-01 · una", "\t- 2025-01-02 · due  "};

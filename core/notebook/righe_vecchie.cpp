@@ -47,4 +47,13 @@ Esito togli(std::string_view da, Date::Istante adesso) {
     return esito;
 }
 
+std::optional<Date::Istante> scadenza(std::string_view testo) {
+    std::optional<Date::Istante> prima;
+    for (const auto& linea : Archivio::lineeSezione("Chi ci lavora adesso", Testo::righe(testo)))
+        if (std::optional<Date::Istante> quando = RigheVecchie::data(linea.second))
+            if (!prima || *quando < *prima) prima = quando;
+    if (!prima) return std::nullopt;
+    return *prima + std::chrono::hours(ore);
+}
+
 }  // namespace RigheVecchie

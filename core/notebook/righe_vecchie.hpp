@@ -30,4 +30,9 @@ struct Esito {
 // unchanged.
 Esito togli(std::string_view da, Date::Istante adesso);
 
+// The last instant at which togli() finds no stale line in the text: the
+// earliest dated work line's time plus `ore` hours. Nothing when no work line
+// is dated: only a change of the text can then make one stale.
+std::optional<Date::Istante> scadenza(std::string_view testo);
+
 }  // namespace RigheVecchie

@@ -94,4 +94,18 @@ TEST(RigheVecchieTogli, HeadingMatchedWithoutCaseAndFinalLineFeedKept) {
     EXPECT_EQ(esito.tolte, std::vector<std::string>{"2025-03-01 10:00 · x"});
 }
 
+TEST(RigheVecchieScadenza, TheEarliestWorkLineComesOfAge) {
+    // The last instant at which togli() still finds nothing.
+    const Date::Istante scade = Prova::alle(2025, 3, 5, 8, 0);
+    const std::string testo = "## Stato\n- 2020-01-01 10:00 · in Stato\n"
+                              "## Chi ci lavora adesso\n- 2025-03-04 10:00 · claude\n"
+                              "- 2025-03-04 08:00 · codex\n- senza data\n";
+    EXPECT_EQ(RigheVecchie::scadenza(testo), scade);
+    EXPECT_TRUE(RigheVecchie::togli(testo, scade).tolte.empty());
+    EXPECT_EQ(RigheVecchie::togli(testo, scade + std::chrono::seconds(1)).tolte.size(), 1u);
+    for (const char* senza : {"", "## Chi ci lavora adesso\n- claude · senza data\n",
+                              "## Stato\n- 2020-01-01 10:00 · fuori\n"})
+        EXPECT_EQ(RigheVecchie::scadenza(senza), std::nullopt) << senza;
+}
+
 }  // namespace
