@@ -54,8 +54,7 @@ QPushButton* pulsante(const std::string& testo, const char* nome) {
 SezioneAggiornamenti::SezioneAggiornamenti(Aggiornamenti& aggiornamenti, QWidget* genitore)
     : QWidget(genitore),
       aggiornamenti_(aggiornamenti),
-      automatico_(new Casella(
-          L("Controlla gli aggiornamenti una volta al giorno", "Check for updates once a day"))) {
+      automatico_(new Casella(aggiornamenti_.testoCasella())) {
     setObjectName(QStringLiteral("sezioneAggiornamenti"));
     QVBoxLayout* disposizione = colonna(this);
     automatico_->setObjectName(QStringLiteral("casellaAggiornamenti"));

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 
 #include "app/model/installazione.hpp"
@@ -184,6 +185,18 @@ TEST_P(ImpostazioniTest, Aggiornamenti) {
     EXPECT_TRUE(std::any_of(testi.begin(), testi.end(), [](const Scritta* s) {
         return s->text().contains(QStringLiteral("aggiornamenti.esempio.it"));
     }));
+    EXPECT_EQ(automatico->etichetta()->text().toStdString(),
+              L("Controlla gli aggiornamenti una volta al giorno", "Check for updates once a day"));
+
+    // The checkbox names the interval the build sets.
+    Aggiornamenti ogniDodici({ProvaSetup::feed, std::chrono::hours(12), "0.9.19"},
+                             banco.finestre.finti.dipendenze(), banco.prelievo);
+    SezioneAggiornamenti sezione(ogniDodici);
+    EXPECT_EQ(sezione.findChild<Casella*>(QStringLiteral("casellaAggiornamenti"))
+                  ->etichetta()
+                  ->text()
+                  .toStdString(),
+              L("Controlla gli aggiornamenti ogni 12 ore", "Check for updates every 12 hours"));
 }
 
 // With BREVANO_SALVA_IMMAGINI set: the window, light and dark.
