@@ -322,24 +322,27 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     struct stat info;
     if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return risultato;
     if (static_cast<std::size_t>(info.st_size) > tetto) return risultato;
-    std::string testo;
-    testo.resize(static_cast<std::size_t>(info.st_size));
+    // Read straight into a text of the file's size; past it, a small buffer
+    // finds the end, or what a writer added meanwhile, without moving the
+    // text read so far at every read.
+    std::string testo(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t letti = 0;
+    char oltre[4096];
     while (true) {
-        if (letti == testo.size()) {
-            if (testo.size() >= tetto + 1) return risultato;
-            testo.resize(std::min(tetto + 1, testo.size() + 4096));
-        }
-        ssize_t n = read(fd.fd, testo.data() + letti, testo.size() - letti);
+        const bool dentro = letti < testo.size();
+        ssize_t n = dentro ? read(fd.fd, testo.data() + letti, testo.size() - letti)
+                           : read(fd.fd, oltre, sizeof oltre);
         if (n < 0) {
             if (errno == EINTR) continue;
             return risultato;
         }
         if (n == 0) break;
+        if (!dentro) testo.append(oltre, static_cast<std::size_t>(n));
         letti += static_cast<std::size_t>(n);
+        if (letti > tetto) return risultato;
     }
     testo.resize(letti);
-    if (letti > tetto || !Testo::utf8Valido(testo)) return risultato;
+    if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
     risultato.testo = std::move(testo);
     return risultato;
