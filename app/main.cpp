@@ -25,6 +25,7 @@
 #include "app/platform/riga_aggiornamento.hpp"
 #include "app/platform/segnale_progetti.hpp"
 #include "app/platform/tempo_qt.hpp"
+#include "app/platform/traduzioni_qt.hpp"
 #include "app/platform/vassoio.hpp"
 #include "app/setup/cura_finestre.hpp"
 #include "app/windows/componenti.hpp"
@@ -44,6 +45,7 @@ int serviPitture(const Modi::Scelta& scelta, int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication applicazione(argc, argv);
+    TraduzioniQt::installa(Lingua::italiano());
     if (scelta.modo == Modi::Modo::vetrina)
         Modi::vetrina(scelta.cartella);
     else
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brevano"));
     QGuiApplication::setDesktopFileName(QStringLiteral("brevano"));
     Stile::applica(applicazione);
+    TraduzioniQt::installa(Lingua::italiano());
 
     // One copy per user: a later launch shows the first one's menu and ends,
     // so two refresh loops never run at once.

@@ -6,7 +6,7 @@ set -eu
 packages="cmake ninja-build g++ make pkg-config git
 nlohmann-json3-dev libutf8proc-dev libpcre2-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine
-qt6-base-dev qt6-svg-dev libgl-dev bootstrap-icons fonts-dejavu-core
+qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev bootstrap-icons fonts-dejavu-core
 libxcb1-dev dbus-daemon
 libglib2.0-bin"
 

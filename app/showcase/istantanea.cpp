@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 
+#include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/stile.hpp"
 #include "core/base/file.hpp"
 
@@ -46,6 +47,15 @@ void finisciDissolvenze(QWidget& radice) {
             if (pulsante->property("opacity").isValid())
                 pulsante->setProperty("opacity", campo->text().isEmpty() ? 0.0 : 1.0);
     }
+}
+
+// Lifts the height limit of every part that scrolls when the screen is short:
+// a picture has no screen, so it shows them whole. Called after the view has
+// rebuilt itself, which sets the limit again.
+void senzaLimiti(QWidget& radice) {
+    for (ParteCheScorre* parte : radice.findChildren<ParteCheScorre*>())
+        parte->impostaLimite(std::numeric_limits<double>::infinity());
+    sistema();
 }
 
 // The height the content of a scrolling part wants at its viewport's width.
@@ -145,6 +155,7 @@ void scatta(const Vista& vista, Aspetto aspetto, Dimensione dimensione, const st
         std::unique_ptr<QWidget> misurata = radice(vista, dimensione.larghezza);
         misurata->show();
         sistema();
+        senzaLimiti(*misurata);
         alta = std::min(dimensione.altezzaMassima,
                         std::max(altezzaMinima, altezzaDistesa(*misurata, dimensione.altezzaMassima)));
         // A view that cannot shrink to the picture keeps its own height, and
@@ -158,6 +169,7 @@ void scatta(const Vista& vista, Aspetto aspetto, Dimensione dimensione, const st
     disegnata->resize(dimensione.larghezza, altezzaRadice);
     disegnata->show();
     sistema();
+    senzaLimiti(*disegnata);
     finisciDissolvenze(*disegnata);
 
     QImage immagine(dimensione.larghezza, alta,
@@ -180,7 +192,11 @@ void salva(const std::string& cartella, const Scena& scena) {
     } catch (const std::exception&) {
         // The pictures are then simply not written.
     }
+    // The model rewrote notebooks at its first refresh (stale work lines go):
+    // it reads them back before the first picture, so that no later refresh
+    // (the settings window's) changes what the light and dark pictures show.
     Progetti& progetti = scena.progetti();
+    progetti.aggiorna();
     for (Aspetto aspetto : aspetti) {
         const std::string etichetta = aspetto == Aspetto::chiaro ? "chiaro" : "scuro";
         auto percorso = [&](const std::string& prefisso) { return cartella + prefisso + etichetta + ".png"; };

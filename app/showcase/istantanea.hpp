@@ -43,7 +43,8 @@ void impostaAspetto(Aspetto aspetto);
 
 // Draws the view that `vista` builds, in `aspetto`, on `sfondo` (the
 // palette's window colour when absent): exactly dimensione.larghezza wide,
-// as tall as the view wants with its scrolling parts unrolled, at least
+// as tall as the view wants with its scrolling parts unrolled (also those
+// limited to the screen's height: a picture has no screen), at least
 // altezzaMinima and at most dimensione.altezzaMassima (a taller view keeps
 // its top). One device pixel per pixel. The PNG file at `file` is replaced
 // whole or left as it was: nothing is written when the picture cannot be
@@ -52,9 +53,10 @@ void scatta(const Vista& vista, Aspetto aspetto, Dimensione dimensione, const st
             std::optional<QColor> sfondo = std::nullopt);
 
 // The snapshot set: in `cartella` (created with its parents when missing),
-// light then dark ("-chiaro", "-scuro"): the menu, the settings, the first
-// project's notebook (when there is one), the five welcome steps, the
-// general notebook and the two icon samples.
+// from one state of the model (refreshed once first), light then dark
+// ("-chiaro", "-scuro"): the menu, the settings, the first project's notebook
+// (when there is one), the five welcome steps, the general notebook and the
+// two icon samples.
 void salva(const std::string& cartella, const Scena& scena);
 
 }  // namespace Istantanea

@@ -1,5 +1,6 @@
 #include "app/showcase/istantanea.hpp"
 
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -175,5 +176,69 @@ TEST_P(Salva, AFolderThatCannotBeMadeGetsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lingue, Salva, testing::Bool(), ProvaSetup::nomeLingua);
+
+// --- The snapshot set on a model of the test's own --------------------------
+
+class SalvaScena : public ProvaVetrina::ConScena {
+  protected:
+    SalvaScena() { banco.finti.orologio.imposta(Prova::alle(2026, 12, 1, 10)); }
+
+    // The set of the model built on the bench's projects, in `dove`.
+    Progetti& salva(const std::string& dove, const std::function<void(Progetti&)>& prima = {}) {
+        Progetti& progetti = banco.avvia();
+        if (prima) prima(progetti);
+        Istantanea::salva(dove, scena(banco.ambiente(false)));
+        return progetti;
+    }
+};
+
+TEST_P(SalvaScena, LightAndDarkShowOneStateOfTheModel) {
+    // Two work lines left days ago: the model's first refresh removes them.
+    banco.progetto("p",
+                   "# P\n\n## Stato\n- a metà\n\n## Chi ci lavora adesso\n"
+                   "- 2026-11-20 10:00 · Codex · pagina · a.php\n"
+                   "- 2026-11-21 11:00 · Claude · menu · b.css\n");
+    const std::string primaFoto = cartella / "menu-chiaro.png";
+    std::vector<std::string> cambiDopo;  // the model's changes once the first picture exists
+    Progetti& progetti = salva(cartella.percorso(), [&](Progetti& progetti) {
+        progetti.osserva([&](Progetti::Campi) {
+            if (std::filesystem::exists(primaFoto)) cambiDopo.push_back("changed");
+        });
+    });
+    EXPECT_TRUE(cambiDopo.empty());
+    EXPECT_EQ(progetti.tolte().size(), 2u);
+    ASSERT_EQ(progetti.elenco().size(), 1u);
+    // The pictures show the notebook as it is now: without the removed lines.
+    EXPECT_EQ(progetti.elenco().front().testo.find("Codex"), std::string::npos);
+}
+
+// The lowest row of a picture where anything is drawn on its background.
+int ultimaRigaDisegnata(const QImage& immagine) {
+    const QRgb sfondo = immagine.pixel(0, 0);
+    for (int y = immagine.height() - 1; y >= 0; --y)
+        for (int x = 0; x < immagine.width(); ++x)
+            if (immagine.pixel(x, y) != sfondo) return y;
+    return -1;
+}
+
+TEST_P(SalvaScena, TheMenuShowsItsWholeProjectListWhateverTheScreen) {
+    auto menu = [&](int progetti, const std::string& dove) {
+        for (int i = 0; i < progetti; ++i)
+            banco.progetto(dove + std::to_string(i),
+                           "# P" + std::to_string(i) + "\n\n## Stato\n- a metà\n");
+        salva(cartella / dove);
+        return QImage(QString::fromStdString(cartella / (dove + "/menu-scuro.png")));
+    };
+    const QImage due = menu(2, "pochi");
+    const QImage dieci = menu(8, "molti");  // 2 + 8 projects
+    // Eight more rows, each well over 20 pixels, within the picture, and
+    // the menu's foot at the picture's foot: no empty room below it.
+    EXPECT_GT(dieci.height() - due.height(), 8 * 20);
+    EXPECT_LT(dieci.height(), 1200);
+    for (const QImage& immagine : {due, dieci})
+        EXPECT_GT(ultimaRigaDisegnata(immagine), immagine.height() - 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lingue, SalvaScena, testing::Bool(), ProvaSetup::nomeLingua);
 
 }  // namespace

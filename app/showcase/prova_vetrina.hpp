@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,7 +16,10 @@
 #include <set>
 #include <string>
 
+#include "app/setup/accensione.hpp"
 #include "app/setup/prova_setup.hpp"
+#include "app/showcase/scena.hpp"
+#include "app/windows/prova_finestre.hpp"
 #include "core/base/prova.hpp"
 #include "core/links/agente.hpp"
 #include "core/links/altri_tool.hpp"
@@ -61,6 +65,21 @@ class InLingua : public ProvaSetup::InLingua {
     std::string copie_ = Copie::cartella();
     std::string collegati_ = Collegati::percorso();
     std::optional<std::string> tmpPrima_;
+};
+
+// A test of the pictures on a model of its own: the bench's fakes, an update
+// owner that never fetches and open at login only read.
+class ConScena : public InLingua {
+  protected:
+    ConScena() { ProvaFinestre::applicazione(); }
+
+    Scena scena(Ambiente ambiente) { return Scena{ambiente, aggiornamenti, accensione}; }
+
+    ProvaFinestre::Banco banco;
+    ProvaSetup::PrelievoFinto prelievo;
+    Aggiornamenti aggiornamenti{
+        {"", std::chrono::seconds(86400), "0.9.19"}, banco.finti.dipendenze(), prelievo};
+    Accensione accensione{banco.finti.preferenze, ""};
 };
 
 // Every entry under a folder: its mode, size, modification time and, for a

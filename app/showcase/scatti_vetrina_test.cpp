@@ -110,22 +110,14 @@ TEST_P(Vetrina_, TheRealHomeIsLeftAsItWas) {
 
 // --- On a model of the test's own ------------------------------------------
 
-class Scena_ : public ProvaVetrina::InLingua {
-protected:
-    Scena_() { ProvaFinestre::applicazione(); }
-
+class Scena_ : public ProvaVetrina::ConScena {
+  protected:
     // The pictures of a showcase model on `vetrina`.
     Progetti& scatta(Progetti::Vetrina vetrina, const std::optional<std::string>& ricerca) {
         Progetti& progetti = banco.avvia(std::move(vetrina));
-        const Scena scena{banco.ambiente(false), aggiornamenti, accensione};
-        Vetrina::scatta(cartella.percorso(), scena, ricerca);
+        Vetrina::scatta(cartella.percorso(), scena(banco.ambiente(false)), ricerca);
         return progetti;
     }
-
-    ProvaFinestre::Banco banco;
-    ProvaSetup::PrelievoFinto prelievo;
-    Aggiornamenti aggiornamenti{{"", std::chrono::seconds(86400), "0.9.19"}, banco.finti.dipendenze(), prelievo};
-    Accensione accensione{banco.finti.preferenze, ""};
 };
 
 TEST_P(Scena_, WithoutProjectsTheFourteenThatNeedNone) {
@@ -164,7 +156,7 @@ TEST_P(Scena_, ANotebookTallerThanItsPictureIsDrawnAtTheHit) {
     Ambiente ambiente = banco.ambiente(false);
     PianificatoreFermo pianificatore;
     ambiente.piattaforma.pianificatore = &pianificatore;
-    const Scena scena{ambiente, aggiornamenti, accensione};
+    const Scena scena = this->scena(ambiente);
     const std::string id = progetti.elenco().front().id();
     auto scatta = [&](const std::string& file) {
         Istantanea::scatta([&] { return scena.quaderno(id); }, Istantanea::Aspetto::chiaro, {720, 1600}, file);

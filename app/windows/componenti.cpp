@@ -2,14 +2,20 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "app/windows/simboli.hpp"
+#include "app/windows/testo_impaginato.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -34,9 +40,13 @@ Scritta::Scritta(const std::string& testo, Stile::Testo stile, Stile::Colore col
     applicaColore();
 }
 
+Scritta::~Scritta() = default;
+
 void Scritta::imposta(const std::string& testo) {
     const QString nuovo = QString::fromStdString(testo);
-    if (text() != nuovo) setText(nuovo);
+    if (text() == nuovo) return;
+    setText(nuovo);
+    ancora_ = fine_ = 0;
 }
 
 void Scritta::impostaColore(Stile::Colore colore) {
@@ -52,16 +62,58 @@ void Scritta::tagliaSuUnaRiga() {
     updateGeometry();
 }
 
+void Scritta::aCapoOvunque() {
+    unaRiga_ = false;
+    setWordWrap(true);
+    ovunque_ = std::make_unique<TestoImpaginato>();
+    updateGeometry();
+}
+
 void Scritta::selezionabile() {
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setCursor(Qt::IBeamCursor);
 }
 
+QString Scritta::selezionato() const {
+    if (ovunque_ == nullptr) return selectedText();
+    const auto [inizio, fine] = tratto();
+    return text().mid(inizio, fine - inizio);
+}
+
+std::pair<int, int> Scritta::tratto() const {
+    const int lunghezza = static_cast<int>(text().size());
+    const auto [inizio, fine] = std::minmax(ancora_, fine_);
+    return {std::min(inizio, lunghezza), std::min(fine, lunghezza)};
+}
+
+TestoImpaginato& Scritta::impaginato() const {
+    ovunque_->imposta(text(), font());
+    return *ovunque_;
+}
+
+QSize Scritta::sizeHint() const {
+    if (ovunque_ == nullptr) return QLabel::sizeHint();
+    // As wide as the text on one line, up to about eighty characters.
+    const QMargins margini = contentsMargins();
+    const int larghezza = std::min(fontMetrics().horizontalAdvance(text()) + 1,
+                                   80 * fontMetrics().averageCharWidth());
+    const int larga = larghezza + margini.left() + margini.right();
+    return {larga, heightForWidth(larga)};
+}
+
 QSize Scritta::minimumSizeHint() const {
     // A wrapping text never widens its window: a word longer than the width
-    // given is cut rather than pushing everything else out of view.
+    // given is cut (or wrapped, by one that wraps anywhere) rather than
+    // pushing everything else out of view.
     if (unaRiga_ || wordWrap()) return {0, fontMetrics().height()};
     return QLabel::minimumSizeHint();
+}
+
+int Scritta::heightForWidth(int larghezza) const {
+    if (ovunque_ == nullptr) return QLabel::heightForWidth(larghezza);
+    const QMargins margini = contentsMargins();
+    const int alta = impaginato().altezza(larghezza - margini.left() - margini.right());
+    return std::max(alta, fontMetrics().height()) + margini.top() + margini.bottom();
 }
 
 void Scritta::changeEvent(QEvent* evento) {
@@ -70,6 +122,23 @@ void Scritta::changeEvent(QEvent* evento) {
 }
 
 void Scritta::paintEvent(QPaintEvent* evento) {
+    if (ovunque_ != nullptr) {
+        QPainter pittore(this);
+        pittore.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        TestoImpaginato& testo = impaginato();
+        // Centred in a taller label, like the others.
+        const int scarto = std::max(0, (area.height() - testo.altezza(area.width())) / 2);
+        QList<QTextLayout::FormatRange> selezioni;
+        if (const auto [inizio, fine] = tratto(); inizio != fine) {
+            QTextCharFormat formato;
+            formato.setBackground(palette().color(QPalette::Highlight));
+            formato.setForeground(palette().color(QPalette::HighlightedText));
+            selezioni.append({inizio, fine - inizio, formato});
+        }
+        testo.disegna(pittore, QPointF(area.left(), area.top() + scarto), area.width(), selezioni);
+        return;
+    }
     if (!unaRiga_) {
         QLabel::paintEvent(evento);
         return;
@@ -78,6 +147,103 @@ void Scritta::paintEvent(QPaintEvent* evento) {
     pittore.setPen(palette().color(QPalette::WindowText));
     const QString tagliato = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
     pittore.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, tagliato);
+}
+
+// A text that wraps anywhere is laid out here, not by the label: so is its
+// selection. Any other goes to the label.
+
+bool Scritta::selezionaIo() const {
+    return ovunque_ != nullptr && (textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+int Scritta::posizione(QPoint punto) const {
+    const QRect area = contentsRect();
+    TestoImpaginato& testo = impaginato();
+    const int scarto = std::max(0, (area.height() - testo.altezza(area.width())) / 2);
+    return testo.posizione(QPointF(punto - area.topLeft() - QPoint(0, scarto)), area.width());
+}
+
+void Scritta::copia(QClipboard::Mode modo) const {
+    const QString testo = selezionato();
+    if (testo.isEmpty()) return;
+    QClipboard* appunti = QGuiApplication::clipboard();
+    if (modo == QClipboard::Selection && !appunti->supportsSelection()) return;
+    appunti->setText(testo, modo);
+}
+
+void Scritta::mousePressEvent(QMouseEvent* evento) {
+    if (!selezionaIo()) return QLabel::mousePressEvent(evento);
+    if (evento->button() != Qt::LeftButton) return;
+    ancora_ = fine_ = posizione(evento->position().toPoint());
+    trascina_ = true;
+    update();
+}
+
+void Scritta::mouseMoveEvent(QMouseEvent* evento) {
+    if (!selezionaIo()) return QLabel::mouseMoveEvent(evento);
+    if (!trascina_) return;
+    fine_ = posizione(evento->position().toPoint());
+    update();
+}
+
+void Scritta::mouseReleaseEvent(QMouseEvent* evento) {
+    if (!selezionaIo()) return QLabel::mouseReleaseEvent(evento);
+    if (evento->button() != Qt::LeftButton) return;
+    trascina_ = false;
+    copia(QClipboard::Selection);
+}
+
+void Scritta::mouseDoubleClickEvent(QMouseEvent* evento) {
+    if (!selezionaIo()) return QLabel::mouseDoubleClickEvent(evento);
+    if (evento->button() != Qt::LeftButton) return;
+    // The word under the pointer: from the boundary before to the one after.
+    const QString& testo = text();
+    const int punto = posizione(evento->position().toPoint());
+    QTextBoundaryFinder parole(QTextBoundaryFinder::Word, testo);
+    parole.setPosition(punto);
+    const qsizetype inizio = parole.isAtBoundary() ? punto : parole.toPreviousBoundary();
+    parole.setPosition(punto);
+    const qsizetype fine = parole.toNextBoundary();
+    ancora_ = static_cast<int>(std::max<qsizetype>(inizio, 0));
+    fine_ = static_cast<int>(fine < 0 ? testo.size() : fine);
+    update();
+    copia(QClipboard::Selection);
+}
+
+void Scritta::keyPressEvent(QKeyEvent* evento) {
+    if (!selezionaIo()) return QLabel::keyPressEvent(evento);
+    if (evento->matches(QKeySequence::Copy)) {
+        copia(QClipboard::Clipboard);
+    } else if (evento->matches(QKeySequence::SelectAll)) {
+        ancora_ = 0;
+        fine_ = static_cast<int>(text().size());
+        update();
+    } else {
+        evento->ignore();
+    }
+}
+
+void Scritta::contextMenuEvent(QContextMenuEvent* evento) {
+    if (!selezionaIo()) return QLabel::contextMenuEvent(evento);
+    QMenu menu(this);
+    QAction* copiaVoce = menu.addAction(QString::fromStdString(L("Copia", "Copy")), this,
+                                        [this] { copia(QClipboard::Clipboard); });
+    copiaVoce->setEnabled(!selezionato().isEmpty());
+    menu.addAction(QString::fromStdString(L("Seleziona tutto", "Select All")), this, [this] {
+        ancora_ = 0;
+        fine_ = static_cast<int>(text().size());
+        update();
+    });
+    menu.exec(evento->globalPos());
+}
+
+void Scritta::focusOutEvent(QFocusEvent* evento) {
+    QLabel::focusOutEvent(evento);
+    // The selection goes with the focus, but not to the selection's own menu.
+    if (selezionaIo() && evento->reason() != Qt::PopupFocusReason && ancora_ != fine_) {
+        ancora_ = fine_ = 0;
+        update();
+    }
 }
 
 void Scritta::applicaColore() {
@@ -292,7 +458,7 @@ void PulsantePrincipale::paintEvent(QPaintEvent*) {
     QPainter pittore(this);
     pittore.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) pittore.setOpacity(0.45);
-    QColor fondo = Stile::tinta(Stile::Colore::accento, palette());
+    QColor fondo = Stile::tinta(Stile::Colore::accentoPieno, palette());
     if (isDown()) fondo = fondo.darker(115);
     pittore.setPen(Qt::NoPen);
     pittore.setBrush(fondo);

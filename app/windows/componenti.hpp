@@ -4,16 +4,21 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/windows/stile.hpp"
 
 class QPushButton;
 class QVBoxLayout;
+
+class TestoImpaginato;
 
 // A label in a text style and a shared colour. Its text is always plain
 // (text from a notebook or another program shows literally) and wraps over
@@ -24,27 +29,56 @@ class Scritta : public QLabel {
 public:
     Scritta(const std::string& testo, Stile::Testo stile, Stile::Colore colore = Stile::Colore::primario,
             QWidget* genitore = nullptr);
+    ~Scritta() override;
 
     void imposta(const std::string& testo);
     void impostaColore(Stile::Colore colore);
     Stile::Colore colore() const { return colore_; }
     // One line, cut at its end with an ellipsis where the width ends.
     void tagliaSuUnaRiga();
-    // The user can select the text with the mouse.
+    // Wraps also inside a word that is wider than the width given (a long
+    // identifier, hash or path), which would otherwise be cut.
+    void aCapoOvunque();
+    // The user can select the text with the mouse and copy it.
     void selezionabile();
+    // The text the user selected; empty when none.
+    QString selezionato() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    int heightForWidth(int larghezza) const override;
 
-protected:
+  protected:
     void changeEvent(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
+    // Selecting and copying, for a text that wraps anywhere.
+    void mousePressEvent(QMouseEvent* evento) override;
+    void mouseMoveEvent(QMouseEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void mouseDoubleClickEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+    void focusOutEvent(QFocusEvent* evento) override;
 
-private:
+  private:
     void applicaColore();
+    // The text laid out for the current text and font.
+    TestoImpaginato& impaginato() const;
+    bool selezionaIo() const;
+    // The selection's start and end, in order, within the text.
+    std::pair<int, int> tratto() const;
+    int posizione(QPoint punto) const;
+    void copia(QClipboard::Mode modo) const;
 
     Stile::Colore colore_;
     bool unaRiga_ = false;
     bool applicando_ = false;
+    // Only for a text that wraps anywhere: its layout and its selection
+    // (anchor and end, as text positions).
+    std::unique_ptr<TestoImpaginato> ovunque_;
+    int ancora_ = 0;
+    int fine_ = 0;
+    bool trascina_ = false;
 };
 
 // A system symbol drawn in a shared colour, in a square.

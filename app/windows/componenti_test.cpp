@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QStyle>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 
 #include "app/windows/prova_finestre.hpp"
 #include "app/windows/simboli.hpp"
@@ -128,6 +129,78 @@ TEST_F(ComponentiTest, NamedColoursFollowTheAppearance) {
     EXPECT_EQ(scritta->palette().color(QPalette::WindowText), QColor(79, 195, 212));
     finestra.setPalette(chiara);
     EXPECT_EQ(scritta->palette().color(QPalette::WindowText), QColor(11, 114, 133));
+}
+
+// WCAG relative luminance of an opaque colour.
+double luminanza(const QColor& colore) {
+    auto lineare = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lineare(colore.redF()) + 0.7152 * lineare(colore.greenF()) +
+           0.0722 * lineare(colore.blueF());
+}
+
+// `colore`, with its opacity, laid over the opaque `fondo`.
+QColor sopra(const QColor& colore, const QColor& fondo) {
+    const double a = colore.alphaF();
+    auto mescola = [a](double c, double f) { return c * a + f * (1 - a); };
+    return QColor::fromRgbF(static_cast<float>(mescola(colore.redF(), fondo.redF())),
+                            static_cast<float>(mescola(colore.greenF(), fondo.greenF())),
+                            static_cast<float>(mescola(colore.blueF(), fondo.blueF())));
+}
+
+double contrasto(const QColor& testo, const QColor& fondo) {
+    const QColor visto = sopra(testo, fondo);
+    const double a = luminanza(visto) + 0.05;
+    const double b = luminanza(fondo) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+TEST_F(ComponentiTest, ButtonTextAndFaintTextAreReadableInBothAppearances) {
+    using Stile::Colore;
+    for (bool scura : {false, true}) {
+        SCOPED_TRACE(scura ? "dark" : "light");
+        const QPalette palette = Stile::palette(scura);
+        const QColor finestra = palette.color(QPalette::Window);
+        // A card: the text colour at 5% over the window.
+        const QColor scheda = sopra(Stile::tinta(Colore::primario, palette, 0.05), finestra);
+        EXPECT_GE(contrasto(Stile::tinta(Colore::bianco, palette),
+                            Stile::tinta(Colore::accentoPieno, palette)),
+                  4.5);
+        for (const QColor& fondo : {finestra, scheda}) {
+            EXPECT_GE(contrasto(Stile::tinta(Colore::terziario, palette), fondo), 3.0);
+            // Faint stays fainter than secondary.
+            EXPECT_LT(contrasto(Stile::tinta(Colore::terziario, palette), fondo),
+                      contrasto(Stile::tinta(Colore::secondario, palette), fondo));
+        }
+        // The button's teal keeps the accent's hue.
+        EXPECT_NEAR(Stile::tinta(Colore::accentoPieno, palette).hslHueF(),
+                    Stile::tinta(Colore::accento, palette).hslHueF(), 0.01);
+    }
+}
+
+TEST_F(ComponentiTest, TheProminentButtonDrawsOnItsFillColour) {
+    for (bool scura : {false, true}) {
+        PulsantePrincipale pulsante("Avanti", [] {});
+        pulsante.setPalette(Stile::palette(scura));
+        pulsante.resize(pulsante.sizeHint());
+        const QImage immagine = pulsante.grab().toImage();
+        EXPECT_EQ(immagine.pixelColor(4, immagine.height() / 2),
+                  Stile::tinta(Stile::Colore::accentoPieno, Stile::palette(scura)));
+    }
+}
+
+TEST_F(ComponentiTest, AWeightTheFontLacksTakesItsNearestHeavierFace) {
+    // The test font, DejaVu Sans, has a book and a bold face and no medium one.
+    const QString testo = QStringLiteral("Progetti collegati 12345");
+    auto larghezza = [&](QFont::Weight peso) {
+        return QFontMetrics(Stile::carattere(Stile::Testo::corpo, peso)).horizontalAdvance(testo);
+    };
+    EXPECT_GT(larghezza(QFont::Medium), larghezza(QFont::Normal));
+    EXPECT_EQ(larghezza(QFont::Medium), larghezza(QFont::Bold));
+    EXPECT_EQ(Stile::carattere(Stile::Testo::corpo, QFont::Medium).weight(), QFont::Bold);
+    EXPECT_EQ(Stile::carattere(Stile::Testo::corpo).weight(), QFont::Normal);
+    EXPECT_EQ(Stile::carattere(16, QFont::Bold).weight(), QFont::Bold);
 }
 
 TEST_F(ComponentiTest, TheApplicationGetsFusionAndOurPaletteForTheDesktopsAppearance) {

@@ -4,11 +4,11 @@
 // per width, so that long lists of hits stay quick to measure.
 #pragma once
 
-#include <QTextLayout>
 #include <QWidget>
-#include <map>
 #include <utility>
 #include <vector>
+
+#include "app/windows/testo_impaginato.hpp"
 
 class RigaEvidenziata : public QWidget {
     Q_OBJECT
@@ -32,15 +32,10 @@ protected:
     void paintEvent(QPaintEvent* evento) override;
     void changeEvent(QEvent* evento) override;
 
-private:
-    // Lays the text out for `larghezza` unless it already is.
-    void disponi(int larghezza) const;
+  private:
     void rifai();
 
     QString testo_;
     std::vector<Tratto> tratti_;
-    mutable QTextLayout impaginato_;
-    mutable int larghezza_ = -1;
-    mutable int altezza_ = 0;
-    mutable std::map<int, int> altezze_;  // width to height, for this text and font
+    mutable TestoImpaginato impaginato_;
 };

@@ -35,6 +35,7 @@ public:
         setObjectName(QStringLiteral("novita"));
         auto* testo = new Scritta(novita, Stile::Testo::finestra);
         testo->setObjectName(QStringLiteral("testoNovita"));
+        testo->aCapoOvunque();
         testo->selezionabile();
         auto* pulsanti = new QHBoxLayout;
         for (const Collegati::Esito esito : Collegati::casiEsito) {
@@ -69,9 +70,10 @@ public:
         derivato_->setObjectName(QStringLiteral("derivato"));
         riferimento_->setObjectName(QStringLiteral("riferimento"));
         tutte_->setObjectName(QStringLiteral("tutteLeNovita"));
+        // A long folder name wraps rather than pushing the row out of the card.
         for (Scritta* nome : {derivato_, riferimento_}) {
             nome->setFont(Stile::carattere(Stile::Testo::finestra, QFont::Medium));
-            nome->setWordWrap(false);
+            nome->aCapoOvunque();
         }
         auto* deriva = new Scritta(L("deriva da", "derives from"), Stile::Testo::finestra, Colore::secondario);
         deriva->setWordWrap(false);
@@ -126,6 +128,8 @@ public:
         setObjectName(QStringLiteral("rigaNovita"));
         testo_->setObjectName(QStringLiteral("testo"));
         stato_->setObjectName(QStringLiteral("stato"));
+        testo_->aCapoOvunque();
+        stato_->aCapoOvunque();
         auto* colonna = new QVBoxLayout(this);
         colonna->setContentsMargins(0, 0, 0, 0);
         colonna->setSpacing(2);
@@ -164,6 +168,7 @@ public:
         setObjectName(QStringLiteral("bloccoRiferimento"));
         frase_->setObjectName(QStringLiteral("frase"));
         frase_->setFont(Stile::carattere(Stile::Testo::finestra, QFont::Medium));
+        frase_->aCapoOvunque();
         vuota_->setObjectName(QStringLiteral("vuotaNovita"));
         auto* colonna = new QVBoxLayout(this);
         colonna->setContentsMargins(0, 4, 0, 0);

@@ -107,6 +107,30 @@ TEST_F(SchedaCollegatiTest, AProjectWithoutLinksShowsTheExampleUntilItsFirstLink
     EXPECT_TRUE(visibile("esempio"));
 }
 
+TEST_F(SchedaCollegatiTest, ALongFolderNameWrapsInsideTheCard) {
+    const std::string sito = banco.progetto("sito", "# sito\n");
+    const std::string nome = "core_" + std::string(150, 'c') + "_condiviso";
+    const std::string core =
+        banco.progetto(nome, quadernoCon({"2026-11-01 · " + std::string(300, 'n')}));
+    Progetti& progetti = banco.avvia();
+    progetti.imposta(sito, core);
+    scheda(sito);
+    QWidget* box = tutti("collegamento").at(0);
+    auto* riferimento = box->findChild<Scritta*>(QStringLiteral("riferimento"));
+    EXPECT_EQ(riferimento->text().toStdString(), nome);
+    // The card keeps the width it is given, with everything inside it.
+    EXPECT_EQ(vista_->width(), 680);
+    auto destra = [&](QWidget* w) { return w->mapTo(vista_.get(), QPoint(w->width(), 0)).x(); };
+    const QFontMetrics metrica(riferimento->font());
+    EXPECT_GT(riferimento->height(), metrica.height());
+    EXPECT_LE(destra(riferimento), 680);
+    // The unlink button stays whole inside the card, and so does the news.
+    EXPECT_LE(destra(box->findChild<QPushButton*>(QStringLiteral("scollega"))), 680);
+    auto* novita = box->findChild<Scritta*>(QStringLiteral("testoNovita"));
+    EXPECT_LE(destra(novita), 680);
+    EXPECT_GT(novita->height(), 2 * QFontMetrics(novita->font()).height());
+}
+
 TEST_F(SchedaCollegatiTest, DecisionsTakeTheNewsAwayAndPostponedOnesComeBackTomorrow) {
     const std::string sito = banco.progetto("sito", "# sito\n");
     const std::string core = banco.progetto("core", quadernoCon({"2026-11-01 · uno", "2026-11-02 · due", "2026-11-03 · tre"}));

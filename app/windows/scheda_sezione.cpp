@@ -108,6 +108,7 @@ SchedaSezione::Riga SchedaSezione::creaRiga() {
               new Scritta(L("ramo eliminato o unito", "branch deleted or merged"), Stile::Testo::richiamo,
                           Colore::arancio)};
     riga.testo->setObjectName(QStringLiteral("testo"));
+    riga.testo->aCapoOvunque();
     riga.testo->selezionabile();
     riga.nota->setObjectName(QStringLiteral("nota"));
     riga.nota->setWordWrap(false);

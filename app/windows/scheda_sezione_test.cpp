@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +118,40 @@ TEST_F(SchedaSezioneTest, LinesShowExactlyAsWrittenWithTheirRowNames) {
     EXPECT_EQ(righe(), std::vector<std::string>{"nuova"});
     EXPECT_EQ(trova("decisioni-0"), prima);
     EXPECT_EQ(vista_->findChild<QWidget*>(QStringLiteral("decisioni-1")), nullptr);
+}
+
+TEST_F(SchedaSezioneTest, AWordWiderThanTheCardWrapsAnywhereAndIsSelectedWhole) {
+    const std::string cartella = banco.progetto("p", quaderno);
+    banco.avvia();
+    // A path with underscores, far wider than the card: one word.
+    const std::string parola =
+        std::string(200, 'a') + "_" + std::string(200, 'b') + "_" + std::string(200, 'c');
+    const std::string riga = "2026-11-20 · src/" + parola + " fine";
+    scheda(cartella, "decisioni", {riga});
+    vista_->resize(680, vista_->heightForWidth(680));  // as the notebook window's column sizes it
+    gira();
+    auto* testo = trova<Riquadro>("decisioni-0")->findChild<Scritta*>(QStringLiteral("testo"));
+    ASSERT_NE(testo, nullptr);
+    EXPECT_EQ(vista_->width(), 680);
+    EXPECT_LE(testo->mapTo(vista_.get(), QPoint(testo->width(), 0)).x(), 680);
+    // Tall enough for every character: the word is not cut at the edge.
+    const QFontMetrics metrica(testo->font());
+    EXPECT_GE(testo->height(), metrica.horizontalAdvance(QString::fromStdString(riga)) /
+                                   testo->width() * metrica.height());
+
+    // Double-click selects the word, select-all and copy give the line exactly.
+    QTest::mouseDClick(testo, Qt::LeftButton, Qt::NoModifier,
+                       QPoint(testo->width() / 2, testo->height() / 2));
+    EXPECT_EQ(testo->selezionato().toStdString(), parola);
+    QTest::keyClick(testo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(testo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), riga);
+    // A drag from the start to below the end selects the whole line too.
+    QTest::mousePress(testo, Qt::LeftButton, Qt::NoModifier, QPoint(0, 1));
+    QTest::mouseMove(testo, QPoint(testo->width() - 1, testo->height() + 5));
+    QTest::mouseRelease(testo, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(testo->width() - 1, testo->height() + 5));
+    EXPECT_EQ(testo->selezionato().toStdString(), riga);
 }
 
 TEST_F(SchedaSezioneTest, TheSearchHitIsTintedAndPadded) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QStyleFactory>
 
 namespace Stile {
@@ -19,8 +20,13 @@ Coppia coppia(Colore colore) {
     switch (colore) {
         case Colore::primario: return {QColor(0, 0, 0, 217), QColor(255, 255, 255, 217)};
         case Colore::secondario: return {QColor(0, 0, 0, 128), QColor(255, 255, 255, 140)};
-        case Colore::terziario: return {QColor(0, 0, 0, 66), QColor(255, 255, 255, 64)};
+        // Faint, but at least 3:1 against the window and the cards on it.
+        case Colore::terziario:
+            return {QColor(0, 0, 0, 116), QColor(255, 255, 255, 104)};
         case Colore::accento: return {QColor(11, 114, 133), QColor(79, 195, 212)};
+        // The dark accent's hue, dark enough for white text at 5:1.
+        case Colore::accentoPieno:
+            return {QColor(11, 114, 133), QColor(33, 122, 135)};
         case Colore::verde: return {QColor(31, 122, 58), QColor(74, 222, 128)};
         case Colore::arancio: return {QColor(180, 83, 9), QColor(251, 191, 36)};
         case Colore::arancioSistema: return {QColor(255, 149, 0), QColor(255, 159, 10)};
@@ -60,10 +66,28 @@ int pixel(Testo testo) {
     return 13;
 }
 
+namespace {
+
+// `peso` when the family has a face of that weight, otherwise its nearest
+// heavier face: a family without a medium face (DejaVu Sans has book and
+// bold) would draw medium text in the regular face, without emphasis.
+QFont::Weight pesoDisponibile(const QString& famiglia, QFont::Weight peso) {
+    if (peso <= QFont::Normal) return peso;
+    int piuVicino = QFont::Black + 1;
+    for (const QString& stile : QFontDatabase::styles(famiglia)) {
+        const int faccia = QFontDatabase::weight(famiglia, stile);
+        if (faccia == peso) return peso;
+        if (faccia > peso && faccia < piuVicino) piuVicino = faccia;
+    }
+    return piuVicino > QFont::Black ? peso : static_cast<QFont::Weight>(piuVicino);
+}
+
+}  // namespace
+
 QFont carattere(int pixel, QFont::Weight peso) {
     QFont font = QApplication::font();
     font.setPixelSize(pixel);
-    font.setWeight(peso);
+    font.setWeight(pesoDisponibile(QFontInfo(font).family(), peso));
     return font;
 }
 

@@ -18,6 +18,7 @@ enum class Colore {
     secondario,      // text of lesser weight
     terziario,       // faint text
     accento,         // teal: counters, prominent buttons, headers
+    accentoPieno,    // the teal of a surface under white text (prominent buttons)
     verde,           // things that are fine
     arancio,         // warnings
     arancioSistema,  // the standard orange (not-connected icon, error box)
@@ -49,10 +50,11 @@ enum class Testo {
 
 int pixel(Testo testo);
 
-// The application font in a text style.
+// The application font in a text style. A weight the font has no face for
+// becomes its nearest heavier face.
 QFont carattere(Testo testo, QFont::Weight peso = QFont::Normal);
 
-// The application font at `pixel` device-independent pixels.
+// The application font at `pixel` device-independent pixels, weighted alike.
 QFont carattere(int pixel, QFont::Weight peso = QFont::Normal);
 
 // The monospaced font in a text style.
