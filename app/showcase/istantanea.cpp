@@ -14,7 +14,6 @@
 #include <limits>
 #include <map>
 
-#include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/stile.hpp"
 #include "core/base/file.hpp"
 
@@ -47,15 +46,6 @@ void finisciDissolvenze(QWidget& radice) {
             if (pulsante->property("opacity").isValid())
                 pulsante->setProperty("opacity", campo->text().isEmpty() ? 0.0 : 1.0);
     }
-}
-
-// Lifts the height limit of every part that scrolls when the screen is short:
-// a picture has no screen, so it shows them whole. Called after the view has
-// rebuilt itself, which sets the limit again.
-void senzaLimiti(QWidget& radice) {
-    for (ParteCheScorre* parte : radice.findChildren<ParteCheScorre*>())
-        parte->impostaLimite(std::numeric_limits<double>::infinity());
-    sistema();
 }
 
 // The height the content of a scrolling part wants at its viewport's width.
@@ -155,7 +145,6 @@ void scatta(const Vista& vista, Aspetto aspetto, Dimensione dimensione, const st
         std::unique_ptr<QWidget> misurata = radice(vista, dimensione.larghezza);
         misurata->show();
         sistema();
-        senzaLimiti(*misurata);
         alta = std::min(dimensione.altezzaMassima,
                         std::max(altezzaMinima, altezzaDistesa(*misurata, dimensione.altezzaMassima)));
         // A view that cannot shrink to the picture keeps its own height, and
@@ -169,7 +158,6 @@ void scatta(const Vista& vista, Aspetto aspetto, Dimensione dimensione, const st
     disegnata->resize(dimensione.larghezza, altezzaRadice);
     disegnata->show();
     sistema();
-    senzaLimiti(*disegnata);
     finisciDissolvenze(*disegnata);
 
     QImage immagine(dimensione.larghezza, alta,
@@ -200,7 +188,14 @@ void salva(const std::string& cartella, const Scena& scena) {
     for (Aspetto aspetto : aspetti) {
         const std::string etichetta = aspetto == Aspetto::chiaro ? "chiaro" : "scuro";
         auto percorso = [&](const std::string& prefisso) { return cartella + prefisso + etichetta + ".png"; };
-        scatta([&] { return scena.menu(); }, aspetto, {460, 1200}, percorso("/menu-"));
+        // The whole project list: a picture has no screen to fit.
+        scatta(
+            [&] {
+                std::unique_ptr<MenuView> menu = scena.menu();
+                menu->senzaSchermo();
+                return menu;
+            },
+            aspetto, {460, 1200}, percorso("/menu-"));
         scatta([&] { return scena.impostazioni(); }, aspetto, {640, 1200}, percorso("/impostazioni-"));
         if (!progetti.elenco().empty()) {
             const std::string id = progetti.elenco().front().id();

@@ -43,8 +43,7 @@ void impostaAspetto(Aspetto aspetto);
 
 // Draws the view that `vista` builds, in `aspetto`, on `sfondo` (the
 // palette's window colour when absent): exactly dimensione.larghezza wide,
-// as tall as the view wants with its scrolling parts unrolled (also those
-// limited to the screen's height: a picture has no screen), at least
+// as tall as the view wants with its scrolling parts unrolled, at least
 // altezzaMinima and at most dimensione.altezzaMassima (a taller view keeps
 // its top). One device pixel per pixel. The PNG file at `file` is replaced
 // whole or left as it was: nothing is written when the picture cannot be

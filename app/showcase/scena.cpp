@@ -53,7 +53,7 @@ class CampioneIcona : public QWidget {
 
 }  // namespace
 
-std::unique_ptr<QWidget> Scena::menu() const {
+std::unique_ptr<MenuView> Scena::menu() const {
     auto menu = std::make_unique<MenuView>(ambiente);
     CuraFinestre::metti(*menu, ambiente);
     return menu;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/windows/ambiente.hpp"
+#include "app/windows/menu_view.hpp"
 
 class Accensione;
 class Aggiornamenti;
@@ -22,7 +23,7 @@ struct Scena {
     Progetti& progetti() const { return ambiente.progetti; }
 
     // The menu window with its care notices.
-    std::unique_ptr<QWidget> menu() const;
+    std::unique_ptr<MenuView> menu() const;
     // The notebook window of a project id, with its cards.
     std::unique_ptr<QWidget> quaderno(const std::string& id) const;
     // The settings window with its companion-tools section.

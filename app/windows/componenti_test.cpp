@@ -199,7 +199,9 @@ TEST_F(ComponentiTest, AWeightTheFontLacksTakesItsNearestHeavierFace) {
     EXPECT_GT(larghezza(QFont::Medium), larghezza(QFont::Normal));
     EXPECT_EQ(larghezza(QFont::Medium), larghezza(QFont::Bold));
     EXPECT_EQ(Stile::carattere(Stile::Testo::corpo, QFont::Medium).weight(), QFont::Bold);
+    // Weights whose nearest face is not lighter stay as asked.
     EXPECT_EQ(Stile::carattere(Stile::Testo::corpo).weight(), QFont::Normal);
+    EXPECT_EQ(Stile::carattere(16, QFont::DemiBold).weight(), QFont::DemiBold);
     EXPECT_EQ(Stile::carattere(16, QFont::Bold).weight(), QFont::Bold);
 }
 

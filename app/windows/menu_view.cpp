@@ -250,7 +250,16 @@ void MenuView::ricostruisci() {
     adattaAltezza();
 }
 
+void MenuView::senzaSchermo() {
+    senzaSchermo_ = true;
+    aggiornaLimite();
+}
+
 void MenuView::aggiornaLimite() {
+    if (senzaSchermo_) {
+        parte_->impostaLimite(std::numeric_limits<double>::infinity());
+        return;
+    }
     const int tutto = hasHeightForWidth() ? heightForWidth(larghezzaMenu) : sizeHint().height();
     const int resto = tutto - parte_->sizeHint().height();
     parte_->impostaLimite(limiteParteCheScorre(ambiente_.progetti.inVetrina(),

@@ -43,8 +43,11 @@ public:
     Posto* postoAvvisiCura() const { return avvisiCura_; }
     Posto* postoAvvisoRegole() const { return avvisoRegole_; }
     ParteCheScorre* parteCheScorre() const { return parte_; }
+    // Leaves the project list whole, whatever the screen: for a picture of
+    // the menu, which has no screen.
+    void senzaSchermo();
 
-protected:
+  protected:
     void showEvent(QShowEvent* evento) override;
     bool event(QEvent* evento) override;
 
@@ -76,6 +79,7 @@ private:
     ParteCheScorre* parte_ = nullptr;
     Posto* avvisiCura_ = nullptr;
     Posto* avvisoRegole_ = nullptr;
+    bool senzaSchermo_ = false;
     Riquadro* riquadroErrore_ = nullptr;
     Scritta* testoErrore_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStyleFactory>
+#include <algorithm>
 
 namespace Stile {
 
@@ -68,18 +69,22 @@ int pixel(Testo testo) {
 
 namespace {
 
-// `peso` when the family has a face of that weight, otherwise its nearest
-// heavier face: a family without a medium face (DejaVu Sans has book and
-// bold) would draw medium text in the regular face, without emphasis.
+// The weight to ask for `peso`. The font system draws the family's face
+// nearest to the weight asked: where that is a lighter one (DejaVu Sans has
+// book and bold, so medium falls to book) the text would lose its emphasis,
+// and the nearest heavier face is asked for instead.
 QFont::Weight pesoDisponibile(const QString& famiglia, QFont::Weight peso) {
     if (peso <= QFont::Normal) return peso;
-    int piuVicino = QFont::Black + 1;
+    int sotto = -1;                // the heaviest face up to `peso`
+    int sopra = QFont::Black + 1;  // the lightest face from `peso` on
     for (const QString& stile : QFontDatabase::styles(famiglia)) {
         const int faccia = QFontDatabase::weight(famiglia, stile);
-        if (faccia == peso) return peso;
-        if (faccia > peso && faccia < piuVicino) piuVicino = faccia;
+        if (faccia <= peso) sotto = std::max(sotto, faccia);
+        if (faccia >= peso) sopra = std::min(sopra, faccia);
     }
-    return piuVicino > QFont::Black ? peso : static_cast<QFont::Weight>(piuVicino);
+    const bool cadeSotto =
+        sotto >= 0 && sotto != peso && sopra <= QFont::Black && peso - sotto <= sopra - peso;
+    return cadeSotto ? static_cast<QFont::Weight>(sopra) : peso;
 }
 
 }  // namespace
