@@ -126,9 +126,6 @@ void Scritta::paintEvent(QPaintEvent* evento) {
         QPainter pittore(this);
         pittore.setPen(palette().color(QPalette::WindowText));
         const QRect area = contentsRect();
-        TestoImpaginato& testo = impaginato();
-        // Centred in a taller label, like the others.
-        const int scarto = std::max(0, (area.height() - testo.altezza(area.width())) / 2);
         QList<QTextLayout::FormatRange> selezioni;
         if (const auto [inizio, fine] = tratto(); inizio != fine) {
             QTextCharFormat formato;
@@ -136,7 +133,7 @@ void Scritta::paintEvent(QPaintEvent* evento) {
             formato.setForeground(palette().color(QPalette::HighlightedText));
             selezioni.append({inizio, fine - inizio, formato});
         }
-        testo.disegna(pittore, QPointF(area.left(), area.top() + scarto), area.width(), selezioni);
+        impaginato().disegna(pittore, origine(), area.width(), selezioni);
         return;
     }
     if (!unaRiga_) {
@@ -156,11 +153,20 @@ bool Scritta::selezionaIo() const {
     return ovunque_ != nullptr && (textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
-int Scritta::posizione(QPoint punto) const {
+QPoint Scritta::origine() const {
     const QRect area = contentsRect();
-    TestoImpaginato& testo = impaginato();
-    const int scarto = std::max(0, (area.height() - testo.altezza(area.width())) / 2);
-    return testo.posizione(QPointF(punto - area.topLeft() - QPoint(0, scarto)), area.width());
+    const int scarto = std::max(0, (area.height() - impaginato().altezza(area.width())) / 2);
+    return area.topLeft() + QPoint(0, scarto);
+}
+
+int Scritta::posizione(QPoint punto) const {
+    return impaginato().posizione(QPointF(punto - origine()), contentsRect().width());
+}
+
+void Scritta::selezionaTutto() {
+    ancora_ = 0;
+    fine_ = static_cast<int>(text().size());
+    update();
 }
 
 void Scritta::copia(QClipboard::Mode modo) const {
@@ -215,9 +221,7 @@ void Scritta::keyPressEvent(QKeyEvent* evento) {
     if (evento->matches(QKeySequence::Copy)) {
         copia(QClipboard::Clipboard);
     } else if (evento->matches(QKeySequence::SelectAll)) {
-        ancora_ = 0;
-        fine_ = static_cast<int>(text().size());
-        update();
+        selezionaTutto();
     } else {
         evento->ignore();
     }
@@ -229,11 +233,8 @@ void Scritta::contextMenuEvent(QContextMenuEvent* evento) {
     QAction* copiaVoce = menu.addAction(QString::fromStdString(L("Copia", "Copy")), this,
                                         [this] { copia(QClipboard::Clipboard); });
     copiaVoce->setEnabled(!selezionato().isEmpty());
-    menu.addAction(QString::fromStdString(L("Seleziona tutto", "Select All")), this, [this] {
-        ancora_ = 0;
-        fine_ = static_cast<int>(text().size());
-        update();
-    });
+    menu.addAction(QString::fromStdString(L("Seleziona tutto", "Select All")), this,
+                   [this] { selezionaTutto(); });
     menu.exec(evento->globalPos());
 }
 

@@ -67,8 +67,11 @@ public:
     bool selezionaIo() const;
     // The selection's start and end, in order, within the text.
     std::pair<int, int> tratto() const;
+    // Where the laid-out text starts: centred in a taller label.
+    QPoint origine() const;
     int posizione(QPoint punto) const;
     void copia(QClipboard::Mode modo) const;
+    void selezionaTutto();
 
     Stile::Colore colore_;
     bool unaRiga_ = false;
