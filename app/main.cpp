@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     OrologioSistema orologio;
     PianificatoreQt pianificatore;
     DialoghiQt dialoghi;
-    DesktopQt desktop;
+    DesktopQt desktop(dialoghi);
     const Dipendenze dipendenze{&orologio, &pianificatore, &dialoghi, &desktop, &preferenze};
     Progetti progetti(dipendenze);
     SegnaleProgetti segnale(progetti);

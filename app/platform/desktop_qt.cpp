@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
 
@@ -24,8 +25,16 @@ QString qt(const std::string& testo) {
     return QString::fromStdString(testo);
 }
 
-void apriCartellaDi(const std::string& percorso) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qt(Percorsi::cartellaDi(percorso))));
+// Whether an installed application opens files of `tipo` or of a type it
+// derives from (an HTML page is also text).
+bool tipoApribile(const QMimeType& tipo) {
+    const std::vector<std::string> applicazioni = AltriTool::applicazioni();
+    const std::vector<std::string> configurazioni = VoceDesktop::cartelleConfigurazione();
+    for (const QString& nome : QStringList{tipo.name()} + tipo.allAncestors()) {
+        if (VoceDesktop::gestisceTipo(nome.toStdString(), applicazioni, configurazioni))
+            return true;
+    }
+    return false;
 }
 
 // Starts the application of a desktop entry; nothing when its Exec line is
@@ -50,17 +59,30 @@ void avviaVoce(const std::string& voce) {
 
 void DesktopQt::apriIndirizzo(const std::string& indirizzo) {
     const QUrl url(qt(indirizzo), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty()) QDesktopServices::openUrl(url);
+    if (url.isValid() && !url.scheme().isEmpty() && !QDesktopServices::openUrl(url))
+        nessunProgramma(indirizzo);
 }
 
 void DesktopQt::apriFile(const std::string& percorso) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qt(percorso)));
+    const QMimeType tipo = QMimeDatabase().mimeTypeForFile(qt(percorso));
+    if (tipoApribile(tipo) && QDesktopServices::openUrl(QUrl::fromLocalFile(qt(percorso)))) return;
+    nessunProgramma(tipo.inherits(QStringLiteral("inode/directory"))
+                        ? L("la cartella ", "the folder ") + percorso
+                        : percorso);
+}
+
+void DesktopQt::nessunProgramma(const std::string& cosa) {
+    dialoghi_.avvisa({L("Non c'è un programma per aprire ", "There's no program to open ") + cosa + ".",
+                      "",
+                      {"OK"},
+                      Avviso::Stile::attenzione});
 }
 
 void DesktopQt::mostraNelFileManager(const std::string& percorso) {
     QDBusConnection sessione = QDBusConnection::sessionBus();
+    const std::string cartella = Percorsi::cartellaDi(percorso);
     if (!sessione.isConnected()) {
-        apriCartellaDi(percorso);
+        apriFile(cartella);
         return;
     }
     QDBusMessage chiamata = QDBusMessage::createMethodCall(
@@ -70,8 +92,8 @@ void DesktopQt::mostraNelFileManager(const std::string& percorso) {
     chiamata << QStringList{QUrl::fromLocalFile(qt(percorso)).toString()} << QString();
     auto* attesa = new QDBusPendingCallWatcher(sessione.asyncCall(chiamata, 5000));
     QObject::connect(attesa, &QDBusPendingCallWatcher::finished,
-                     [percorso](QDBusPendingCallWatcher* w) {
-                         if (QDBusPendingReply<>(*w).isError()) apriCartellaDi(percorso);
+                     [this, cartella](QDBusPendingCallWatcher* w) {
+                         if (QDBusPendingReply<>(*w).isError()) apriFile(cartella);
                          w->deleteLater();
                      });
 }

@@ -10,8 +10,13 @@
 
 class DesktopQt : public Desktop {
   public:
+    // Where nothing can open an address, a file or a folder, `dialoghi`
+    // says so in one line that names it.
+    explicit DesktopQt(Dialoghi& dialoghi) : dialoghi_(dialoghi) {}
+
     // Only a well-formed address with a scheme is opened.
     void apriIndirizzo(const std::string& indirizzo) override;
+    // A file or a folder, with the application of its type.
     void apriFile(const std::string& percorso) override;
     // Asks the file manager to show the file selected; when no file manager
     // answers, opens the folder that holds it.
@@ -23,4 +28,10 @@ class DesktopQt : public Desktop {
     // anything else opens with its default application.
     void avviaApplicazione(const std::string& percorso) override;
     std::optional<std::string> cestina(const std::string& percorso) override;
+
+  private:
+    // Says that no program opens `cosa`.
+    void nessunProgramma(const std::string& cosa);
+
+    Dialoghi& dialoghi_;
 };

@@ -6,15 +6,18 @@
 
 #include <QTest>
 
+#include "app/model/finti.hpp"
 #include "app/platform/prova_piattaforma.hpp"
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
 TEST(DesktopQt, CestinoDiUnFile) {
     ProvaPiattaforma::applicazione();
-    DesktopQt desktop;
+    DialoghiFinti dialoghi;
+    DesktopQt desktop(dialoghi);
     const std::string file = Prova::casa() + "/progetto/vecchio.txt";
     Prova::scrivi(file, "x");
     EXPECT_EQ(desktop.cestina(file), std::nullopt);
@@ -29,7 +32,8 @@ TEST(DesktopQt, CestinoDiUnFile) {
 // into arguments and run without a shell.
 TEST(DesktopQt, AvviaUnApplicazioneDallaSuaVoce) {
     ProvaPiattaforma::applicazione();
-    DesktopQt desktop;
+    DialoghiFinti dialoghi;
+    DesktopQt desktop(dialoghi);
     const Prova::Cartella cartella;
     const std::string programma = cartella / "il mio tool";
     const std::string uscita = cartella / "argomenti";
@@ -47,7 +51,8 @@ TEST(DesktopQt, AvviaUnApplicazioneDallaSuaVoce) {
 
 TEST(DesktopQt, SchemaGestito) {
     ProvaPiattaforma::applicazione();
-    DesktopQt desktop;
+    DialoghiFinti dialoghi;
+    DesktopQt desktop(dialoghi);
     const Prova::Cartella applicazioni;
     setenv("TESSARO_APPLICAZIONI", applicazioni.percorso().c_str(), 1);
     EXPECT_FALSE(desktop.gestisceSchema("pannoro"));
@@ -56,6 +61,46 @@ TEST(DesktopQt, SchemaGestito) {
         "[Desktop Entry]\nType=Application\nExec=pannoro %u\nMimeType=x-scheme-handler/pannoro;\n");
     EXPECT_TRUE(desktop.gestisceSchema("pannoro"));
     unsetenv("TESSARO_APPLICAZIONI");
+}
+
+// On a desktop with no program for folders or web pages (no file manager
+// answering on the bus, no application declaring the type), showing a
+// notebook in the file manager and opening the guide say so, with the path,
+// in the interface language.
+TEST(DesktopQt, SenzaProgrammaLoDiceConIlPercorso) {
+    ProvaPiattaforma::applicazione();
+    const Prova::Cartella applicazioni, configurazione;
+    setenv("TESSARO_APPLICAZIONI", applicazioni.percorso().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", configurazione.percorso().c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", configurazione.percorso().c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string quaderno = Prova::casa() + "/progetto/BREVANO.md";
+    const std::string guida = Prova::casa() + "/guida/index.html";
+    Prova::scrivi(quaderno, "# x\n");
+    Prova::scrivi(guida, "<html></html>\n");
+
+    for (bool italiano : {true, false}) {
+        SCOPED_TRACE(italiano ? "it" : "en");
+        Lingua::imposta(italiano);
+        DialoghiFinti dialoghi;
+        DesktopQt desktop(dialoghi);
+        desktop.mostraNelFileManager(quaderno);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialoghi.avvisi.empty(); }, 10000));
+        ASSERT_EQ(dialoghi.avvisi.size(), 1u);
+        EXPECT_EQ(dialoghi.avvisi[0].titolo,
+                  italiano ? "Non c'è un programma per aprire la cartella " + Prova::casa() + "/progetto."
+                           : "There's no program to open the folder " + Prova::casa() + "/progetto.");
+        EXPECT_EQ(dialoghi.avvisi[0].testo, "");
+
+        desktop.apriFile(guida);
+        ASSERT_EQ(dialoghi.avvisi.size(), 2u);
+        EXPECT_EQ(dialoghi.avvisi[1].titolo, italiano ? "Non c'è un programma per aprire " + guida + "."
+                                                      : "There's no program to open " + guida + ".");
+    }
+    Lingua::imposta(true);
+    unsetenv("TESSARO_APPLICAZIONI");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_DIRS");
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTreeView>
+
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -48,11 +53,35 @@ void inPrimoPiano(QWidget& dialogo) {
     dialogo.activateWindow();
 }
 
+// Names a folder's type in the interface language: Qt's catalogue has no
+// word for it.
+class IconeCartelle : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& informazioni) const override {
+        if (informazioni.isDir()) return qt(L("Cartella", "Folder"));
+        return QFileIconProvider::type(informazioni);
+    }
+};
+
+// The name takes the room the other columns leave, and they are as wide
+// as their headers and values.
+void colonneCheCistanno(QFileDialog& dialogo) {
+    auto* vista = dialogo.findChild<QTreeView*>();
+    if (vista == nullptr) return;
+    QHeaderView* testata = vista->header();
+    testata->setStretchLastSection(false);
+    testata->setSectionResizeMode(QHeaderView::ResizeToContents);
+    testata->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 }  // namespace
 
 std::optional<std::string> DialoghiQt::scegliCartella(const SceltaCartella& scelta) {
+    IconeCartelle icone;
     QFileDialog dialogo;
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setIconProvider(&icone);
+    colonneCheCistanno(dialogo);
     dialogo.setFileMode(QFileDialog::Directory);
     dialogo.setOption(QFileDialog::ShowDirsOnly);
     dialogo.setOption(QFileDialog::ReadOnly, !scelta.nuoveCartelle);

@@ -10,8 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+
 #include "app/platform/prova_piattaforma.hpp"
+#include "app/platform/traduzioni_qt.hpp"
 #include "core/base/prova.hpp"
+#include "core/notebook/lingua.hpp"
 
 namespace {
 
@@ -86,6 +92,52 @@ TEST(DialoghiQt, SceltaDiUnaCartella) {
     quandoAperto<QFileDialog>([](QFileDialog& dialogo) { dialogo.reject(); });
     EXPECT_EQ(dialoghi.scegliCartella(scelta), std::nullopt);
     EXPECT_EQ(dialoghi.aperti(), 0);
+}
+
+// The chooser speaks the interface language, the type of a folder
+// included, and at its first size every column shows its header and its
+// values whole.
+TEST(DialoghiQt, LaSceltaParlaLaLinguaELeColonneCistanno) {
+    ProvaPiattaforma::applicazione();
+    const Prova::Cartella cartella;
+    Prova::scrivi(cartella / "progetto/BREVANO.md", "# x\n");
+    const SceltaCartella scelta{"", "Scegli la cartella", "Scegli", cartella.percorso(), false};
+    for (bool italiano : {true, false}) {
+        SCOPED_TRACE(italiano ? "it" : "en");
+        Lingua::imposta(italiano);
+        ASSERT_TRUE(TraduzioniQt::installa(italiano));
+        DialoghiQt dialoghi;
+        quandoAperto<QFileDialog>([&](QFileDialog& dialogo) {
+            QAbstractItemView* vista = dialogo.findChild<QTreeView*>();
+            auto* modello = dialogo.findChild<QFileSystemModel*>();
+            ASSERT_NE(vista, nullptr);
+            ASSERT_NE(modello, nullptr);
+            const QModelIndex progetto = modello->index(QString::fromStdString(cartella / "progetto"));
+            // The folder's listing is read in the background.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return progetto.isValid() && !modello->data(progetto.siblingAtColumn(3)).toString().isEmpty();
+            }));
+            EXPECT_EQ(modello->data(progetto.siblingAtColumn(2)).toString(), italiano ? "Cartella" : "Folder");
+            EXPECT_EQ(modello->headerData(1, Qt::Horizontal).toString(), italiano ? "Dimensione" : "Size");
+
+            vista->setRootIndex(progetto.parent());
+            QHeaderView* testata = static_cast<QTreeView*>(vista)->header();
+            int occupata = 0;
+            for (int colonna = 0; colonna < testata->count(); ++colonna) {
+                if (testata->isSectionHidden(colonna)) continue;
+                occupata += testata->sectionSize(colonna);
+                if (colonna == 0) continue;
+                EXPECT_GE(testata->sectionSize(colonna), testata->sectionSizeHint(colonna)) << colonna;
+                EXPECT_GE(testata->sectionSize(colonna), vista->sizeHintForColumn(colonna)) << colonna;
+            }
+            EXPECT_LE(occupata, vista->viewport()->width());
+            EXPECT_GE(testata->sectionSize(0), vista->sizeHintForColumn(0)) << "the name too";
+            dialogo.reject();
+        });
+        EXPECT_EQ(dialoghi.scegliCartella(scelta), std::nullopt);
+    }
+    Lingua::imposta(true);
+    TraduzioniQt::installa(false);
 }
 
 }  // namespace

@@ -291,7 +291,13 @@ std::optional<std::vector<std::string>> argomenti(std::string_view exec, std::st
 bool gestisceSchema(std::string_view schema, const std::vector<std::string>& applicazioni,
                     const std::vector<std::string>& configurazioni) {
     if (schema.empty()) return false;
-    const std::string tipo = "x-scheme-handler/" + Testo::minuscole(schema);
+    return gestisceTipo("x-scheme-handler/" + Testo::minuscole(schema), applicazioni,
+                        configurazioni);
+}
+
+bool gestisceTipo(std::string_view tipoChiesto, const std::vector<std::string>& applicazioni,
+                  const std::vector<std::string>& configurazioni) {
+    const std::string tipo = Testo::minuscole(tipoChiesto);
     const std::map<std::string, std::string> installate = vociInstallate(applicazioni);
 
     std::vector<std::string> elenchi;

@@ -41,11 +41,16 @@ std::optional<std::vector<std::string>> argomenti(std::string_view exec, std::st
                                                   std::string_view icona = {},
                                                   std::string_view voce = {});
 
-// Whether an application handles addresses of `schema` ("x-scheme-handler/
-// <schema>"): associated in a mimeapps.list (and not removed there), or
+// Whether an application opens the MIME type `tipo` ("inode/directory",
+// "text/html"): associated in a mimeapps.list (and not removed there), or
 // declared in the MimeType of a visible application's desktop entry in
 // `applicazioni`. `configurazioni` are the folders holding mimeapps.list
 // besides those of `applicazioni`, most important first.
+bool gestisceTipo(std::string_view tipo, const std::vector<std::string>& applicazioni,
+                  const std::vector<std::string>& configurazioni);
+
+// Whether an application handles addresses of `schema`: the type
+// "x-scheme-handler/<schema>".
 bool gestisceSchema(std::string_view schema, const std::vector<std::string>& applicazioni,
                     const std::vector<std::string>& configurazioni);
 

@@ -57,6 +57,7 @@ class RiquadroPerdita : public RiquadroAvviso {
                                         Colore::primario, QFont::Medium)),
           copia_(new Scritta("", Testo::richiamo, Colore::secondario)) {
         titolo_->setObjectName(QStringLiteral("titolo"));
+        titolo_->scritta()->aCapoOvunque();  // a project's name may be one long word
         copia_->setObjectName(QStringLiteral("copia"));
         auto* pulsanti = new QHBoxLayout;
         pulsanti->setSpacing(6);
@@ -110,6 +111,7 @@ class RiquadroRiga : public RiquadroAvviso {
           testi_(std::move(testi)),
           etichetta_(new ScrittaConSimbolo(simbolo, "", Testo::richiamo, Colore::primario)) {
         etichetta_->setObjectName(QStringLiteral("etichetta"));
+        etichetta_->scritta()->aCapoOvunque();  // a project's name may be one long word
         auto* riga = new QHBoxLayout;
         riga->setSpacing(8);
         riga->addWidget(etichetta_, 1, Qt::AlignTop);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 #include <filesystem>
 
 #include "app/setup/cura_finestre.hpp"
@@ -170,6 +172,45 @@ TEST_P(AvvisiCuraTest, EveryNoticeInItsOrderTheGeneralNotebookFirst) {
     EXPECT_TRUE(suggerimento.contains("app: claude · lavoro 4")) << suggerimento.toStdString();
     EXPECT_TRUE(suggerimento.contains("sito: claude · lavoro 9"));
     EXPECT_FALSE(suggerimento.contains("sito: claude · lavoro 3"));
+}
+
+// The height of `testo` in lines `larghezza` wide: wrapped at word
+// boundaries, and inside a word that is wider than a line.
+int altezzaEntro(const QString& testo, const QFont& font, int larghezza) {
+    QTextLayout impaginato(testo, font);
+    QTextOption opzione;
+    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    impaginato.setTextOption(opzione);
+    impaginato.beginLayout();
+    qreal altezza = 0;
+    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
+        riga.setLineWidth(larghezza);
+        altezza += riga.height();
+    }
+    impaginato.endLayout();
+    return static_cast<int>(std::ceil(altezza));
+}
+
+// A project name without a space, wider than the menu, wraps anywhere in
+// the notices that name it, as in the cards: nothing is cut.
+TEST_P(AvvisiCuraTest, ALongProjectNameWrapsInsteadOfBeingCut) {
+    const std::string nome = "progetto-dal-nome-lunghissimo-" + std::string(60, 'x');
+    banco.finestre.progetto(nome, ProvaCura::direttiveLunghe());
+    ProvaCura::registri(banco, "[]",
+                        R"([{"progetto":")" + nome + R"(","riga":"claude · lavoro","data":818000000}])");
+    banco.avvia();
+    const int larghezza = menu().width();
+    for (const std::string& chiave : {std::string("tolte"), "direttive:" + banco.progetti().elenco()[0].id()}) {
+        SCOPED_TRACE(chiave);
+        auto* etichetta = riquadro(chiave)->findChild<Scritta*>(QStringLiteral("testo"));
+        ASSERT_NE(etichetta, nullptr);
+        EXPECT_NE(etichetta->text().toStdString().find(nome), std::string::npos);
+        EXPECT_GE(etichetta->contentsRect().height(),
+                  altezzaEntro(etichetta->text(), etichetta->font(), etichetta->contentsRect().width()));
+        EXPECT_LE(riquadro(chiave)->mapTo(menu_.get(), QPoint(riquadro(chiave)->width(), 0)).x(), larghezza);
+    }
+    EXPECT_EQ(menu_->width(), larghezza);
+    ProvaFinestre::salvaImmagini(*vista(), it() ? "avvisi-nome-lungo" : "avvisi-nome-lungo-en");
 }
 
 TEST_P(AvvisiCuraTest, TheButtonsActThroughTheModel) {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "app/windows/componenti.hpp"
 
@@ -40,6 +42,12 @@ void Interruttore::paintEvent(QPaintEvent*) {
     pittore.setBrush(isChecked() ? Stile::tinta(Colore::accento, palette())
                                  : Stile::tinta(Colore::primario, palette(), 0.18));
     pittore.drawRoundedRect(capsula, raggio, raggio);
+    if (!isChecked()) {
+        pittore.setPen(QPen(Stile::tinta(Colore::bordo, palette()), 1));
+        pittore.setBrush(Qt::NoBrush);
+        pittore.drawRoundedRect(capsula.adjusted(0.5, 0.5, -0.5, -0.5), raggio - 0.5, raggio - 0.5);
+        pittore.setPen(Qt::NoPen);
+    }
     if (hasFocus()) {
         pittore.setPen(QPen(Stile::tinta(Colore::accento, palette(), 0.5), 1));
         pittore.setBrush(Qt::NoBrush);
@@ -55,9 +63,33 @@ void Interruttore::paintEvent(QPaintEvent*) {
 
 // --- Casella -------------------------------------------------------------
 
+namespace {
+
+// A checkbox whose box has an edge that stands out from the window: the
+// style draws it in a shade of the window colour, too faint to find.
+class Spunta : public QCheckBox {
+  protected:
+    void paintEvent(QPaintEvent* evento) override {
+        QCheckBox::paintEvent(evento);
+        QStyleOptionButton opzione;
+        initStyleOption(&opzione);
+        // The style marks the keyboard's focus on the edge itself.
+        if (opzione.state.testFlag(QStyle::State_HasFocus) &&
+            opzione.state.testFlag(QStyle::State_KeyboardFocusChange)) {
+            return;
+        }
+        const QRect quadrato = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opzione, this);
+        QPainter pittore(this);
+        pittore.setPen(QPen(Stile::tinta(Colore::bordo, palette()), 1));
+        pittore.drawRect(QRectF(quadrato).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
+}  // namespace
+
 Casella::Casella(const std::string& testo, QWidget* genitore)
     : QWidget(genitore),
-      casella_(new QCheckBox),
+      casella_(new Spunta),
       etichetta_(new Scritta(testo, Stile::Testo::finestra)) {
     auto* riga = new QHBoxLayout(this);
     riga->setContentsMargins(0, 0, 0, 0);

@@ -47,7 +47,7 @@ void scatta(Preferenze& preferenze, std::optional<Progetti::Vetrina> vetrina, Da
     OrologioFermo orologio(adesso);
     PianificatoreFermo pianificatore;
     DialoghiQt dialoghi;
-    DesktopQt desktop;
+    DesktopQt desktop(dialoghi);
     const Dipendenze dipendenze{&orologio, &pianificatore, &dialoghi, &desktop, &preferenze};
     Progetti progetti(dipendenze, std::move(vetrina));
     SegnaleProgetti segnale(progetti);

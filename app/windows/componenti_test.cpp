@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
-#include <cmath>
 
 #include "app/windows/prova_finestre.hpp"
 #include "app/windows/simboli.hpp"
@@ -131,30 +130,8 @@ TEST_F(ComponentiTest, NamedColoursFollowTheAppearance) {
     EXPECT_EQ(scritta->palette().color(QPalette::WindowText), QColor(11, 114, 133));
 }
 
-// WCAG relative luminance of an opaque colour.
-double luminanza(const QColor& colore) {
-    auto lineare = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lineare(colore.redF()) + 0.7152 * lineare(colore.greenF()) +
-           0.0722 * lineare(colore.blueF());
-}
-
-// `colore`, with its opacity, laid over the opaque `fondo`.
-QColor sopra(const QColor& colore, const QColor& fondo) {
-    const double a = colore.alphaF();
-    auto mescola = [a](double c, double f) { return c * a + f * (1 - a); };
-    return QColor::fromRgbF(static_cast<float>(mescola(colore.redF(), fondo.redF())),
-                            static_cast<float>(mescola(colore.greenF(), fondo.greenF())),
-                            static_cast<float>(mescola(colore.blueF(), fondo.blueF())));
-}
-
-double contrasto(const QColor& testo, const QColor& fondo) {
-    const QColor visto = sopra(testo, fondo);
-    const double a = luminanza(visto) + 0.05;
-    const double b = luminanza(fondo) + 0.05;
-    return std::max(a, b) / std::min(a, b);
-}
+using ProvaFinestre::contrasto;
+using ProvaFinestre::sopra;
 
 TEST_F(ComponentiTest, ButtonTextAndFaintTextAreReadableInBothAppearances) {
     using Stile::Colore;

@@ -3,27 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cmath>
 
 #include "app/windows/prova_finestre.hpp"
 #include "app/windows/simboli.hpp"
 
 namespace {
-
-// The relative luminance of an sRGB colour, as contrast ratios count it.
-double luminanza(const QColor& colore) {
-    const auto lineare = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lineare(colore.redF()) + 0.7152 * lineare(colore.greenF()) +
-           0.0722 * lineare(colore.blueF());
-}
-
-double contrasto(const QColor& a, const QColor& b) {
-    const double la = luminanza(a);
-    const double lb = luminanza(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // How many pixels of `icona`, laid on a panel of colour `pannello`, stand
 // out from it by at least 3:1.
@@ -31,13 +15,7 @@ int pixelLeggibili(const QImage& icona, const QColor& pannello) {
     int leggibili = 0;
     for (int y = 0; y < icona.height(); ++y) {
         for (int x = 0; x < icona.width(); ++x) {
-            const QColor c = icona.pixelColor(x, y);
-            const double a = c.alphaF();
-            const QColor sulPannello = QColor::fromRgbF(
-                static_cast<float>(c.redF() * a + pannello.redF() * (1 - a)),
-                static_cast<float>(c.greenF() * a + pannello.greenF() * (1 - a)),
-                static_cast<float>(c.blueF() * a + pannello.blueF() * (1 - a)));
-            if (contrasto(sulPannello, pannello) >= 3) ++leggibili;
+            if (ProvaFinestre::contrasto(icona.pixelColor(x, y), pannello) >= 3) ++leggibili;
         }
     }
     return leggibili;

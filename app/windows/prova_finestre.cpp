@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QWidget>
 #include <QStyleFactory>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -49,6 +51,33 @@ void salvaImmagini(QWidget& finestra, const std::string& nome) {
                              (scuro ? "-scuro.png" : "-chiaro.png"));
     }
     impostaAspetto(false);
+}
+
+QColor sopra(const QColor& colore, const QColor& fondo) {
+    const double a = colore.alphaF();
+    auto mescola = [a](double c, double f) { return static_cast<float>(c * a + f * (1 - a)); };
+    return QColor::fromRgbF(mescola(colore.redF(), fondo.redF()),
+                            mescola(colore.greenF(), fondo.greenF()),
+                            mescola(colore.blueF(), fondo.blueF()));
+}
+
+namespace {
+
+// The relative luminance of an opaque sRGB colour.
+double luminanza(const QColor& colore) {
+    auto lineare = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lineare(colore.redF()) + 0.7152 * lineare(colore.greenF()) +
+           0.0722 * lineare(colore.blueF());
+}
+
+}  // namespace
+
+double contrasto(const QColor& colore, const QColor& fondo) {
+    const double a = luminanza(sopra(colore, fondo)) + 0.05;
+    const double b = luminanza(fondo) + 0.05;
+    return std::max(a, b) / std::min(a, b);
 }
 
 Banco::Banco() { ProvaFinestre::applicazione(); }

@@ -36,6 +36,13 @@ void impostaAspetto(bool scuro);
 // /tmp/brevano-viste/<nome>-chiaro.png and <nome>-scuro.png.
 void salvaImmagini(QWidget& finestra, const std::string& nome);
 
+// `colore`, with its opacity, laid over the opaque `fondo`.
+QColor sopra(const QColor& colore, const QColor& fondo);
+
+// The contrast ratio of `colore`, laid over the opaque `fondo`, against
+// `fondo`, as accessibility guidelines count it: 1 to 21.
+double contrasto(const QColor& colore, const QColor& fondo);
+
 // A shell that records what it is asked: "apriQuaderno <id>", "apriRicerca", ...
 class ApplicazioneFinta : public Applicazione {
 public:

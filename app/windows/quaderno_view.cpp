@@ -8,11 +8,14 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <chrono>
+#include <utility>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/copia_chat_web.hpp"
+#include "app/windows/impaginazione_editor.hpp"
 #include "app/windows/regole_generali_view.hpp"
 #include "app/windows/scheda_collegati.hpp"
 #include "app/windows/scheda_sezione.hpp"
@@ -143,7 +146,10 @@ QWidget* QuadernoView::creaIntestazione() {
     mettiSimboloCopia();
     copia_->setMinimumWidth(copia_->minimumWidth() + copia_->sizeHint().width() - senzaSimbolo);
     connect(copia_, &QPushButton::clicked, this, [this] {
-        if (auto progetto = ambiente_.progetti.progetto(id_)) ambiente_.progetti.copiaPerChatWeb(*progetto);
+        if (auto progetto = ambiente_.progetti.progetto(id_)) {
+            mostraConferma_ = true;
+            ambiente_.progetti.copiaPerChatWeb(*progetto);
+        }
     });
     versioniPrecedenti_ = pulsanteStandard(L("Versioni precedenti…", "Previous versions…"), Stile::carattereFinestra());
     versioniPrecedenti_->setObjectName(QStringLiteral("versioniPrecedenti"));
@@ -185,6 +191,9 @@ QWidget* QuadernoView::creaEditor() {
     auto* pagina = new QWidget;
     editor_ = new QPlainTextEdit;
     editor_->setObjectName(QStringLiteral("editor"));
+    auto* documento = new QTextDocument(editor_);
+    documento->setDocumentLayout(new ImpaginazioneEditor(documento));
+    editor_->setDocument(documento);
     editor_->setFont(Stile::carattereFisso(Testo::corpo));
     erroreSalvataggio_ = new Scritta("", Testo::finestra, Colore::arancio);
     erroreSalvataggio_->setObjectName(QStringLiteral("erroreSalvataggio"));
@@ -322,7 +331,14 @@ void QuadernoView::aggiornaLista(const Progetto& progetto) {
     avvisoIlleggibile_->setVisible(progetto.illeggibile);
     errore_->imposta(progetti.errore().value_or(""));
     errore_->setVisible(progetti.errore().has_value());
-    confermaCopia_->mostraSe(progetti.copiato() == progetto.id());
+    const bool copiato = progetti.copiato() == progetto.id();
+    confermaCopia_->mostraSe(copiato);
+    // A copy from the header is confirmed at the list's top: the list
+    // scrolls up to it from wherever it was.
+    if (std::exchange(mostraConferma_, false) && copiato) {
+        contenutoLista_->layout()->activate();
+        lista_->ensureWidgetVisible(confermaCopia_);
+    }
     schedeRegole_->mostraSe(progetto.generale);
     spiegazioneGenerale_->setVisible(progetto.generale);
     eta_->imposta(tempoFa(progetto.modificato, ambiente_.adesso()));

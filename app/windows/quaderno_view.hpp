@@ -115,6 +115,9 @@ private:
     bool modifica_ = false;
     std::string base_;
     bool versioni_ = false;
+    // The header's copy button was pressed: its confirmation is brought
+    // into sight at the next rebuild.
+    bool mostraConferma_ = false;
     // The hit the list last scrolled to, while it stays the same.
     std::optional<std::string> rigaGestita_;
 

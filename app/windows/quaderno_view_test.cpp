@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <filesystem>
 
@@ -215,6 +217,42 @@ TEST_F(QuadernoViewTest, SaveOnAnUnchangedFileWritesAndClosesTheEditor) {
     EXPECT_TRUE(visibile("modificaTesto"));
 }
 
+// An entry that is one identifier longer than the editor is wide starts
+// beside its "- " and wraps anywhere, as in the cards: no line holds a lone
+// "-", neither in the text opened nor in a line typed.
+TEST_F(QuadernoViewTest, TheEditorKeepsAnEntrysDashBesideItsLongWord) {
+    const std::string parola = "com.example.servizio." + std::string(150, 'x');
+    const std::string cartella = banco.progetto("sito", std::string(modello) + "- " + parola + "\n");
+    banco.avvia();
+    quaderno(cartella);
+    clicca("modificaTesto");
+    auto* editor = trova<QPlainTextEdit>("editor");
+    auto primaRiga = [editor](const QTextBlock& blocco) {
+        editor->document()->documentLayout()->blockBoundingRect(blocco);  // as painting does
+        const QTextLine riga = blocco.layout()->lineAt(0);
+        return blocco.text().mid(riga.textStart(), riga.textLength()).toStdString();
+    };
+    const QTextBlock voce = editor->document()->findBlockByNumber(17);
+    ASSERT_EQ(voce.text().toStdString(), "- " + parola);
+    EXPECT_GT(voce.layout()->lineCount(), 1);
+    EXPECT_EQ(primaRiga(voce).substr(0, 23), "- com.example.servizio.");
+
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QString::fromStdString("- " + parola));
+    gira();
+    const QTextBlock scritta = editor->document()->lastBlock();
+    ASSERT_EQ(scritta.text().toStdString(), "- " + parola);
+    EXPECT_EQ(primaRiga(scritta).substr(0, 23), "- com.example.servizio.");
+
+    ProvaFinestre::salvaImmagini(*vista_, "editor-parola-lunga");
+    // Narrower, the lines are laid out again by the same rule.
+    vista_->resize(660, 680);
+    gira();
+    EXPECT_EQ(primaRiga(voce).substr(0, 23), "- com.example.servizio.");
+    EXPECT_EQ(editor->toPlainText().toStdString(),
+              std::string(modello) + "- " + parola + "\n- " + parola) << "the text is untouched";
+}
+
 TEST_F(QuadernoViewTest, AnUnreadableNotebookNeverOpensInTheEditor) {
     const std::string cartella = banco.progetto("rotto", "# R\n\xff\xfe non UTF-8\n");
     banco.avvia();
@@ -322,6 +360,20 @@ TEST_F(QuadernoViewRigaTest, AHitStoredWhileEditingScrollsOnlyAfterCancel) {
     EXPECT_GT(scorrimento(), 2000);
     banco.finti.pianificatore.avanza(6);
     EXPECT_EQ(mostrata(), std::nullopt);
+}
+
+// The header's copy button, pressed far down the list, brings the
+// confirmation at the list's top into sight.
+TEST_F(QuadernoViewRigaTest, CopyingFromAScrolledListShowsTheConfirmation) {
+    auto* lista = trova<QScrollArea>("lista");
+    lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum());
+    ASSERT_GT(scorrimento(), 2000);
+    clicca("copia");
+    ASSERT_EQ(banco.progetti().copiato(), cartella);
+    QWidget* conferma = trova("postoConfermaCopia");
+    ASSERT_TRUE(conferma->isVisible());
+    const QRect visto(conferma->mapTo(lista->viewport(), QPoint(0, 0)), conferma->size());
+    EXPECT_TRUE(lista->viewport()->rect().contains(visto)) << visto.y() << " at scroll " << scorrimento();
 }
 
 TEST_F(QuadernoViewRigaTest, TheClearingOutlivesTheWindow) {

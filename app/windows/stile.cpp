@@ -33,6 +33,8 @@ Coppia coppia(Colore colore) {
         case Colore::arancioSistema: return {QColor(255, 149, 0), QColor(255, 159, 10)};
         case Colore::rosso: return {QColor(215, 0, 21), QColor(255, 69, 58)};
         case Colore::bianco: return {QColor(255, 255, 255), QColor(255, 255, 255)};
+        // At least 3:1 against the window and the cards on it.
+        case Colore::bordo: return {QColor(118, 118, 118), QColor(134, 134, 134)};
     }
     return {};
 }

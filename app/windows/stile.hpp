@@ -23,6 +23,7 @@ enum class Colore {
     arancio,         // warnings
     arancioSistema,  // the standard orange (not-connected icon, error box)
     rosso,           // the standard red (lost lines)
+    bordo,           // the edge of a checkbox or of a switch that is off
     bianco,
 };
 

@@ -24,20 +24,53 @@ void TestoImpaginato::imposta(const QString& testo, const QFont& font,
     altezze_.clear();
 }
 
+namespace {
+
+// Lays out the lines, the first one by `primaRiga`'s wrapping.
+qreal impagina(QTextLayout& impaginato, qreal larghezza, QPointF origine, bool interlinea,
+              const QTextOption& primaRiga) {
+    const QTextOption opzione = impaginato.textOption();
+    impaginato.setTextOption(primaRiga);
+    impaginato.beginLayout();
+    qreal y = origine.y();
+    for (QTextLine riga = impaginato.createLine(); riga.isValid(); riga = impaginato.createLine()) {
+        riga.setLeadingIncluded(interlinea);
+        riga.setLineWidth(larghezza);
+        // Each line is wrapped by the option in force when it is laid out.
+        impaginato.setTextOption(opzione);
+        riga.setPosition(QPointF(origine.x(), y));
+        y += riga.height();
+        if (interlinea && riga.leading() < 0) y += std::ceil(riga.leading());
+    }
+    impaginato.endLayout();
+    impaginato.setTextOption(opzione);
+    return y - origine.y();
+}
+
+}  // namespace
+
+bool segniSoli(const QTextLayout& impaginato, const QString& testo) {
+    if (impaginato.lineCount() < 2) return false;
+    const int fine = std::min(impaginato.lineAt(1).textStart(), static_cast<int>(testo.size()));
+    return std::none_of(testo.begin(), testo.begin() + fine,
+                        [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+qreal disponiRighe(QTextLayout& impaginato, const QString& testo, qreal larghezza,
+                   QPointF origine, bool interlinea) {
+    const QTextOption opzione = impaginato.textOption();
+    const qreal altezza = impagina(impaginato, larghezza, origine, interlinea, opzione);
+    if (!segniSoli(impaginato, testo)) return altezza;
+    QTextOption ovunque = opzione;
+    ovunque.setWrapMode(QTextOption::WrapAnywhere);
+    return impagina(impaginato, larghezza, origine, interlinea, ovunque);
+}
+
 void TestoImpaginato::disponi(int larghezza) {
     larghezza = std::max(larghezza, 1);
     if (larghezza == larghezza_) return;
     larghezza_ = larghezza;
-    impaginato_.beginLayout();
-    qreal y = 0;
-    for (QTextLine riga = impaginato_.createLine(); riga.isValid();
-         riga = impaginato_.createLine()) {
-        riga.setLineWidth(larghezza);
-        riga.setPosition(QPointF(0, y));
-        y += riga.height();
-    }
-    impaginato_.endLayout();
-    altezza_ = static_cast<int>(std::ceil(y));
+    altezza_ = static_cast<int>(std::ceil(disponiRighe(impaginato_, testo_, larghezza)));
 }
 
 int TestoImpaginato::altezza(int larghezza) {

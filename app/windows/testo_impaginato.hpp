@@ -1,6 +1,7 @@
 // Plain text laid out in lines of a given width: wrapped at word boundaries,
 // and anywhere inside a word wider than the line (identifiers, hashes,
-// paths), so that nothing is ever cut. It lays the text out once per width
+// paths), so that nothing is ever cut; a word never leaves the marks before
+// it ("- ", "## ") alone on a line. It lays the text out once per width
 // and remembers the heights of the widths asked, so that long lists of
 // texts stay quick to measure.
 #pragma once
@@ -13,6 +14,19 @@
 #include <map>
 
 class QPainter;
+
+// Lays out the lines of `impaginato`, whose text is `testo` (a document
+// block's layout does not hold it), `larghezza` wide, from `origine` down,
+// as its text option says, with the leading in each line's height when
+// `interlinea`; but where the first line would hold nothing but marks
+// ("- " of an entry, "## " of a heading), the word after them starts
+// beside them and wraps anywhere. Returns the height of the lines.
+qreal disponiRighe(QTextLayout& impaginato, const QString& testo, qreal larghezza,
+                   QPointF origine = {}, bool interlinea = false);
+
+// Whether the first of the lines laid out of `testo` holds nothing but
+// marks, with more lines after it: what disponiRighe() never leaves.
+bool segniSoli(const QTextLayout& impaginato, const QString& testo);
 
 class TestoImpaginato {
   public:

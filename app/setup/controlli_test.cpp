@@ -1,0 +1,60 @@
+#include "app/setup/controlli.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "app/windows/prova_finestre.hpp"
+
+namespace {
+
+using ProvaFinestre::contrasto;
+
+class ControlliTest : public ::testing::Test {
+  protected:
+    ControlliTest() { ProvaFinestre::applicazione(); }
+};
+
+// The colour of the pixel at `x`, `y` of `controllo` drawn on its window.
+QColor pixel(QWidget& controllo, int x, int y) {
+    return controllo.grab().toImage().pixelColor(x, y);
+}
+
+// A control's edge stands out from the window it lies on by at least 3:1,
+// off and on, light and dark.
+TEST_F(ControlliTest, EdgesStandOutFromTheWindow) {
+    for (bool scura : {false, true}) {
+        const QPalette palette = Stile::palette(scura);
+        const QColor finestra = palette.color(QPalette::Window);
+        for (bool acceso : {false, true}) {
+            SCOPED_TRACE(std::string(scura ? "dark" : "light") + (acceso ? ", on" : ", off"));
+
+            Casella casella("Avvia all'accesso");
+            casella.setPalette(palette);
+            casella.mostra(acceso);
+            casella.resize(casella.sizeHint());
+            casella.layout()->activate();
+            QCheckBox& box = *casella.casella();
+            QStyleOptionButton opzione;
+            opzione.initFrom(&box);
+            const QRect quadrato = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opzione, &box);
+            EXPECT_GE(contrasto(pixel(box, quadrato.left(), quadrato.center().y()), finestra), 3.0);
+            EXPECT_GE(contrasto(pixel(box, quadrato.center().x(), quadrato.top()), finestra), 3.0);
+
+            Interruttore interruttore;
+            interruttore.setPalette(palette);
+            interruttore.mostra(acceso);
+            interruttore.resize(interruttore.sizeHint());
+            // The capsule's left end, the knob's side away from it.
+            EXPECT_GE(contrasto(pixel(interruttore, 1, interruttore.height() / 2), finestra), 3.0);
+            EXPECT_GE(contrasto(pixel(interruttore, interruttore.width() - 2, interruttore.height() / 2), finestra),
+                      3.0);
+        }
+    }
+}
+
+}  // namespace
