@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,10 @@ namespace {
 
 // 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
 constexpr double inizio2001 = 978307200.0;
+
+// How long the store's last write, at the process's end, waits at least for
+// another process's lock on the file: no later refresh follows it.
+constexpr std::chrono::milliseconds attesaFinale(5000);
 
 // A typed read of a value.
 template <class T>
@@ -250,10 +255,15 @@ void PreferenzeMemoria::togli(std::string_view chiave) {
 
 // --- PreferenzeFile -------------------------------------------------------
 
-PreferenzeFile::PreferenzeFile(std::string percorso) : percorso_(std::move(percorso)) {
+PreferenzeFile::PreferenzeFile(std::string percorso, std::chrono::milliseconds attesa)
+    : percorso_(std::move(percorso)), attesa_(attesa) {
     if (carica(false)) return;
-    Blocco blocco(percorso_);
-    carica(true);
+    Blocco blocco(percorso_, attesa_);
+    if (blocco.preso()) carica(true);
+}
+
+PreferenzeFile::~PreferenzeFile() {
+    if (!cambiati_.empty()) scrivi(std::max(attesa_, attesaFinale));
 }
 
 std::optional<Preferenze::Valore> PreferenzeFile::valore(std::string_view chiave) const {
@@ -273,10 +283,13 @@ void PreferenzeFile::togli(std::string_view chiave) {
 }
 
 bool PreferenzeFile::rileggi() {
-    if (Impronta::di(percorso_) == impronta_) return false;
-    const Valori prima = letti_;
-    carica(false);
-    return letti_ != prima;
+    if (cambiati_.empty() && Impronta::di(percorso_) == impronta_) return false;
+    const Valori prima = conCambiati();
+    // Changes kept in memory go now if the lock is free; the refresh never
+    // waits for it.
+    if (!cambiati_.empty()) scrivi(std::chrono::milliseconds(0));
+    if (Impronta::di(percorso_) != impronta_) carica(false);
+    return conCambiati() != prima;
 }
 
 std::optional<PreferenzeMemoria> PreferenzeFile::leggi(const std::string& percorso) {
@@ -298,25 +311,22 @@ std::string PreferenzeFile::percorsoPredefinito() {
 }
 
 void PreferenzeFile::cambia(std::string_view chiave, std::optional<Valore> valore) {
+    // Changes already waiting in memory mean the last write did not go: this
+    // one does not wait again, and the next refresh tries.
+    const bool inAttesa = !cambiati_.empty();
     cambiati_.insert_or_assign(std::string(chiave), std::move(valore));
-    scrivi();
+    scrivi(inAttesa ? std::chrono::milliseconds(0) : attesa_);
 }
 
-void PreferenzeFile::scrivi() {
+void PreferenzeFile::scrivi(std::chrono::milliseconds attesa) {
     try {
         File::creaCartella(Percorsi::cartellaDi(percorso_), 0700);
     } catch (const std::exception&) {
         // The write below fails too, and the changes wait in memory.
     }
-    Blocco blocco(percorso_);
-    if (!carica(true)) return;
-    Valori valori = letti_;
-    for (const auto& [chiave, valore] : cambiati_) {
-        if (valore)
-            valori.insert_or_assign(chiave, *valore);
-        else if (auto trovato = valori.find(chiave); trovato != valori.end())
-            valori.erase(trovato);
-    }
+    Blocco blocco(percorso_, attesa);
+    if (!blocco.preso() || !carica(true)) return;
+    Valori valori = conCambiati();
     if (valori != letti_ || !impronta_) {
         try {
             File::scrivi(percorso_, codificaTutto(valori), File::Sincronia::si, 0600);
@@ -327,6 +337,17 @@ void PreferenzeFile::scrivi() {
     }
     letti_ = std::move(valori);
     cambiati_.clear();
+}
+
+PreferenzeFile::Valori PreferenzeFile::conCambiati() const {
+    Valori valori = letti_;
+    for (const auto& [chiave, valore] : cambiati_) {
+        if (valore)
+            valori.insert_or_assign(chiave, *valore);
+        else if (auto trovato = valori.find(chiave); trovato != valori.end())
+            valori.erase(trovato);
+    }
+    return valori;
 }
 
 bool PreferenzeFile::carica(bool accantonando) {

@@ -3,6 +3,7 @@
 // dates stay dates.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -66,15 +67,26 @@ protected:
 // default), shared by the application's processes: the command-line link
 // mode writes while the tray application runs. Every change re-reads the
 // file under an advisory lock beside it, applies only this process's changes
-// not yet written, and replaces the file atomically with mode 0600; a change
-// that cannot be written stays in memory and goes with the next write.
-// rileggi() takes the others' changes when the file's fingerprint changed. A
-// file that does not parse is set aside beside it, never overwritten.
+// not yet written, and replaces the file atomically with mode 0600. Nothing
+// is written without the lock: a change waits for it a bounded time, about a
+// second (another process may hold it for as long as it likes, stopped with
+// Ctrl-Z for one), then stays in memory like a change that could not be written,
+// and goes with the next write, the next rileggi() or at the store's end.
+// rileggi() also takes the others' changes when the file's fingerprint
+// changed. A file that does not parse is set aside beside it, never
+// overwritten.
 class PreferenzeFile : public Preferenze {
 public:
     using Valori = std::map<std::string, Valore, std::less<>>;
 
-    explicit PreferenzeFile(std::string percorso = percorsoPredefinito());
+    // A change waits for the lock at most `attesa`.
+    explicit PreferenzeFile(std::string percorso = percorsoPredefinito(),
+                            std::chrono::milliseconds attesa = std::chrono::seconds(1));
+    // Writes the changes still in memory, waiting for the lock a few
+    // seconds at most.
+    ~PreferenzeFile() override;
+    PreferenzeFile(const PreferenzeFile&) = delete;
+    PreferenzeFile& operator=(const PreferenzeFile&) = delete;
 
     std::optional<Valore> valore(std::string_view chiave) const override;
     void imposta(std::string_view chiave, Valore valore) override;
@@ -94,8 +106,11 @@ public:
 private:
     // Records one change of this process and writes it.
     void cambia(std::string_view chiave, std::optional<Valore> valore);
-    // Writes the changes not yet written onto what the file holds now.
-    void scrivi();
+    // Writes the changes not yet written onto what the file holds now,
+    // waiting for the lock at most `attesa`.
+    void scrivi(std::chrono::milliseconds attesa);
+    // The values as this process sees them: the file's with its own changes.
+    Valori conCambiati() const;
     // Reads the file into letti_. With `accantonando` (under the lock) a file
     // that cannot be read back is set aside; false when it stays there, and
     // letti_ keeps the values last read.
@@ -104,6 +119,7 @@ private:
     bool accantona() const;
 
     std::string percorso_;
+    std::chrono::milliseconds attesa_;
     Valori letti_;  // the file's values as last read or written
     // This process's changes not in the file yet; nothing for a removal.
     std::map<std::string, std::optional<Valore>, std::less<>> cambiati_;

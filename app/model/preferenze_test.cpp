@@ -1,11 +1,16 @@
 #include "app/model/preferenze.hpp"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,17 +184,22 @@ TEST(Preferenze, DueArchiviSulloStessoFileTengonoLeChiaviDiEntrambi) {
     EXPECT_EQ(app.booleano("x"), true);
 }
 
-TEST(Preferenze, ScrittoriConcorrentiNonPerdonoChiavi) {
-    Prova::Cartella cartella;
-    const std::string percorso = cartella / "preferenze.json";
-    constexpr int processi = 4;
-    constexpr int chiavi = 25;
+// `processi` processes at once each set `chiavi` keys of their own in the
+// store at `percorso`, as another user when `altroUtente` and this one is
+// root (whom no permission stops); every key is there in the end.
+void scrittoriInParallelo(const std::string& percorso, int processi, int chiavi, bool altroUtente) {
+    constexpr uid_t nessuno = 65534;
     std::vector<pid_t> figli;
     for (int processo = 0; processo < processi; ++processo) {
         pid_t figlio = fork();
         ASSERT_GE(figlio, 0);
         if (figlio == 0) {
-            PreferenzeFile preferenze(percorso);
+            if (altroUtente && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(nessuno, nessuno, nessuno) != 0 ||
+                 setresuid(nessuno, nessuno, nessuno) != 0))
+                _exit(2);
+            // Waits for the others however long they take on a busy machine.
+            PreferenzeFile preferenze(percorso, std::chrono::minutes(1));
             for (int chiave = 0; chiave < chiavi; ++chiave)
                 preferenze.imposta(std::to_string(processo) + "." + std::to_string(chiave), true);
             _exit(0);
@@ -206,6 +216,92 @@ TEST(Preferenze, ScrittoriConcorrentiNonPerdonoChiavi) {
         for (int chiave = 0; chiave < chiavi; ++chiave)
             EXPECT_EQ(letta.booleano(std::to_string(processo) + "." + std::to_string(chiave)), true)
                 << processo << "." << chiave;
+}
+
+TEST(Preferenze, ScrittoriConcorrentiNonPerdonoChiavi) {
+    Prova::Cartella cartella;
+    scrittoriInParallelo(cartella / "preferenze.json", 4, 25, false);
+}
+
+// A lock file this user may not write (left by a run as another user, or a
+// folder in its place) still serialises the writers: none goes on unlocked.
+TEST(Preferenze, UnBloccoCheNonSiPuoScrivereTieneComunque) {
+    const struct {
+        const char* nome;
+        std::function<void(const std::string&)> prepara;
+    } casi[] = {
+        {"read-only lock file",
+         [](const std::string& blocco) {
+             Prova::scrivi(blocco, "");
+             chmod(blocco.c_str(), 0444);
+         }},
+        {"lock file not ours to open",
+         [](const std::string& blocco) {
+             Prova::scrivi(blocco, "");
+             chmod(blocco.c_str(), 0);
+         }},
+        {"a folder in its place",
+         [](const std::string& blocco) { std::filesystem::create_directory(blocco); }},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Prova::Cartella cartella;
+        const std::string percorso = cartella / "preferenze.json";
+        caso.prepara(percorso + ".lock");
+        // The writers, another user when this is root, own the folder.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(cartella.percorso().c_str(), 65534, 65534), 0);
+        }
+        scrittoriInParallelo(percorso, 8, 10, true);
+    }
+}
+
+// Another process holds the lock (a link command stopped with Ctrl-Z): a
+// change waits a bounded time and stays in memory; a later refresh writes it
+// once the lock is free.
+TEST(Preferenze, UnBloccoTenutoDaAltriNonFermaIlCambio) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "preferenze.json";
+    PreferenzeFile preferenze(percorso);
+    int preso[2];
+    int lascia[2];
+    ASSERT_EQ(pipe(preso), 0);
+    ASSERT_EQ(pipe(lascia), 0);
+    const pid_t altro = fork();
+    ASSERT_GE(altro, 0);
+    if (altro == 0) {
+        // A safety net should the change wait for it: it lets go in the end.
+        alarm(30);
+        close(lascia[1]);
+        const int fd = open((percorso + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        char segno = 'x';
+        if (write(preso[1], &segno, 1) != 1) _exit(1);
+        while (read(lascia[0], &segno, 1) < 0) {
+        }
+        _exit(0);
+    }
+    close(preso[1]);
+    close(lascia[0]);
+    char segno;
+    ASSERT_EQ(read(preso[0], &segno, 1), 1);
+
+    preferenze.imposta("progetti", std::vector<std::string>{"/a"});
+    EXPECT_EQ(waitpid(altro, nullptr, WNOHANG), 0) << "the change waited for the lock";
+    EXPECT_EQ(preferenze.lista("progetti"), std::vector<std::string>{"/a"});
+    EXPECT_FALSE(File::esiste(percorso));
+    preferenze.imposta("configurazioneCompletata", true);
+    EXPECT_FALSE(preferenze.rileggi()) << "nothing new while the lock is held";
+    EXPECT_FALSE(File::esiste(percorso));
+
+    close(lascia[1]);
+    ASSERT_EQ(waitpid(altro, nullptr, 0), altro);
+    EXPECT_FALSE(preferenze.rileggi()) << "its own changes are nothing new";
+    const std::optional<PreferenzeMemoria> letta = PreferenzeFile::leggi(percorso);
+    ASSERT_TRUE(letta);
+    EXPECT_EQ(letta->lista("progetti"), std::vector<std::string>{"/a"});
+    EXPECT_EQ(letta->booleano("configurazioneCompletata"), true);
+    close(preso[0]);
 }
 
 // A file spoilt by someone else while the store is open: its values stay,
