@@ -3,6 +3,7 @@
 // a temporary prefix.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,25 @@ class Programma : public testing::Test {
         return esito;
     }
 
+    // Starts the program as the one running copy and waits until it listens:
+    // the socket it names in its lock file.
+    std::string avviaPrima(QProcess& prima, const QProcessEnvironment& ambiente,
+                           const std::string& blocco) const {
+        // The lock file a copy before left there is no sign of this one.
+        std::filesystem::remove(blocco);
+        avvia(prima, BREVANO_PROGRAMMA, {}, ambiente);
+        for (int volta = 0; volta < 600 && !Prova::leggi(blocco).ends_with('\n'); ++volta) {
+            if (prima.state() != QProcess::Running) {
+                ADD_FAILURE() << prima.readAllStandardError().toStdString();
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const std::string riga = Prova::leggi(blocco);
+        EXPECT_TRUE(riga.ends_with('\n')) << blocco;
+        return riga.substr(0, riga.find('\n'));
+    }
+
     Prova::Cartella casa;
     Prova::Cartella runtime;
 };
@@ -148,7 +168,8 @@ TEST_F(Programma, LaMigrazioneCorreTranneConLaVetrina) {
 
 // Whatever the folders the session offers, a second launch reaches the
 // first copy (its status says whether the request went through) and ends,
-// while the first copy goes on.
+// while the first copy goes on; also when it comes from another environment
+// (a runtime folder where the first had none, or none where it had one).
 TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
     // A runtime folder that others can write, where another copy of someone
     // else's holds "brevano.lock".
@@ -167,9 +188,10 @@ TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
         std::optional<std::string> datiXdg;
         std::string blocco;  // where the first copy takes the lock
     } casi[] = {
-        {"runtime folder of ours", runtime.percorso(), {}, runtime / "brevano.lock"},
+        {"runtime folder of ours", runtime.percorso(), {}, dati + "/brevano.lock"},
         {"runtime folder not writable", "/proc", {}, dati + "/brevano.lock"},
         {"runtime folder that others can write", aperta.percorso(), {}, dati + "/brevano.lock"},
+        {"no runtime folder", {}, {}, dati + "/brevano.lock"},
         {"no runtime folder, long data folder", {}, lunga, lunga + "/Brevano/brevano.lock"},
     };
     for (const auto& caso : casi) {
@@ -180,26 +202,66 @@ TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
         else
             ambiente.remove("XDG_RUNTIME_DIR");
         if (caso.datiXdg) ambiente.insert("XDG_DATA_HOME", QString::fromStdString(*caso.datiXdg));
+        QProcessEnvironment altro = ambiente;
+        if (caso.runtime)
+            altro.remove("XDG_RUNTIME_DIR");
+        else
+            altro.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.percorso()));
 
-        // The first copy names its socket in the lock file once it listens;
-        // the one the case before left there is no sign of it.
-        std::filesystem::remove(caso.blocco);
         QProcess prima;
-        avvia(prima, BREVANO_PROGRAMMA, {}, ambiente);
-        for (int volta = 0; volta < 600 && !Prova::leggi(caso.blocco).ends_with('\n'); ++volta) {
-            ASSERT_EQ(prima.state(), QProcess::Running)
-                << prima.readAllStandardError().toStdString();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_FALSE(avviaPrima(prima, ambiente, caso.blocco).empty());
+        for (const QProcessEnvironment& seconda : {ambiente, altro}) {
+            Esito esito = esegui({}, BREVANO_PROGRAMMA, seconda);
+            EXPECT_EQ(esito.stato, 0) << esito.errori;
+            EXPECT_EQ(prima.state(), QProcess::Running);
         }
-        ASSERT_TRUE(Prova::leggi(caso.blocco).ends_with('\n'));
-
-        Esito seconda = esegui({}, BREVANO_PROGRAMMA, ambiente);
-        EXPECT_EQ(seconda.stato, 0) << seconda.errori;
-        EXPECT_EQ(prima.state(), QProcess::Running);
         prima.kill();
         prima.waitForFinished(attesaMassima);
     }
     close(altrui);
+}
+
+// The session's end quits as "Esci" does: at SIGTERM (logout, shutdown) or
+// SIGHUP the socket goes, and the private folder made for it where the
+// folders' paths are too long for it.
+TEST_F(Programma, AllaFineDellaSessioneLaPresaVaVia) {
+    const std::string lunga = casa / std::string(120, 'r');
+    std::filesystem::create_directories(lunga);
+    chmod(lunga.c_str(), 0700);
+    const struct {
+        const char* nome;
+        int segnale;
+        bool lunga;
+    } casi[] = {{"SIGTERM", SIGTERM, false}, {"SIGHUP, long folders", SIGHUP, true}};
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QProcessEnvironment ambiente = this->ambiente();
+        std::string blocco = casa / ".local/share/Brevano/brevano.lock";
+        if (caso.lunga) {
+            ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(lunga));
+            ambiente.insert("XDG_DATA_HOME", QString::fromStdString(lunga));
+            blocco = lunga + "/Brevano/brevano.lock";
+        }
+        QProcess prima;
+        const std::string presa = avviaPrima(prima, ambiente, blocco);
+        ASSERT_FALSE(presa.empty());
+        ASSERT_TRUE(std::filesystem::exists(presa));
+        const std::string cartella = presa.substr(0, presa.rfind('/'));
+        if (caso.lunga) {
+            EXPECT_TRUE(cartella.substr(cartella.rfind('/') + 1).starts_with("brevano-")) << presa;
+        } else {
+            EXPECT_EQ(cartella, runtime.percorso());
+        }
+
+        ASSERT_EQ(kill(static_cast<pid_t>(prima.processId()), caso.segnale), 0);
+        ASSERT_TRUE(prima.waitForFinished(attesaMassima));
+        EXPECT_EQ(prima.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(prima.exitCode(), 0);
+        EXPECT_FALSE(std::filesystem::exists(presa));
+        if (caso.lunga) {
+            EXPECT_FALSE(std::filesystem::exists(cartella));
+        }
+    }
 }
 
 // Without a graphical session a normal launch says so in one line and ends

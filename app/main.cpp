@@ -24,6 +24,7 @@
 #include "app/platform/prelievo_rete.hpp"
 #include "app/platform/riga_aggiornamento.hpp"
 #include "app/platform/segnale_progetti.hpp"
+#include "app/platform/segnali_uscita.hpp"
 #include "app/platform/tempo_qt.hpp"
 #include "app/platform/traduzioni_qt.hpp"
 #include "app/platform/vassoio.hpp"
@@ -116,6 +117,12 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
+
+    // The session's end (logout, shutdown, a closed terminal) quits as "Esci"
+    // does, through the event loop and every destructor, so that the socket
+    // goes; without a question, since nobody is there to answer.
+    SegnaliUscita segnali;
+    QObject::connect(&segnali, &SegnaliUscita::richiesta, &applicazione, &QCoreApplication::quit);
 
     OrologioSistema orologio;
     PianificatoreQt pianificatore;

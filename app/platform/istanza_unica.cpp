@@ -56,22 +56,24 @@ std::string presaScritta(const std::string& blocco) {
     return std::string(riga.substr(0, fine));
 }
 
-// A socket left by a copy that ended in a private folder of its own: the
-// socket and the folder go.
-void togliPresaVecchia(const std::string& presa, const std::string& cartellaBlocco) {
+// The socket left by a copy that ended, in a folder of ours (a runtime
+// folder other than this launch's included), and the private folder made
+// for it.
+void togliPresaVecchia(const std::string& presa) {
     const std::string cartella = Percorsi::cartellaDi(presa);
-    if (presa.empty() || cartella == cartellaBlocco ||
-        !Percorsi::nome(cartella).starts_with("brevano-") ||
-        !IstanzaUnica::cartellaNostra(cartella))
+    struct stat dati {};
+    if (presa.empty() || Percorsi::nome(presa) != nomePresa ||
+        !IstanzaUnica::cartellaNostra(cartella) || lstat(presa.c_str(), &dati) != 0 ||
+        !S_ISSOCK(dati.st_mode))
         return;
     unlink(presa.c_str());
-    rmdir(cartella.c_str());
+    if (Percorsi::nome(cartella).starts_with("brevano-")) rmdir(cartella.c_str());
 }
 
 }  // namespace
 
-IstanzaUnica::IstanzaUnica(QString cartella, QObject* genitore)
-    : QObject(genitore), cartella_(std::move(cartella)) {
+IstanzaUnica::IstanzaUnica(QString cartella, QString runtime, QObject* genitore)
+    : QObject(genitore), cartella_(std::move(cartella)), runtime_(std::move(runtime)) {
     connect(&server_, &QLocalServer::newConnection, this, &IstanzaUnica::leggiRichieste);
 }
 
@@ -81,15 +83,19 @@ IstanzaUnica::~IstanzaUnica() {
     if (fdBlocco_ >= 0) close(fdBlocco_);
 }
 
-QString IstanzaUnica::cartellaPredefinita() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && cartellaNostra(runtime))
-        return QString::fromLocal8Bit(runtime);
+QString IstanzaUnica::cartellaDati() {
     try {
         return QString::fromStdString(Percorsi::creaCartellaDati());
     } catch (const std::exception&) {
         return QString::fromStdString(Percorsi::cartellaDati());
     }
+}
+
+QString IstanzaUnica::cartellaRuntime() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && cartellaNostra(runtime))
+        return QString::fromLocal8Bit(runtime);
+    return {};
 }
 
 bool IstanzaUnica::cartellaNostra(const std::string& percorso) {
@@ -109,7 +115,7 @@ bool IstanzaUnica::prima() {
     if (esito != 0 && errno == EWOULDBLOCK) return false;
 
     // Holding the lock, any socket named there belongs to a copy that ended.
-    togliPresaVecchia(presaScritta(blocco), locale(cartella_));
+    togliPresaVecchia(presaScritta(blocco));
     const std::string presa = scegliPresa();
     if (ftruncate(fdBlocco_, 0) != 0 || presa.empty()) return true;
     QLocalServer::removeServer(QString::fromLocal8Bit(presa));
@@ -123,8 +129,11 @@ bool IstanzaUnica::prima() {
 }
 
 std::string IstanzaUnica::scegliPresa() {
-    const std::string accanto = Percorsi::unisci(locale(cartella_), nomePresa);
-    if (accanto.size() <= lunghezzaMassima && cartellaNostra(locale(cartella_))) return accanto;
+    for (const QString& dove : {runtime_, cartella_}) {
+        if (dove.isEmpty()) continue;
+        const std::string presa = Percorsi::unisci(locale(dove), nomePresa);
+        if (presa.size() <= lunghezzaMassima && cartellaNostra(locale(dove))) return presa;
+    }
     const char* tmpdir = getenv("TMPDIR");
     for (const char* base : {tmpdir, "/tmp"}) {
         if (base == nullptr || base[0] != '/') continue;

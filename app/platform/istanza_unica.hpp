@@ -1,15 +1,17 @@
 // One running copy of the application per user. The first copy holds a lock
-// on "brevano.lock" in a folder of this user's alone: $XDG_RUNTIME_DIR when
-// it is ours (owned by us, mode 0700, writable), else the data folder. It
-// listens on a local socket and writes the socket's path into the lock
-// file; a later normal launch finds the lock taken, reads where the first
-// copy listens, asks it to show its menu window and exits, so two refresh
-// loops never run at once. The lock goes with the process, also when it
-// crashes. The command-line modes do not use this.
+// on "brevano.lock" in the data folder, one fixed place per user whatever
+// the environment of the launch (a runtime folder or none, a su from another
+// session, a cron job). It listens on a local socket and writes the socket's
+// path into the lock file; a later normal launch finds the lock taken, reads
+// where the first copy listens, asks it to show its menu window and exits,
+// so two refresh loops never run at once. The lock goes with the process,
+// also when it crashes. The command-line modes do not use this.
 //
-// The socket lies beside the lock when that path fits a local socket's
-// address (107 bytes), else in a private folder of its own made under the
-// temporary folder ("brevano-XXXXXX", mode 0700), removed at the end.
+// The socket lies in $XDG_RUNTIME_DIR when that folder is ours (owned by us,
+// mode 0700, writable), else beside the lock, wherever its path fits a local
+// socket's address (107 bytes); else in a private folder of its own made
+// under the temporary folder ("brevano-XXXXXX", mode 0700), removed at the
+// end.
 //
 // In main:
 //     IstanzaUnica istanza;
@@ -28,12 +30,17 @@ class IstanzaUnica : public QObject {
     Q_OBJECT
 
   public:
-    explicit IstanzaUnica(QString cartella = cartellaPredefinita(), QObject* genitore = nullptr);
+    // The lock goes into `cartella`, the socket preferably into `runtime`
+    // (none: beside the lock).
+    explicit IstanzaUnica(QString cartella = cartellaDati(), QString runtime = cartellaRuntime(),
+                          QObject* genitore = nullptr);
     ~IstanzaUnica() override;
 
+    // The data folder, created with mode 0700.
+    static QString cartellaDati();
     // $XDG_RUNTIME_DIR when it is an absolute folder of ours (cartellaNostra),
-    // else the data folder (created with mode 0700).
-    static QString cartellaPredefinita();
+    // else nothing.
+    static QString cartellaRuntime();
 
     // Whether a folder belongs to this user alone: owned by us, mode 0700,
     // writable. Nobody else can place or hold a file there.
@@ -58,12 +65,14 @@ class IstanzaUnica : public QObject {
     void mostraRichiesto();
 
   private:
-    // Where the socket goes: beside the lock when the path fits, else in a
-    // new private folder (kept in cartellaPresa_); empty when neither works.
+    // Where the socket goes: in the runtime folder or beside the lock when
+    // the path fits, else in a new private folder (kept in cartellaPresa_);
+    // empty when nothing works.
     std::string scegliPresa();
     void leggiRichieste();
 
     QString cartella_;
+    QString runtime_;
     int fdBlocco_ = -1;
     std::string cartellaPresa_;  // the private folder made for the socket
     QLocalServer server_;

@@ -23,11 +23,11 @@ TEST(IstanzaUnica, LaSecondaPassaLaManoAllaPrima) {
     const Prova::Cartella cartella;
     const QString dove = QString::fromStdString(cartella.percorso());
 
-    IstanzaUnica prima(dove);
+    IstanzaUnica prima(dove, dove);
     ASSERT_TRUE(prima.prima());
     QSignalSpy mostra(&prima, &IstanzaUnica::mostraRichiesto);
 
-    IstanzaUnica seconda(dove);
+    IstanzaUnica seconda(dove, dove);
     EXPECT_FALSE(seconda.prima()) << "a second copy never runs its own refresh loop";
     EXPECT_TRUE(seconda.chiediDiMostrare());
     EXPECT_TRUE(mostra.wait(5000));
@@ -41,22 +41,50 @@ TEST(IstanzaUnica, DopoLaPrimaLaProssimaEPrima) {
     const Prova::Cartella cartella;
     const QString dove = QString::fromStdString(cartella.percorso());
     {
-        IstanzaUnica prima(dove);
+        IstanzaUnica prima(dove, dove);
         ASSERT_TRUE(prima.prima());
     }
-    IstanzaUnica dopo(dove);
+    IstanzaUnica dopo(dove, dove);
     EXPECT_TRUE(dopo.prima());
     QSignalSpy mostra(&dopo, &IstanzaUnica::mostraRichiesto);
-    IstanzaUnica altra(dove);
+    IstanzaUnica altra(dove, dove);
     EXPECT_FALSE(altra.prima());
     EXPECT_TRUE(altra.chiediDiMostrare());
     EXPECT_TRUE(mostra.wait(5000));
 }
 
+// Launches from different environments (a runtime folder, then another one
+// not ours or none: a su from another session, a cron job) share one lock in
+// the data folder: a later one hands over to the first.
+TEST(IstanzaUnica, DaAmbientiDiversiUnaSolaCopia) {
+    ProvaPiattaforma::applicazione();
+    const Prova::Cartella runtime;
+    const Prova::Cartella condivisa;
+    chmod(condivisa.percorso().c_str(), 0755);
+    setenv("XDG_RUNTIME_DIR", runtime.percorso().c_str(), 1);
+    IstanzaUnica prima;
+    ASSERT_TRUE(prima.prima());
+    EXPECT_EQ(prima.presa().toStdString(), runtime / "brevano.sock");
+    QSignalSpy mostra(&prima, &IstanzaUnica::mostraRichiesto);
+
+    for (const char* altro : {condivisa.percorso().c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(altro ? altro : "unset");
+        if (altro)
+            setenv("XDG_RUNTIME_DIR", altro, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        IstanzaUnica seconda;
+        EXPECT_FALSE(seconda.prima()) << "a second copy never runs its own refresh loop";
+        EXPECT_TRUE(seconda.chiediDiMostrare());
+        EXPECT_TRUE(mostra.wait(5000));
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(IstanzaUnica, NessunoInAscoltoNonBlocca) {
     ProvaPiattaforma::applicazione();
     const Prova::Cartella cartella;
-    IstanzaUnica sola(QString::fromStdString(cartella.percorso()));
+    IstanzaUnica sola(QString::fromStdString(cartella.percorso()), {});
     EXPECT_FALSE(sola.chiediDiMostrare(std::chrono::milliseconds(300)));
 }
 
@@ -72,7 +100,7 @@ TEST(IstanzaUnica, UnaCartellaLungaTieneLaPresaAltrove) {
     const QString dove = QString::fromStdString(lunga);
     std::string presa;
     {
-        IstanzaUnica prima(dove);
+        IstanzaUnica prima(dove, dove);
         ASSERT_TRUE(prima.prima());
         presa = prima.presa().toStdString();
         ASSERT_FALSE(presa.empty());
@@ -81,7 +109,7 @@ TEST(IstanzaUnica, UnaCartellaLungaTieneLaPresaAltrove) {
         EXPECT_EQ(Prova::leggi(lunga + "/brevano.lock"), presa + "\n");
         QSignalSpy mostra(&prima, &IstanzaUnica::mostraRichiesto);
 
-        IstanzaUnica seconda(dove);
+        IstanzaUnica seconda(dove, dove);
         EXPECT_FALSE(seconda.prima());
         EXPECT_TRUE(seconda.chiediDiMostrare());
         EXPECT_TRUE(mostra.wait(5000));
@@ -102,13 +130,15 @@ TEST(IstanzaUnica, IlBloccoNonSegueICollegamenti) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
 
-    IstanzaUnica istanza(QString::fromStdString(cartella.percorso()));
+    IstanzaUnica istanza(QString::fromStdString(cartella.percorso()), {});
     EXPECT_TRUE(istanza.prima());
     EXPECT_EQ(Prova::leggi(altrove / "bersaglio"), "");
     close(fd);
 }
 
-TEST(IstanzaUnica, CartellaPredefinita) {
+// The lock's folder is the data folder whatever the environment; the
+// runtime folder serves the socket only when it is ours.
+TEST(IstanzaUnica, CartellePredefinite) {
     const Prova::Cartella nostra;
     const Prova::Cartella aperta;
     chmod(aperta.percorso().c_str(), 0777);
@@ -119,11 +149,11 @@ TEST(IstanzaUnica, CartellaPredefinita) {
         std::string attesa;
     } casi[] = {
         {nostra.percorso().c_str(), nostra.percorso()},
-        {aperta.percorso().c_str(), Percorsi::cartellaDati()},
-        {condivisa.percorso().c_str(), Percorsi::cartellaDati()},
-        {"/proc", Percorsi::cartellaDati()},
-        {"relativa", Percorsi::cartellaDati()},
-        {nullptr, Percorsi::cartellaDati()},
+        {aperta.percorso().c_str(), ""},
+        {condivisa.percorso().c_str(), ""},
+        {"/proc", ""},
+        {"relativa", ""},
+        {nullptr, ""},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.runtime ? caso.runtime : "unset");
@@ -131,7 +161,8 @@ TEST(IstanzaUnica, CartellaPredefinita) {
             setenv("XDG_RUNTIME_DIR", caso.runtime, 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        EXPECT_EQ(IstanzaUnica::cartellaPredefinita().toStdString(), caso.attesa);
+        EXPECT_EQ(IstanzaUnica::cartellaRuntime().toStdString(), caso.attesa);
+        EXPECT_EQ(IstanzaUnica::cartellaDati().toStdString(), Percorsi::cartellaDati());
     }
     unsetenv("XDG_RUNTIME_DIR");
     struct stat dati {};
