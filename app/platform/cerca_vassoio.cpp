@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -61,17 +62,24 @@ void CercaVassoio::cerca() {
     controlla();
 }
 
-bool CercaVassoio::hostRegistrato() const {
-    if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
-    if (!bus_.interface()->isServiceRegistered(servizio).value()) return false;
+QDBusMessage CercaVassoio::domandaHost() {
     QDBusMessage domanda = QDBusMessage::createMethodCall(
         servizio, percorso, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     domanda << interfaccia << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage risposta = bus_.call(domanda, QDBus::Block, attesaMassima);
+    return domanda;
+}
+
+bool CercaVassoio::rispostaHost(const QDBusMessage& risposta) {
     if (risposta.type() != QDBusMessage::ReplyMessage || risposta.arguments().isEmpty())
         return false;
     return qvariant_cast<QDBusVariant>(risposta.arguments().constFirst()).variant().toBool();
+}
+
+bool CercaVassoio::hostRegistrato() const {
+    if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
+    if (!bus_.interface()->isServiceRegistered(servizio).value()) return false;
+    return rispostaHost(bus_.call(domandaHost(), QDBus::Block, attesaMassima));
 }
 
 bool CercaVassoio::vassoioXEmbed() {
@@ -104,13 +112,42 @@ bool CercaVassoio::vassoioXEmbed() {
 }
 
 void CercaVassoio::controlla() {
-    if (!giro_.isActive() || !presente()) return;
+    if (!giro_.isActive()) return;
+    if (vassoioXEmbed()) return trova();
+    if (!bus_.isConnected()) return;
+    // One question at a time; a reason to ask that comes meanwhile asks
+    // again once the answer is in. Without a watcher on the bus the answer
+    // is an error, at once; a watcher that hangs is given up on at its time.
+    if (domanda_ != nullptr) {
+        ancora_ = true;
+        return;
+    }
+    ancora_ = false;
+    domanda_ = new QDBusPendingCallWatcher(bus_.asyncCall(domandaHost(), attesaMassima), this);
+    connect(domanda_, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* risposta) {
+                risposta->deleteLater();
+                if (risposta != domanda_) return;  // given up on
+                domanda_ = nullptr;
+                if (rispostaHost(risposta->reply()))
+                    trova();
+                else if (ancora_)
+                    controlla();
+            });
+}
+
+void CercaVassoio::trova() {
     smetti();
     emit trovato();
 }
 
 void CercaVassoio::smetti() {
     giro_.stop();
+    if (domanda_ != nullptr) {
+        // Perhaps inside its own signal.
+        domanda_->deleteLater();
+        domanda_ = nullptr;
+    }
     if (osservatore_ != nullptr) {
         // Perhaps inside its own signal.
         osservatore_->deleteLater();

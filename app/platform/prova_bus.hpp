@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
+#include <vector>
 
 namespace ProvaBus {
 
@@ -54,8 +56,8 @@ class BusPrivato {
 };
 
 // The watcher of the StatusNotifierItem protocol, on a connection of its own.
-// It answers from a thread of its own: the program asks it with blocking
-// calls from the main thread.
+// It answers from a thread of its own, at once or, once told to hold its
+// answers, when the test says.
 class Osservatore {
   public:
     static constexpr const char* servizio = "org.kde.StatusNotifierWatcher";
@@ -78,6 +80,22 @@ class Osservatore {
         ASSERT_TRUE(bus_.registerVirtualObject(QString::fromLatin1(percorso), &oggetto_));
         ASSERT_TRUE(bus_.registerService(QString::fromLatin1(servizio)));
     }
+    // From now on, questions wait for rispondi().
+    void trattieniRisposte() { oggetto_.trattieni = true; }
+    // Answers the questions held so far, and the later ones at once.
+    void rispondi() {
+        std::vector<QDBusMessage> trattenute;
+        {
+            std::lock_guard<std::mutex> guardia(oggetto_.mutex);
+            oggetto_.trattieni = false;
+            trattenute.swap(oggetto_.trattenute);
+        }
+        for (const QDBusMessage& domanda : trattenute)
+            bus_.send(domanda.createReply(QVariant::fromValue(QDBusVariant(oggetto_.host.load()))));
+    }
+    // How many times the program asked whether a host is registered.
+    int domande() const { return oggetto_.domande; }
+
     // A host registers with the watcher, which says so.
     void registraHost() {
         oggetto_.host = true;
@@ -94,11 +112,23 @@ class Osservatore {
                 messaggio.arguments().value(1).toString() !=
                     QStringLiteral("IsStatusNotifierHostRegistered"))
                 return false;
+            ++domande;
+            {
+                std::lock_guard<std::mutex> guardia(mutex);
+                if (trattieni) {
+                    trattenute.push_back(messaggio);
+                    return true;
+                }
+            }
             bus.send(messaggio.createReply(QVariant::fromValue(QDBusVariant(host.load()))));
             return true;
         }
         QString introspect(const QString&) const override { return {}; }
         std::atomic<bool> host = false;
+        std::atomic<int> domande = 0;
+        std::mutex mutex;
+        bool trattieni = false;  // under the mutex, with the questions held
+        std::vector<QDBusMessage> trattenute;
     };
 
     QDBusConnection bus_;
