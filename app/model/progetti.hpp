@@ -54,6 +54,8 @@ public:
     struct AvvisoPerdita {
         Copie::Perdita perdita;
         Copie::Copia copia;  // the copy taken before the change
+        // The notebook went with its folder: there is nowhere to restore it.
+        bool cartellaSparita = false;
         bool operator==(const AvvisoPerdita&) const = default;
     };
 
@@ -283,13 +285,10 @@ private:
     std::vector<Spostamento> spostate_;
     std::vector<RigaTolta> tolte_;
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
-    // Notebook path to its file as it was when a loss was seen: the loss is
-    // announced only when a later refresh finds the file still so, since an
-    // agent's write may have been read half-way.
-    struct Dubbio {
-        std::optional<Impronta> impronta;
-        std::int64_t giro = 0;  // the refresh call that saw it
-    };
+    // Notebook path to the copy taken before a loss was seen: the loss is
+    // announced only when the next refresh, whatever it finds, still shows it
+    // against that copy, since an agent's write may have been read half-way.
+    using Dubbio = Copie::Copia;
     std::map<std::string, Dubbio> inDubbio_;
     // What a periodic pass last found in a notebook (by path) with nothing to
     // do: the file then, and the last instant at which the same file still

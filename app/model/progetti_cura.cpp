@@ -130,32 +130,31 @@ void Progetti::cura(const Progetto& progetto) {
         attesi_.erase(proprio);
     }
     // A notebook that cannot be read has lost nothing we can tell: no copy,
-    // no notice, nothing written.
-    if (progetto.illeggibile) {
-        inDubbio_.erase(quaderno);
-        return;
-    }
+    // no notice, nothing written; a loss in doubt waits for a readable text.
+    if (progetto.illeggibile) return;
 
-    // The text the reload found, or nothing when it found no file.
+    // The text the reload found, or nothing when it found no file. Every
+    // version is copied.
     std::optional<std::string_view> nuovo;
     if (progetto.impronta) nuovo = progetto.testo;
-    // A loss seen at an earlier refresh is confirmed when the file is still
-    // as it was then; a new one waits for the next refresh, copied nowhere.
-    auto dubbio = inDubbio_.find(quaderno);
-    const bool confermata = dubbio != inDubbio_.end() && dubbio->second.giro < giri_ &&
-                            dubbio->second.impronta == progetto.impronta;
-    std::optional<Copie::Avviso> perdita =
-        Copie::registra(nuovo, quaderno, atteso, adesso(),
-                        confermata ? Copie::SePerde::copia : Copie::SePerde::aspetta);
-    if (perdita && !confermata) {
-        if (dubbio == inDubbio_.end() || dubbio->second.impronta != progetto.impronta)
-            inDubbio_.insert_or_assign(quaderno, Dubbio{progetto.impronta, giri_});
+    std::optional<Copie::Avviso> perdita = Copie::registra(nuovo, quaderno, atteso, adesso());
+    // A loss seen at an earlier refresh is judged again against the copy
+    // from before it, however the file changed since; a new one waits for
+    // the next refresh.
+    if (auto dubbio = inDubbio_.find(quaderno); dubbio != inDubbio_.end()) {
+        const Copie::Copia prima = std::move(dubbio->second);
+        inDubbio_.erase(dubbio);
+        perdita.reset();
+        if (std::optional<Copie::Perdita> persa = Copie::perdita(prima.testo(), nuovo.value_or("")))
+            perdita = Copie::Avviso{*persa, prima};
+    } else if (perdita) {
+        inDubbio_.insert_or_assign(quaderno, perdita->copia);
         return;
     }
-    if (dubbio != inDubbio_.end()) inDubbio_.erase(dubbio);
     if (perdita) {
-        avvisi_.insert_or_assign(progetto.cartella,
-                                 AvvisoPerdita{perdita->perdita, perdita->copia});
+        avvisi_.insert_or_assign(
+            progetto.cartella, AvvisoPerdita{perdita->perdita, perdita->copia,
+                                             !nuovo && !File::cartella(progetto.cartella)});
         avvisa(campoAvvisi);
     } else if (auto avviso = avvisi_.find(progetto.cartella); avviso != avvisi_.end()) {
         // The lines may be back, pasted by hand.
@@ -312,6 +311,9 @@ void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
     if (!daCopia.letto()) {
         impostaErrore(L("Questa copia non si può leggere: il quaderno resta com'è.",
                         "This copy cannot be read: the notebook stays as it is."));
+    } else if (!File::cartella(progetto.cartella)) {
+        impostaErrore(L("La cartella del progetto non c'è più: " + progetto.cartella,
+                        "The project folder is gone: " + progetto.cartella));
     } else if (attuale.stato == File::Stato::illeggibile) {
         impostaErrore(
             L("Il quaderno attuale non si può leggere, quindi non lo sostituisco: "
@@ -326,6 +328,7 @@ void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
         }
         try {
             if (scriviProprio(quaderno, daCopia.testo, base)) {
+                inDubbio_.erase(quaderno);  // the user chose this text
                 if (avvisi_.erase(progetto.cartella) > 0) avvisa(campoAvvisi);
                 impostaErrore(std::nullopt);
             } else {

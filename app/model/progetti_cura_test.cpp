@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -170,7 +171,7 @@ TEST_F(CuraTest, UnaPerditaSiAnnunciaSoloSeResta) {
     agente(a, pieno + "- 2026-12-01 10:00 · claude · nuova\n");
     dueGiri();
     EXPECT_TRUE(p.avvisi().empty());
-    for (const Copie::Copia& copia : Copie::elenco(q)) EXPECT_NE(copia.testo(), "");
+    EXPECT_EQ(Copie::elenco(q).at(1).testo(), "");  // the half-written version is kept too
 
     // Emptied for good, or removed: announced one refresh later.
     for (bool rimosso : {false, true}) {
@@ -187,8 +188,38 @@ TEST_F(CuraTest, UnaPerditaSiAnnunciaSoloSeResta) {
         ASSERT_EQ(p.avvisi().count(a), 1u) << rimosso;
         EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::svuotato(7));
         EXPECT_EQ(p.avvisi().at(a).copia.testo(), pieno);
-        EXPECT_EQ(Copie::elenco(q).size(), rimosso ? copie : copie + 1);
+        EXPECT_EQ(Copie::elenco(q).size(), copie);  // copied when first seen
         p.ignoraAvviso(di(a));
+    }
+}
+
+TEST_F(CuraTest, UnaPerditaInDubbioSiConfermaMentreGliAgentiScrivono) {
+    // An agent drops 10 of 20 entries, then another adds one line before each
+    // refresh; once, a read finds the file half-written (not UTF-8).
+    for (bool illeggibile : {false, true}) {
+        const std::string a = progetto(illeggibile ? "b" : "a", quaderno(20));
+        const std::string q = a + "/BREVANO.md";
+        Progetti& p = con({a});
+        Strings visti;
+        for (int n = 10; n <= 13; ++n) {
+            agente(a, quaderno(n));
+            visti.push_back(quaderno(n));
+            p.aggiorna();
+            if (n == 10) {
+                EXPECT_TRUE(p.avvisi().empty());  // perhaps read half-way: not yet
+                if (illeggibile) {
+                    agente(a, quaderno(n) + "\xff");
+                    p.aggiorna();
+                }
+            }
+        }
+        ASSERT_EQ(p.avvisi().count(a), 1u) << illeggibile;
+        EXPECT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(9, 21));
+        EXPECT_EQ(p.avvisi().at(a).copia.testo(), quaderno(20));
+        Strings copiati;
+        for (const Copie::Copia& copia : Copie::elenco(q)) copiati.push_back(copia.testo());
+        for (const std::string& visto : visti)
+            EXPECT_NE(std::find(copiati.begin(), copiati.end(), visto), copiati.end());
     }
 }
 

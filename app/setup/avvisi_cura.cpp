@@ -61,12 +61,13 @@ class RiquadroPerdita : public RiquadroAvviso {
         copia_->setObjectName(QStringLiteral("copia"));
         auto* pulsanti = new QHBoxLayout;
         pulsanti->setSpacing(6);
-        pulsanti->addWidget(pulsante(L("Ripristina", "Restore"), "ripristina",
-                                     [this] { ripristinaAvviso(ambiente_.progetti, id_); }));
-        pulsanti->addWidget(
-            pulsante(L("Apri il quaderno", "Open the notebook"), "apriQuaderno", [this] {
-                if (ambiente_.applicazione) ambiente_.applicazione->apriQuaderno(id_);
-            }));
+        ripristina_ = pulsante(L("Ripristina", "Restore"), "ripristina",
+                               [this] { ripristinaAvviso(ambiente_.progetti, id_); });
+        apri_ = pulsante(L("Apri il quaderno", "Open the notebook"), "apriQuaderno", [this] {
+            if (ambiente_.applicazione) ambiente_.applicazione->apriQuaderno(id_);
+        });
+        pulsanti->addWidget(ripristina_);
+        pulsanti->addWidget(apri_);
         pulsanti->addWidget(pulsante(L("Va bene così", "It's fine"), "vaBene", [this] {
             if (auto progetto = ambiente_.progetti.progetto(id_))
                 ambiente_.progetti.ignoraAvviso(*progetto);
@@ -83,6 +84,14 @@ class RiquadroPerdita : public RiquadroAvviso {
         const auto avviso = progetti.avvisi().find(id_);
         if (!progetto || avviso == progetti.avvisi().end()) return;
         titolo_->imposta(TestiCura::perdita(avviso->second, progetto->nome()));
+        // A notebook gone with its folder has nowhere to be restored or opened.
+        const bool sparita = avviso->second.cartellaSparita;
+        ripristina_->setVisible(!sparita);
+        apri_->setVisible(!sparita);
+        if (sparita) {
+            copia_->imposta(TestiCura::cartellaSparita(progetto->cartella));
+            return;
+        }
         const std::string data = TestiCura::data(avviso->second.copia.data);
         copia_->imposta(
             L("C'è la copia di prima (" + data + "): puoi rimetterla con un clic.",
@@ -94,6 +103,8 @@ class RiquadroPerdita : public RiquadroAvviso {
     const std::string id_;
     ScrittaConSimbolo* titolo_;
     Scritta* copia_;
+    QPushButton* ripristina_ = nullptr;
+    QPushButton* apri_ = nullptr;
 };
 
 // A one-line notice: a label with its tooltip and one button.

@@ -213,6 +213,33 @@ TEST_P(AvvisiCuraTest, ALongProjectNameWrapsInsteadOfBeingCut) {
     ProvaFinestre::salvaImmagini(*vista(), it() ? "avvisi-nome-lungo" : "avvisi-nome-lungo-en");
 }
 
+TEST_P(AvvisiCuraTest, AProjectFolderDeletedIsSaidGoneWithNoRestore) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(6));
+    Progetti& progetti = banco.avvia();
+    banco.finti().orologio.avanza(60);
+    std::filesystem::remove_all(sito);
+    progetti.aggiorna();
+    progetti.aggiorna();
+    menu();
+
+    const std::string chiave = "perdita:" + sito;
+    ASSERT_NE(riquadro(chiave), nullptr);
+    EXPECT_EQ(testo(chiave, "testo"),
+              it() ? "La cartella di sito non c'è più." : "The sito folder is gone.");
+    EXPECT_EQ(testo(chiave, "copia"),
+              it() ? "Era in " + sito +
+                         ". Se l'hai spostata o rinominata, aggiungila di nuovo con «Aggiungi un "
+                         "progetto…»."
+                   : "It was at " + sito +
+                         ". If you moved or renamed it, add it again with «Add a project…».");
+    for (const char* nome : {"ripristina", "apriQuaderno"}) {
+        auto* p = riquadro(chiave)->findChild<QPushButton*>(QString::fromLatin1(nome));
+        EXPECT_TRUE(p == nullptr || p->isHidden()) << nome;
+    }
+    clicca(chiave, "vaBene");
+    EXPECT_TRUE(progetti.avvisi().empty());
+}
+
 TEST_P(AvvisiCuraTest, TheButtonsActThroughTheModel) {
     const std::string sito = banco.finestre.progetto("sito", quaderno(10));
     const std::string app = banco.finestre.progetto("app", ProvaCura::direttiveLunghe());

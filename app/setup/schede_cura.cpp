@@ -53,10 +53,10 @@ QWidget* SchedeCura::creaPerdita() {
     testoPerdita_ = new Scritta("", Testo::finestra);
     testoPerdita_->setObjectName(QStringLiteral("spiegazione"));
     // A key pressed for something else must never put back an old version.
-    auto* ripristina = new PulsantePrincipale(
+    ripristina_ = new PulsantePrincipale(
         L("Ripristina la versione di prima", "Restore the previous version"),
         [this] { ripristinaAvviso(ambiente_.progetti, id_); }, PulsantePrincipale::Invio::lascia);
-    ripristina->setObjectName(QStringLiteral("ripristina"));
+    ripristina_->setObjectName(QStringLiteral("ripristina"));
     QPushButton* vaBene =
         pulsanteStandard(L("Va bene così", "It's fine"), Stile::carattereFinestra());
     vaBene->setObjectName(QStringLiteral("vaBene"));
@@ -67,7 +67,7 @@ QWidget* SchedeCura::creaPerdita() {
 
     auto* pulsanti = new QHBoxLayout;
     pulsanti->setSpacing(8);
-    pulsanti->addWidget(ripristina, 0, Qt::AlignVCenter);
+    pulsanti->addWidget(ripristina_, 0, Qt::AlignVCenter);
     pulsanti->addWidget(vaBene, 0, Qt::AlignVCenter);
     pulsanti->addStretch(1);
     auto* colonna = new QVBoxLayout(perdita_);
@@ -117,13 +117,19 @@ void SchedeCura::ricostruisci() {
     if (perdita) {
         const Copie::Copia& copia = avviso->second.copia;
         titoloPerdita_->imposta(TestiCura::perdita(avviso->second, progetto->nome()));
-        const std::string data = TestiCura::data(copia.data);
-        const std::string righe = std::to_string(Copie::numeroRighe(copia.testo()));
-        testoPerdita_->imposta(
-            L("Se non l'hai voluto tu, rimetti la versione di prima (" + data + ", " + righe +
-                  " righe). Quella di adesso resta fra le versioni precedenti.",
-              "If you didn't mean to, put back the previous version (" + data + ", " + righe +
-                  " lines). The current one stays among the previous versions."));
+        // A notebook gone with its folder has nowhere to be restored.
+        ripristina_->setVisible(!avviso->second.cartellaSparita);
+        if (avviso->second.cartellaSparita) {
+            testoPerdita_->imposta(TestiCura::cartellaSparita(progetto->cartella));
+        } else {
+            const std::string data = TestiCura::data(copia.data);
+            const std::string righe = std::to_string(Copie::numeroRighe(copia.testo()));
+            testoPerdita_->imposta(
+                L("Se non l'hai voluto tu, rimetti la versione di prima (" + data + ", " + righe +
+                      " righe). Quella di adesso resta fra le versioni precedenti.",
+                  "If you didn't mean to, put back the previous version (" + data + ", " + righe +
+                      " lines). The current one stays among the previous versions."));
+        }
     }
     perdita_->setVisible(perdita);
 

@@ -11,6 +11,7 @@
 #include "app/windows/ambiente.hpp"
 #include "app/windows/ricostruzione.hpp"
 
+class PulsantePrincipale;
 class QPushButton;
 class Riquadro;
 class Scritta;
@@ -38,6 +39,7 @@ class SchedeCura : public QWidget {
     Riquadro* perdita_ = nullptr;
     ScrittaConSimbolo* titoloPerdita_ = nullptr;
     Scritta* testoPerdita_ = nullptr;
+    PulsantePrincipale* ripristina_ = nullptr;
     ScrittaConSimbolo* direttive_ = nullptr;
     QWidget* archivio_ = nullptr;
     ScrittaConSimbolo* testoArchivio_ = nullptr;

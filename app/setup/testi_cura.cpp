@@ -29,6 +29,8 @@ std::string nomi(const std::vector<Registro>& registro) {
 }  // namespace
 
 std::string perdita(const Progetti::AvvisoPerdita& avviso, const std::string& nome) {
+    if (avviso.cartellaSparita)
+        return L("La cartella di " + nome + " non c'è più.", "The " + nome + " folder is gone.");
     if (avviso.perdita.caso == Copie::Perdita::Caso::svuotato) {
         return L("Il quaderno di " + nome + " si è svuotato.",
                  "The " + nome + " notebook was emptied.");
@@ -38,6 +40,14 @@ std::string perdita(const Progetti::AvvisoPerdita& avviso, const std::string& no
     return L(
         "Il quaderno di " + nome + " ha perso " + perse + " righe su " + prima + " tutte insieme.",
         "The " + nome + " notebook lost " + perse + " of its " + prima + " lines all at once.");
+}
+
+std::string cartellaSparita(const std::string& cartella) {
+    return L("Era in " + cartella +
+                 ". Se l'hai spostata o rinominata, aggiungila di nuovo con «Aggiungi un "
+                 "progetto…».",
+             "It was at " + cartella +
+                 ". If you moved or renamed it, add it again with «Add a project…».");
 }
 
 std::string archiviate(const std::vector<Progetti::Spostamento>& spostate) {

@@ -15,8 +15,12 @@
 namespace TestiCura {
 
 // "Il quaderno di <nome> ha perso 6 righe su 10 tutte insieme." or, for an
-// emptied notebook, "... si è svuotato.".
+// emptied notebook, "... si è svuotato.", or, when the notebook went with
+// its folder, "La cartella di <nome> non c'è più.".
 std::string perdita(const Progetti::AvvisoPerdita& avviso, const std::string& nome);
+
+// Where a folder that is gone was, and how to bring it back to Brevano.
+std::string cartellaSparita(const std::string& cartella);
 
 // The archiving log, lines added up per project in order of first
 // appearance: "Righe vecchie spostate nell'archivio: a (6 righe), b (1 riga).".

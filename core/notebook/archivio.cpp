@@ -9,6 +9,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/base/errore.hpp"
 #include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -36,24 +37,52 @@ void accodaGruppo(std::string& testo, std::string_view titolo, std::string_view 
     }
 }
 
-// Whether the archive is not empty and its last byte is not a line feed.
-// Throws std::system_error when it cannot be read or is not a regular file.
-bool mancaAccapoFinale(const std::string& archivio) {
-    int fd = open(archivio.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + archivio);
+// The end of the archive: its size and its last bytes.
+struct Coda {
+    off_t dimensione = 0;
+    std::string byte;
+};
+
+// Reads the size and the last `quanti` bytes (all of them when fewer) of the
+// regular file open as `fd`; returns the system's error number, 0 on success.
+int leggiCoda(int fd, std::size_t quanti, Coda& coda) {
     struct stat info;
-    char ultimo = '\n';
-    int errore = 0;
-    if (fstat(fd, &info) != 0)
-        errore = errno;
-    else if (!S_ISREG(info.st_mode))
-        errore = EINVAL;
-    else if (info.st_size > 0 && pread(fd, &ultimo, 1, info.st_size - 1) != 1)
-        errore = errno != 0 ? errno : EIO;
+    if (fstat(fd, &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    coda.dimensione = info.st_size;
+    const off_t da = std::max<off_t>(0, info.st_size - static_cast<off_t>(quanti));
+    coda.byte.assign(static_cast<std::size_t>(info.st_size - da), '\0');
+    if (!coda.byte.empty() &&
+        pread(fd, coda.byte.data(), coda.byte.size(), da) != static_cast<ssize_t>(coda.byte.size()))
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+// The end of the archive, `quanti` bytes of it. Throws std::system_error
+// when it cannot be read or is not a regular file.
+Coda coda(const std::string& archivio, std::size_t quanti) {
+    int fd = open(archivio.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw ErroreFile(ErroreFile::Cosa::apertura, archivio, errno);
+    Coda letta;
+    const int errore = leggiCoda(fd, quanti, letta);
     close(fd);
-    if (errore != 0)
-        throw std::system_error(errore, std::generic_category(), "cannot read " + archivio);
-    return ultimo != '\n';
+    if (errore != 0) throw ErroreFile(ErroreFile::Cosa::lettura, archivio, errore);
+    return letta;
+}
+
+// Takes back `aggiunta`, appended to an archive of `prima` bytes, while the
+// archive still ends with it at that size. A failure leaves it: the next
+// move of the same lines finds it there.
+void ritira(const std::string& archivio, off_t prima, std::string_view aggiunta) {
+    if (aggiunta.empty()) return;
+    int fd = open(archivio.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    Coda ora;
+    if (leggiCoda(fd, aggiunta.size(), ora) == 0 &&
+        ora.dimensione == prima + static_cast<off_t>(aggiunta.size()) && ora.byte == aggiunta &&
+        ftruncate(fd, prima) == 0)
+        fsync(fd);
+    close(fd);
 }
 
 // The notebook's text as it is now; unreadable counts as empty.
@@ -241,9 +270,18 @@ std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::
         }
     }
 
-    std::string aggiunta = blocco(proposta, oggi);
-    if (mancaAccapoFinale(archivio)) aggiunta.insert(0, "\n");
-    File::accoda(archivio, aggiunta);  // throws on a short write: the notebook stays as it is
+    // The lines go to the archive first, so that they are never in neither
+    // file; they are taken back when the notebook cannot be rewritten. A
+    // block already at the end (its notebook write undone afterwards) stays
+    // as the one.
+    const std::string nuovoBlocco = blocco(proposta, oggi);
+    const Coda fine = coda(archivio, nuovoBlocco.size());
+    std::string aggiunta;
+    if (fine.byte != nuovoBlocco) {
+        aggiunta = nuovoBlocco;
+        if (!fine.byte.empty() && fine.byte.back() != '\n') aggiunta.insert(0, "\n");
+        File::accoda(archivio, aggiunta);  // throws on a short write: the notebook stays as it is
+    }
 
     std::vector<std::string> righe = Testo::righe(proposta.base);
     for (auto i = proposta.indici.rbegin(); i != proposta.indici.rend(); ++i)
@@ -252,10 +290,19 @@ std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::
 
     // Agents may have written the notebook while the archive was appended to
     // or the new text was written and synced: compared right before the rename.
-    if (!File::scriviSe(
+    bool scritto = false;
+    try {
+        scritto = File::scriviSe(
             quaderno, nuovo, [&] { return testoAttuale(quaderno) == proposta.base; },
-            File::Sincronia::si))
+            File::Sincronia::si);
+    } catch (const std::system_error&) {
+        ritira(archivio, fine.dimensione, aggiunta);
+        throw;
+    }
+    if (!scritto) {
+        ritira(archivio, fine.dimensione, aggiunta);
         throw Errore{};
+    }
     return nuovo;
 }
 

@@ -91,11 +91,13 @@ std::string modello(std::string_view progetto);
 
 // Appends the proposal's lines to the archive (created with its header when
 // missing) and rewrites the notebook without them; returns the new notebook
-// text. Throws Errore when the notebook no longer holds the proposal's base,
+// text. The same lines already at the archive's end are not appended again.
+// Throws Errore when the notebook no longer holds the proposal's base,
 // checked before anything is written and again right before the notebook is
 // replaced, or when the archive cannot be created; throws std::system_error
 // when the archive cannot be appended to (the notebook is then untouched) or
-// the notebook cannot be written.
+// the notebook cannot be written. When the notebook is not rewritten, the
+// lines appended are taken back.
 std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::Istante oggi);
 
 }  // namespace Archivio

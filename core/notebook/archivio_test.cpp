@@ -13,6 +13,7 @@
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/base/testo.hpp"
 
 namespace {
@@ -327,7 +328,36 @@ TEST_F(ArchivioSposta, NotebookChangedDuringTheAppendIsNotReplaced) {
     // the notebook between the first comparison and the rewrite.
     ASSERT_EQ(::symlink("BREVANO.md", archivio.c_str()), 0);
     EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), Archivio::Errore);
-    EXPECT_EQ(Prova::leggi(notebook), testo + Archivio::blocco(proposta, oggi));
+    EXPECT_EQ(Prova::leggi(notebook), testo);  // and the block taken back
+}
+
+TEST_F(ArchivioSposta, ARefusedNotebookWriteLeavesNoBlockAndTheNextMoveAppendsItOnce) {
+    // An agent writes the notebook at its first opening once the archive
+    // holds the moved lines: the rewrite of the notebook is refused.
+    const std::string dellAgente = testo + "- una nota dell'agente\n";
+    Prova::primaDiAprire() = [&, fatto = false](const char* percorso) mutable {
+        if (fatto || notebook != percorso || !File::esiste(archivio) ||
+            Prova::leggi(archivio).find("vecchia rientrata") == std::string::npos)
+            return;
+        fatto = true;
+        Prova::scrivi(notebook, dellAgente);
+    };
+    EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), Archivio::Errore);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(Prova::leggi(notebook), dellAgente);
+    EXPECT_EQ(Prova::leggi(archivio), Archivio::modello("progetto"));
+
+    std::optional<Archivio::Proposta> dopo = Archivio::proposta(dellAgente, oggi);
+    ASSERT_TRUE(dopo);
+    Archivio::sposta(*dopo, notebook, oggi);
+    EXPECT_EQ(Prova::leggi(archivio), Archivio::modello("progetto") + Archivio::blocco(*dopo, oggi));
+
+    // A block already at the archive's end, from a move whose notebook
+    // write was undone afterwards, is not appended again.
+    Prova::scrivi(notebook, testo);
+    Archivio::sposta(proposta, notebook, oggi);
+    EXPECT_EQ(Prova::leggi(archivio), Archivio::modello("progetto") + Archivio::blocco(*dopo, oggi));
+    EXPECT_EQ(Prova::leggi(notebook).find("vecchia rientrata"), std::string::npos);
 }
 
 TEST_F(ArchivioSposta, ArchiveThatCannotBeCreatedIsCambiato) {

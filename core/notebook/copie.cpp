@@ -207,18 +207,15 @@ std::optional<std::string> salva(std::string_view testo, std::string_view quader
 }
 
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
-                               std::optional<std::string_view> atteso, Date::Istante adesso,
-                               SePerde sePerde) {
+                               std::optional<std::string_view> atteso, Date::Istante adesso) {
     std::vector<Copia> copie = elenco(quaderno);
     std::string testoPrecedente = copie.empty() ? "" : copie.front().testo();
-    std::optional<Avviso> avviso;
-    if (!copie.empty() && !(testo && atteso && *testo == *atteso))
-        if (std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or("")))
-            avviso = Avviso{*persa, copie.front()};
-    const bool copiare = !avviso || sePerde == SePerde::copia;
-    if (testo && copiare && (copie.empty() || *testo != testoPrecedente))
+    if (testo && (copie.empty() || *testo != testoPrecedente))
         scriviCopia(*testo, quaderno, adesso);
-    return avviso;
+    if (copie.empty() || (testo && atteso && *testo == *atteso)) return std::nullopt;
+    std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));
+    if (!persa) return std::nullopt;
+    return Avviso{*persa, copie.front()};
 }
 
 std::optional<Perdita> perdita(std::string_view prima, std::string_view dopo) {

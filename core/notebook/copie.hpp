@@ -76,20 +76,11 @@ std::vector<Copia> elenco(std::string_view quaderno);
 std::optional<std::string> salva(std::string_view testo, std::string_view quaderno,
                                  Date::Istante adesso);
 
-// What registra() does with a text that lost entries.
-enum class SePerde {
-    copia,   // keeps its copy: the loss is confirmed
-    aspetta  // keeps no copy yet: the text may be half-written, to be read again
-};
-
 // Records a change the application saw: copies the new text (nothing when the
 // file is missing) and, unless it is the text the application itself wrote
-// (`atteso`) or the first copy ever, compares it with the previous copy. With
-// SePerde::aspetta a text that lost entries is not copied, and the loss is
-// returned all the same.
+// (`atteso`) or the first copy ever, compares it with the previous copy.
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
-                               std::optional<std::string_view> atteso, Date::Istante adesso,
-                               SePerde sePerde = SePerde::copia);
+                               std::optional<std::string_view> atteso, Date::Istante adesso);
 
 // The loss from `prima` to `dopo`: emptied, or at least 5 entry lines lost
 // that are at least a third of them. Only the counts matter.

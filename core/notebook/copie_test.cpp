@@ -244,20 +244,6 @@ TEST_F(CopieTest, RegistraSegnalaLaCopiaCheHaLeRighe) {
     EXPECT_EQ(Copie::elenco(quaderno()).at(0).testo(), "## Stato\n");
 }
 
-TEST_F(CopieTest, UnaPerditaInAttesaNonSiCopia) {
-    Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo);
-    Copie::Copia precedente = Copie::elenco(quaderno()).at(0);
-    const auto dopo = marzo + std::chrono::seconds(5);
-
-    EXPECT_EQ(Copie::registra("", quaderno(), std::nullopt, dopo, Copie::SePerde::aspetta),
-              (Copie::Avviso{Copie::Perdita::svuotato(3), precedente}));
-    EXPECT_EQ(Copie::elenco(quaderno()), std::vector<Copie::Copia>{precedente});
-    // A change without a loss is copied all the same.
-    EXPECT_EQ(Copie::registra("- a\n- b\n", quaderno(), std::nullopt, dopo, Copie::SePerde::aspetta),
-              std::nullopt);
-    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
-}
-
 TEST_F(CopieTest, RegistraNonSegnalaLeScrittureProprie) {
     Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo);
     EXPECT_EQ(Copie::registra("vuoto", quaderno(), "vuoto", marzo + std::chrono::seconds(5)),
