@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/model/installazione.hpp"
+#include "app/model/testo_errore.hpp"
 #include "app/platform/aggiornamenti.hpp"
 #include "app/platform/avvio.hpp"
 #include "app/setup/cura_finestre.hpp"
@@ -171,7 +172,7 @@ void Delegato::disinstalla() {
         try {
             Collegamenti::disattivaTutto(agente, adesso);
         } catch (const std::exception& fallimento) {
-            falliti += (falliti.empty() ? "" : "\n") + agente.nome + ": " + fallimento.what();
+            falliti += (falliti.empty() ? "" : "\n") + agente.nome + ": " + testoErrore(fallimento);
         }
     }
     Avvio::togli();

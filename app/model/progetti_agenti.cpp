@@ -5,6 +5,7 @@
 
 #include "app/model/installazione.hpp"
 #include "app/model/progetti.hpp"
+#include "app/model/testo_errore.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/links/collegamenti.hpp"
 #include "core/notebook/lingua.hpp"
@@ -53,7 +54,7 @@ void Progetti::imposta(const Agente& agente, bool attivo) {
             Collegamenti::disattiva(agente, adesso());
         }
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
     }
     aggiorna();
 }
@@ -179,7 +180,7 @@ void Progetti::imposta(const std::string& derivato, const std::optional<std::str
         if (riferimento) Collegati::preparaSezioni(derivato, *riferimento);
         impostaErrore(std::nullopt);
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
     }
     avvisa(campoAltro);
     aggiorna();
@@ -190,7 +191,7 @@ void Progetti::segna(Collegati::Esito esito, const std::string& novita,
     try {
         Collegati::segna(esito, novita, derivato, adesso());
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
     }
     avvisa(campoAltro);
     aggiorna();

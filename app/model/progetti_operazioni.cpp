@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/model/progetti.hpp"
+#include "app/model/testo_errore.hpp"
 #include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -87,11 +88,11 @@ void Progetti::spostaRegola(const RegoleGenerali::Proposta& proposta) {
                   "I added the rule to the rules for all, but the project's "
                   "notebook changed meanwhile: it is still there. Remove it with "
                   "«Edit text».");
-            if (!errore.dettaglio().empty()) testo += " (" + errore.dettaglio() + ")";
+            if (errore.causa()) testo += " (" + testoErrore(*errore.causa()) + ")";
             impostaErrore(testo);
         }
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
     }
     aggiorna();
 }
@@ -139,7 +140,7 @@ int Progetti::aggiungiRegoleCursor() {
         try {
             File::creaCartella(Percorsi::cartellaDi(percorso));
         } catch (const std::exception& fallimento) {
-            impostaErrore(fallimento.what());
+            impostaErrore(testoErrore(fallimento));
             continue;
         }
         try {
@@ -207,7 +208,7 @@ void Progetti::aggiungi(const std::string& cartella) {
     try {
         Quaderno::crea(cartella);
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
         return;
     }
     const bool registrato = std::any_of(elenco_.begin(), elenco_.end(),
@@ -256,7 +257,7 @@ bool Progetti::scrivi(const std::string& testo, const Progetto& progetto, const 
             return false;
         }
     } catch (const std::exception& fallimento) {
-        impostaErrore(fallimento.what());
+        impostaErrore(testoErrore(fallimento));
         return false;
     }
     aggiorna();

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +124,23 @@ TEST_F(ProgettiOperazioni, AFailedMoveSaysWhereTheRuleIs) {
     EXPECT_NE(p.errore()->find(quaderno), std::string::npos);
     EXPECT_NE(Prova::leggi(generale).find("scrivi breve"), std::string::npos);
     EXPECT_EQ(Prova::leggi(quaderno), "# a\n\n## Direttive\n- scrivi breve\n");
+}
+
+TEST_F(ProgettiOperazioni, AFailedWriteIsToldInTheInterfaceLanguage) {
+    // The project folder is deleted while its window is open, then a line is added.
+    const std::string a = progetto("Projects/a", "# a\n\n## Stato\n- pronto\n");
+    registra({a});
+    Progetti& p = modello();
+    std::filesystem::remove_all(a);
+    const std::string sistema = std::generic_category().message(ENOENT);
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        EXPECT_FALSE(p.aggiungiRiga("una riga", "stato", p.elenco().at(0)));
+        ASSERT_TRUE(p.errore());
+        EXPECT_TRUE(p.errore()->starts_with(italiano ? "Non riesco a " : "Cannot ")) << *p.errore();
+        EXPECT_NE(p.errore()->find(a + "/BREVANO.md"), std::string::npos) << *p.errore();
+        EXPECT_TRUE(p.errore()->ends_with(": " + sistema)) << *p.errore();
+    }
 }
 
 TEST_F(ProgettiOperazioni, TheShowcaseProposesItsOwnExamples) {

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/base/errore.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 
@@ -21,8 +22,11 @@ namespace File {
 
 namespace {
 
-[[noreturn]] void errore(const std::string& cosa, const std::string& percorso) {
-    throw std::system_error(errno, std::generic_category(), cosa + " " + percorso);
+using Cosa = ErroreFile::Cosa;
+
+// Throws what failed on the path, with the system's error number.
+[[noreturn]] void errore(Cosa cosa, const std::string& percorso) {
+    throw ErroreFile(cosa, percorso, errno);
 }
 
 // Closes a descriptor at the end of its scope.
@@ -48,7 +52,7 @@ bool conNul(const std::string& percorso) {
 void rifiutaNul(const std::string& percorso) {
     if (!conNul(percorso)) return;
     errno = EINVAL;
-    errore("invalid path (NUL):", percorso.substr(0, percorso.find('\0')));
+    errore(Cosa::percorsoNonValido, percorso.substr(0, percorso.find('\0')));
 }
 
 // Writes every byte, retrying after interruptions and short writes.
@@ -185,9 +189,9 @@ void scriviProvvisorio(Provvisorio& provvisorio, const std::string& percorso,
     }
     std::string nome = radice + std::string(lettereCasuali, 'X');
     provvisorio.fd.fd = mkostemp(nome.data(), O_CLOEXEC);
-    if (provvisorio.fd.fd < 0) errore("cannot create a temporary file for", percorso);
+    if (provvisorio.fd.fd < 0) errore(Cosa::provvisorio, percorso);
     provvisorio.nome = std::move(nome);
-    if (!riempi(provvisorio.fd.fd, testo, sincronia, modo)) errore("cannot write", percorso);
+    if (!riempi(provvisorio.fd.fd, testo, sincronia, modo)) errore(Cosa::scrittura, percorso);
 }
 
 // Makes a rename or link in `cartella` durable.
@@ -275,7 +279,7 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
             return true;
         }
         if (errno == EEXIST) return false;  // created meanwhile: left as it is
-        if (!rifiutato(errno)) errore("cannot replace", bersaglio);
+        if (!rifiutato(errno)) errore(Cosa::sostituzione, bersaglio);
     } else if (prima.cosa == Fotografia::Cosa::file) {
         // Written since it was taken: given up before anything moves.
         struct stat ora;
@@ -297,9 +301,9 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
             if (!uguale) rimetti(nuovo, bersaglio);
             return uguale;  // the displaced file goes with the temporary name
         }
-        if (!rifiutato(errno)) errore("cannot replace", bersaglio);
+        if (!rifiutato(errno)) errore(Cosa::sostituzione, bersaglio);
     }
-    if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore("cannot replace", bersaglio);
+    if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore(Cosa::sostituzione, bersaglio);
     nuovo.lascia();
     return true;
 }
@@ -371,7 +375,7 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
     Provvisorio nuovo;
     scriviProvvisorio(nuovo, bersaglio, testo, sincronia, modo);
     if (!valido) {
-        if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore("cannot replace", bersaglio);
+        if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore(Cosa::sostituzione, bersaglio);
         nuovo.lascia();
     } else {
         // Taken before `valido` reads the file: the replacement must displace
@@ -407,19 +411,19 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
         if (salvato == EEXIST) return false;
         if (salvato != EPERM && salvato != ENOTSUP && salvato != EOPNOTSUPP) {
             errno = salvato;
-            errore("cannot create", percorso);
+            errore(Cosa::creazione, percorso);
         }
         // File systems without hard links: exclusive creation, then the text.
         Descrittore fd(open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo));
         if (fd.fd < 0) {
             if (errno == EEXIST) return false;
-            errore("cannot create", percorso);
+            errore(Cosa::creazione, percorso);
         }
         if (!scriviTutto(fd.fd, testo) || (sincronia == Sincronia::si && fsync(fd.fd) != 0)) {
             int errore_scrittura = errno;
             unlink(percorso.c_str());
             errno = errore_scrittura;
-            errore("cannot write", percorso);
+            errore(Cosa::scrittura, percorso);
         }
     }
     if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
@@ -445,13 +449,13 @@ void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso) {
 void accoda(const std::string& percorso, std::string_view testo) {
     rifiutaNul(percorso);
     Descrittore fd(open(percorso.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK));
-    if (fd.fd < 0) errore("cannot open", percorso);
+    if (fd.fd < 0) errore(Cosa::apertura, percorso);
     struct stat info;
     if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         errno = EINVAL;
-        errore("not a regular file:", percorso);
+        errore(Cosa::nonFile, percorso);
     }
-    if (!scriviTutto(fd.fd, testo) || fsync(fd.fd) != 0) errore("cannot append to", percorso);
+    if (!scriviTutto(fd.fd, testo) || fsync(fd.fd) != 0) errore(Cosa::accodamento, percorso);
 }
 
 void creaCartella(const std::string& percorso, mode_t modo) {
@@ -461,15 +465,15 @@ void creaCartella(const std::string& percorso, mode_t modo) {
     if (stat(percorso.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return;
         errno = ENOTDIR;
-        errore("not a folder:", percorso);
+        errore(Cosa::nonCartella, percorso);
     }
     std::string genitore = Percorsi::cartellaDi(percorso);
     if (genitore != percorso) creaCartella(genitore, modo);
     if (mkdir(percorso.c_str(), modo) == 0) {
         // The umask must not widen or narrow the mode asked for.
-        if (chmod(percorso.c_str(), modo) != 0) errore("cannot set the mode of", percorso);
+        if (chmod(percorso.c_str(), modo) != 0) errore(Cosa::modo, percorso);
     } else if (errno != EEXIST) {
-        errore("cannot create", percorso);
+        errore(Cosa::creazione, percorso);
     }
 }
 

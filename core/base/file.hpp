@@ -2,8 +2,9 @@
 //
 // Reading never blocks (FIFOs and devices are not files here) and never
 // throws; it tells a missing file from one that cannot be read. Writing is
-// atomic and throws std::system_error on failure. A path holding NUL names no
-// file: it is unreadable, absent, and never written.
+// atomic and throws ErroreFile on failure (a std::system_error that tells
+// what failed, on which path, with the system's error number). A path
+// holding NUL names no file: it is unreadable, absent, and never written.
 #pragma once
 
 #include <sys/types.h>

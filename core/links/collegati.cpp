@@ -286,7 +286,7 @@ void imposta(const std::string& derivato, const std::optional<std::string>& rife
         for (int numero = 2; File::esiste(accantonato); ++numero)
             accantonato = file + ".bad-" + std::to_string(numero);
         if (std::rename(file.c_str(), accantonato.c_str()) != 0)
-            throw std::system_error(errno, std::generic_category(), "cannot rename " + file);
+            throw ErroreFile(ErroreFile::Cosa::rinomina, file, errno);
     }
     File::scrivi(file, testo, File::Sincronia::si, 0600);
 }

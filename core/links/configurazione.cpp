@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/base/errore.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
@@ -137,7 +138,7 @@ void salvaCopia(const Agente& agente, Date::Istante adesso) {
     if (!contenuto.letto()) throw illeggibile(agente.file);
     struct stat info;
     if (stat(agente.file.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot read " + agente.file);
+        throw ErroreFile(ErroreFile::Cosa::lettura, agente.file, errno);
     std::string cartella =
         Percorsi::unisci(cartellaCopie(), Date::formatta(adesso, "%Y%m%d-%H%M%S"));
     File::creaCartella(cartella, 0700);

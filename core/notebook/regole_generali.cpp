@@ -1,9 +1,11 @@
 #include "core/notebook/regole_generali.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "core/base/espressione.hpp"
+#include "core/base/errore.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
@@ -22,10 +24,8 @@ bool iniziaConSpazio(std::string_view riga) {
 // Throws std::system_error unless the notebook was read.
 void richiediLetto(const File::Contenuto& contenuto, const std::string& percorso) {
     if (contenuto.letto()) return;
-    throw std::system_error(std::make_error_code(contenuto.stato == File::Stato::mancante
-                                                     ? std::errc::no_such_file_or_directory
-                                                     : std::errc::io_error),
-                            "cannot read " + percorso);
+    throw ErroreFile(ErroreFile::Cosa::lettura, percorso,
+                     contenuto.stato == File::Stato::mancante ? ENOENT : EIO);
 }
 
 // Whether the text's directives hold one with the same one-line text,
@@ -193,8 +193,12 @@ void sposta(const Proposta& proposta, const std::string& generale) {
     bool scritto = false;
     try {
         scritto = File::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
+    } catch (const ErroreFile& fallimento) {
+        throw Errore(Errore::restaNelProgetto, fallimento);
     } catch (const std::system_error& fallimento) {
-        throw Errore(Errore::restaNelProgetto, fallimento.what());
+        throw Errore(Errore::restaNelProgetto,
+                     ErroreFile(ErroreFile::Cosa::scrittura, proposta.quaderno,
+                                fallimento.code().value()));
     }
     if (!scritto) throw Errore(Errore::restaNelProgetto);
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/errore.hpp"
+
 namespace RegoleGenerali {
 
 // One directive: its lines as they stand in the notebook, the first one
@@ -45,16 +47,16 @@ struct Proposta {
 // notebook no longer holds the directive, or the general notebook changed
 // meanwhile). `restaNelProgetto`: the general notebook holds the directive,
 // but the project notebook changed meanwhile or could not be written, so the
-// directive stands in both; `dettaglio` is then the system's text of the
-// failed write, else empty. Callers show their own text.
+// directive stands in both; `causa` is then the failed write, else nothing.
+// Callers show their own text.
 class Errore : public std::exception {
   public:
     enum Caso { cambiato, restaNelProgetto };
 
-    explicit Errore(Caso caso, std::string dettaglio = {})
-        : caso_(caso), dettaglio_(std::move(dettaglio)) {}
+    explicit Errore(Caso caso, std::optional<ErroreFile> causa = std::nullopt)
+        : caso_(caso), causa_(std::move(causa)) {}
     Caso caso() const { return caso_; }
-    const std::string& dettaglio() const { return dettaglio_; }
+    const std::optional<ErroreFile>& causa() const { return causa_; }
     const char* what() const noexcept override {
         return caso_ == cambiato ? "RegoleGenerali::Errore::cambiato"
                                  : "RegoleGenerali::Errore::restaNelProgetto";
@@ -64,7 +66,7 @@ class Errore : public std::exception {
 
   private:
     Caso caso_;
-    std::string dettaglio_;
+    std::optional<ErroreFile> causa_;
 };
 
 // The longest directive, in characters of its one-line text, that can be proposed.

@@ -296,12 +296,13 @@ TEST_F(RegoleGeneraliFile, SpostaDiceQualeScritturaNonRiesce) {
     EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
 
     // The project notebook cannot be written once the general notebook was:
-    // the rule is in both, and the error carries the system's text.
+    // the rule is in both, and the error carries the failed write.
     togliLaCartellaDurante(progetto());
     std::optional<Errore> errore = erroreDi({progetto(), direttiva});
     ASSERT_TRUE(errore);
     EXPECT_EQ(errore->caso(), Errore::restaNelProgetto);
-    EXPECT_NE(errore->dettaglio().find(progetto()), std::string::npos) << errore->dettaglio();
+    ASSERT_TRUE(errore->causa());
+    EXPECT_EQ(errore->causa()->percorso(), progetto());
     EXPECT_EQ(Prova::leggi(generale()), testoGenerale + "- Scrivi breve\n");
     EXPECT_EQ(Prova::leggi(progetto()), testoProgetto);
 }
