@@ -236,6 +236,8 @@ TEST_P(AvvisiCuraTest, AProjectFolderDeletedIsSaidGoneWithNoRestore) {
         auto* p = riquadro(chiave)->findChild<QPushButton*>(QString::fromLatin1(nome));
         EXPECT_TRUE(p == nullptr || p->isHidden()) << nome;
     }
+    ProvaFinestre::salvaImmagini(*riquadro(chiave), it() ? "h2-cartella-sparita-avviso"
+                                                         : "h2-cartella-sparita-avviso-en");
     clicca(chiave, "vaBene");
     EXPECT_TRUE(progetti.avvisi().empty());
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "app/setup/cura_finestre.hpp"
 #include "app/setup/prova_cura.hpp"
@@ -83,6 +84,25 @@ TEST_P(SchedeCuraTest, TheLossCardRestoresThePreviousVersion) {
     EXPECT_FALSE(finestra_->findChild<SchedeCura*>()->isVisible());
     // The text it replaced stays among the copies.
     EXPECT_EQ(progetti.versioni(*progetti.progetto(sito))[1].testo(), quaderno(1));
+}
+
+TEST_P(SchedeCuraTest, AFolderThatIsGoneOffersNoRestore) {
+    const std::string sito = banco.finestre.progetto("sito", quaderno(10));
+    Progetti& progetti = banco.avvia();
+    banco.finti().orologio.avanza(60);
+    std::filesystem::remove_all(sito);
+    progetti.aggiorna();
+    progetti.aggiorna();
+    finestra(sito);
+
+    EXPECT_TRUE(visibile("perdita"));
+    EXPECT_EQ(testo("testo"),
+              it() ? "La cartella di sito non c'è più." : "The sito folder is gone.");
+    EXPECT_EQ(testo("spiegazione"), TestiCura::cartellaSparita(sito));
+    EXPECT_FALSE(visibile("ripristina"));
+    EXPECT_TRUE(visibile("vaBene"));
+    ProvaFinestre::salvaImmagini(*finestra_, it() ? "h2-cartella-sparita-quaderno"
+                                                  : "h2-cartella-sparita-quaderno-en");
 }
 
 TEST_P(SchedeCuraTest, AStrayReturnRestoresNothingItsFineDismisses) {
