@@ -157,3 +157,10 @@ if [ -x "$stress" ]; then
     echo
     "$stress" "${STRESS_SECONDI:-20}"
 fi
+
+# The tray application's start against a bare Qt tray, on a virtual display.
+if [ -x "$build/app/brevano" ] && command -v Xvfb >/dev/null && command -v trayer >/dev/null &&
+    command -v xdotool >/dev/null; then
+    echo
+    "$(dirname "$0")/avvio.sh" "$build"
+fi

@@ -187,6 +187,8 @@ public:
     void spostaRegola(const RegoleGenerali::Proposta& proposta);
     void lasciaRegola(const RegoleGenerali::Proposta& proposta);
     std::optional<Progetto> progetto(const std::string& id) const;
+    // The same without a copy: null when none; valid until the model changes.
+    const Progetto* cerca(const std::string& id) const;
     bool generaleInUso() const;
     static constexpr const char* percorsoRegolaCursor = ".cursor/rules/brevano.mdc";
     static std::string testoRegolaCursor();

@@ -107,10 +107,16 @@ void Progetti::lasciaRegola(const RegoleGenerali::Proposta& proposta) {
 }
 
 std::optional<Progetto> Progetti::progetto(const std::string& id) const {
-    if (id == generale_.cartella) return generale_;
+    const Progetto* trovato = cerca(id);
+    if (trovato == nullptr) return std::nullopt;
+    return *trovato;
+}
+
+const Progetto* Progetti::cerca(const std::string& id) const {
+    if (id == generale_.cartella) return &generale_;
     for (const Progetto& progetto : elenco_)
-        if (progetto.cartella == id) return progetto;
-    return std::nullopt;
+        if (progetto.cartella == id) return &progetto;
+    return nullptr;
 }
 
 bool Progetti::generaleInUso() const {

@@ -36,7 +36,7 @@ PulsanteCopiaWeb::PulsanteCopiaWeb(Ambiente ambiente, std::string progetto, QWid
 
 void PulsanteCopiaWeb::aggiorna() {
     const Progetti& progetti = ambiente_.progetti;
-    const std::optional<Progetto> progetto = progetti.progetto(progetto_);
+    const Progetto* progetto = progetti.cerca(progetto_);
     const bool copiato = progetti.copiato() == progetto_;
     const std::string simbolo = copiato ? "checkmark.circle.fill" : "doc.on.clipboard";
     if (simbolo != simbolo_) {

@@ -4,11 +4,15 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/copia_chat_web.hpp"
+#include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/tempo_fa.hpp"
 #include "app/windows/testi_chat_web.hpp"
 #include "app/windows/testi_finestre.hpp"
@@ -76,10 +80,10 @@ std::string conteggio(std::size_t n, const std::string& uno, const std::string& 
 
 // --- RigaProgetto --------------------------------------------------------
 
-RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget* genitore)
+RigaProgetto::RigaProgetto(Ambiente ambiente, const DatiRiga& dati, QWidget* genitore)
     : QWidget(genitore),
       ambiente_(ambiente),
-      progetto_(progetto),
+      dati_(dati),
       pulsante_(new Riquadro(Colore::accento, 0.1, 8)),
       icona_(new Simbolo("book.closed", Colore::accento, 16)),
       nome_(new Scritta("", Testo::corpo)),
@@ -143,91 +147,106 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget*
     sottoRiga->setContentsMargins(8, 0, 0, 0);
     sottoRiga->addWidget(conferma_);
     disposizione->addLayout(sottoRiga);
-    copiaWeb_->metti(new PulsanteCopiaWeb(ambiente_, progetto.id()));
+    copiaWeb_->metti(new PulsanteCopiaWeb(ambiente_, dati.id));
     conferma_->metti(new ConfermaCopia(ambiente_));
     // The row's widgets joined the row after the web-copy button: it is put
     // back on top of them, so the reserve under it never takes its clicks.
     copiaWeb_->raise();
 
-    aggiorna(progetto);
+    aggiorna(dati);
 }
 
-void RigaProgetto::aggiorna(const Progetto& progetto) {
-    progetto_ = progetto;
-    Progetti& progetti = ambiente_.progetti;
-    const bool esiste = progetto.esiste();
-
-    const char* simbolo = progetto.generale ? "globe" : esiste ? "book.closed" : "questionmark.folder";
-    icona_->imposta(simbolo, esiste ? Colore::accento : Colore::arancioSistema);
-    nome_->imposta(progetto.nome());
-    eta_->imposta(tempoFa(progetto.modificato, ambiente_.adesso()));
-
-    std::optional<std::string> descrizione;
-    if (progetto.generale) {
-        descrizione = progetti.generaleInUso()
-                          ? L("Direttive valide in ogni chat, anche fuori dai progetti",
-                              "Directives valid in every chat, even outside projects")
-                          : L("Vuoto: scrivi qui le direttive valide ovunque",
-                              "Empty: write here the directives valid everywhere");
-    }
+DatiRiga DatiRiga::di(const Progetti& progetti, const Progetto& progetto) {
+    DatiRiga dati;
+    dati.id = progetto.id();
+    dati.generale = progetto.generale;
+    dati.nome = progetto.nome();
+    dati.quaderno = progetto.quaderno();
+    dati.esiste = progetto.esiste();
+    dati.modificato = progetto.modificato;
     const Quaderno::Voci voci = progetto.righe();
-    if (!progetto.generale) {
+    if (progetto.generale) {
+        dati.descrizione = progetti.generaleInUso()
+                               ? L("Direttive valide in ogni chat, anche fuori dai progetti",
+                                   "Directives valid in every chat, even outside projects")
+                               : L("Vuoto: scrivi qui le direttive valide ovunque",
+                                   "Empty: write here the directives valid everywhere");
+    } else {
         auto stato = voci.find("stato");
-        if (stato != voci.end() && !stato->second.empty()) descrizione = stato->second.front();
+        if (stato != voci.end() && !stato->second.empty()) dati.descrizione = stato->second.front();
+        dati.lettura = progetti.ultimaLettura(progetto);
     }
-    descrizione_->imposta(descrizione.value_or(""));
-    descrizione_->setVisible(descrizione.has_value());
-
-    std::optional<Lettura> lettura;
-    if (!progetto.generale) lettura = progetti.ultimaLettura(progetto);
-    if (lettura) {
-        const auto agente = Agente::agente(lettura->agente);
-        lettura_->imposta(L("letto da ", "read by ") + (agente ? agente->nome : lettura->agente) +
-                          " · " + tempoTrascorso(lettura->data, ambiente_.adesso()));
-    }
-    lettura_->setVisible(lettura.has_value());
-
-    const int pendenti = progetti.numeroPendenti(progetto);
-    if (pendenti >= 1) {
-        testoNovita_->imposta(
-            conteggio(pendenti, L("1 novità dal riferimento da decidere", "1 update from the reference to decide"),
-                      L(" novità dal riferimento da decidere", " updates from the reference to decide")));
-    }
-    novita_->setVisible(pendenti >= 1);
-
+    dati.pendenti = progetti.numeroPendenti(progetto);
     auto lavoro = voci.find("lavoro");
-    const std::size_t chat = lavoro == voci.end() ? 0 : lavoro->second.size();
-    if (chat >= 1) {
-        lavoro_->imposta(conteggio(chat, L("1 chat al lavoro", "1 chat working"),
+    dati.chat = lavoro == voci.end() ? 0 : lavoro->second.size();
+    dati.puoCopiare = progetti.puoCopiare(progetto);
+    dati.copiato = progetti.copiato() == progetto.id();
+    return dati;
+}
+
+void RigaProgetto::aggiorna(const DatiRiga& dati) {
+    dati_ = dati;
+    const char* simbolo = dati.generale ? "globe" : dati.esiste ? "book.closed" : "questionmark.folder";
+    icona_->imposta(simbolo, dati.esiste ? Colore::accento : Colore::arancioSistema);
+    nome_->imposta(dati.nome);
+    eta_->imposta(tempoFa(dati.modificato, ambiente_.adesso()));
+
+    descrizione_->imposta(dati.descrizione.value_or(""));
+    descrizione_->setVisible(dati.descrizione.has_value());
+
+    if (dati.lettura) {
+        const auto agente = Agente::agente(dati.lettura->agente);
+        lettura_->imposta(L("letto da ", "read by ") + (agente ? agente->nome : dati.lettura->agente) +
+                          " · " + tempoTrascorso(dati.lettura->data, ambiente_.adesso()));
+    }
+    lettura_->setVisible(dati.lettura.has_value());
+
+    if (dati.pendenti >= 1) {
+        testoNovita_->imposta(conteggio(static_cast<std::size_t>(dati.pendenti),
+                                        L("1 novità dal riferimento da decidere",
+                                          "1 update from the reference to decide"),
+                                        L(" novità dal riferimento da decidere",
+                                          " updates from the reference to decide")));
+    }
+    novita_->setVisible(dati.pendenti >= 1);
+
+    if (dati.chat >= 1) {
+        lavoro_->imposta(conteggio(dati.chat, L("1 chat al lavoro", "1 chat working"),
                                    L(" chat al lavoro", " chats working")));
     }
-    lavoro_->setVisible(chat >= 1);
+    lavoro_->setVisible(dati.chat >= 1);
 
-    riserva_->setFixedSize(progetti.puoCopiare(progetto) ? 26 : 0, 1);
-    conferma_->mostraSe(progetti.copiato() == progetto.id());
+    riserva_->setFixedSize(dati.puoCopiare ? 26 : 0, 1);
+    conferma_->mostraSe(dati.copiato);
 }
 
 std::vector<RigaProgetto::Voce> RigaProgetto::vociMenu() const {
     // Each action holds copies, never the row: the row may be gone by the
     // time the menu closes.
+    // The project is looked up when the action runs, as the model holds it
+    // then.
     Progetti* progetti = &ambiente_.progetti;
     Desktop* desktop = ambiente_.piattaforma.desktop;
-    const Progetto progetto = progetto_;
+    const std::string id = dati_.id;
     std::vector<Voce> voci;
-    if (progetti->puoCopiare(progetto)) {
-        voci.emplace_back(TestiChatWeb::voce(), [progetti, progetto] { progetti->copiaPerChatWeb(progetto); });
+    if (const Progetto* progetto = progetti->cerca(id); progetto && progetti->puoCopiare(*progetto)) {
+        voci.emplace_back(TestiChatWeb::voce(), [progetti, id] {
+            if (const Progetto* progetto = progetti->cerca(id)) progetti->copiaPerChatWeb(*progetto);
+        });
     }
     voci.emplace_back(TestiFinestre::mostraNelFileManager(),
-                      [desktop, quaderno = progetto.quaderno()] { desktop->mostraNelFileManager(quaderno); });
-    if (!progetto.generale) {
+                      [desktop, quaderno = dati_.quaderno] { desktop->mostraNelFileManager(quaderno); });
+    if (!dati_.generale) {
         voci.emplace_back(L("Togli dall'elenco (il quaderno resta)", "Remove from list (the notebook stays)"),
-                          [progetti, progetto] { progetti->togli(progetto); });
+                          [progetti, id] {
+                              if (const Progetto* progetto = progetti->cerca(id)) progetti->togli(Progetto(*progetto));
+                          });
     }
     return voci;
 }
 
 void RigaProgetto::apri() const {
-    if (ambiente_.applicazione) ambiente_.applicazione->apriQuaderno(progetto_.id());
+    if (ambiente_.applicazione) ambiente_.applicazione->apriQuaderno(dati_.id);
 }
 
 void RigaProgetto::mostraMenu(const QPoint& dove) {
@@ -275,6 +294,67 @@ bool RigaProgetto::eventFilter(QObject* oggetto, QEvent* evento) {
     }
 }
 
+// --- PostoRiga -----------------------------------------------------------
+
+// The place of one row in the list. Until the row is built in it, it takes
+// the height a row usually has and stands in the row's place in the Tab
+// order: the keyboard reaching it builds the row and moves on into it.
+class PostoRiga : public QWidget {
+  public:
+    PostoRiga(std::string id, std::function<void(PostoRiga*)> costruisci)
+        : id_(std::move(id)), costruisci_(std::move(costruisci)), disposizione_(new QVBoxLayout(this)) {
+        setObjectName(QStringLiteral("postoRiga"));
+        disposizione_->setContentsMargins(0, 0, 0, 0);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    const std::string& id() const { return id_; }
+    RigaProgetto* riga() const { return riga_; }
+
+    void metti(RigaProgetto* riga) {
+        riga_ = riga;
+        setFocusPolicy(Qt::NoFocus);  // the row's own widgets take the stops
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        disposizione_->addWidget(riga);
+        riga->show();
+    }
+    void impostaAltezzaVuota(int altezza) {
+        if (!riga_) setFixedHeight(altezza);
+    }
+    // Where Tab stops in this place, in order: the place itself while empty,
+    // else the row's widgets that take focus, in the order they are laid out.
+    std::vector<QWidget*> fermate() {
+        if (!riga_) return {this};
+        std::vector<QWidget*> risultato;
+        for (QWidget* w : riga_->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus) risultato.push_back(w);
+        return risultato;
+    }
+
+  protected:
+    void focusInEvent(QFocusEvent* evento) override {
+        QWidget::focusInEvent(evento);
+        if (riga_) return;
+        costruisci_(this);
+        const bool indietro = evento->reason() == Qt::BacktabFocusReason;
+        std::vector<QWidget*> dentro;
+        for (QWidget* fermata : fermate())
+            if ((fermata->focusPolicy() & Qt::TabFocus) && fermata->isVisibleTo(window()) && fermata->isEnabled())
+                dentro.push_back(fermata);
+        if (!dentro.empty())
+            (indietro ? dentro.back() : dentro.front())->setFocus(evento->reason());
+        else
+            focusNextPrevChild(!indietro);
+    }
+
+  private:
+    std::string id_;
+    std::function<void(PostoRiga*)> costruisci_;
+    QVBoxLayout* disposizione_;
+    RigaProgetto* riga_ = nullptr;
+};
+
 // --- SezioneProgetti -----------------------------------------------------
 
 SezioneProgetti::SezioneProgetti(Ambiente ambiente, QWidget* genitore)
@@ -296,12 +376,27 @@ SezioneProgetti::SezioneProgetti(Ambiente ambiente, QWidget* genitore)
     disposizione->addWidget(suggerimento_);
     disposizione->addLayout(righe_.disposizione());
     connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this, [this] { ricostruzione_.chiedi(); });
-    ricostruisci();
+    // The rows wait for the host: what can be seen depends on where the
+    // list lies.
+    ricostruzione_.chiedi();
 }
 
 void SezioneProgetti::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
+    costruisciVisibili();
     ricostruzione_.chiedi();  // ages and files may have changed while hidden
+}
+
+void SezioneProgetti::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    // Rows built at another height than their places moved the others.
+    costruisciVisibili();
+}
+
+bool SezioneProgetti::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (parte_ && oggetto == parte_->area()->viewport() && evento->type() == QEvent::Resize)
+        costruisciVisibili();
+    return QWidget::eventFilter(oggetto, evento);
 }
 
 void SezioneProgetti::ricostruisci() {
@@ -317,19 +412,115 @@ void SezioneProgetti::ricostruisci() {
                 "Each project has its notebook: status, decisions and directives your AIs read on "
                 "their own. Open it to read it or add a line."));
 
-    std::vector<Progetto> mostrati = progetti.elenco();
-    mostrati.push_back(progetti.generale());
+    std::vector<const Progetto*> mostrati;
+    for (const Progetto& progetto : progetti.elenco()) mostrati.push_back(&progetto);
+    mostrati.push_back(&progetti.generale());
 
-    // Rows are matched by project id: a kept row keeps its widgets.
+    // Places are matched by project id: a kept row keeps its widgets.
     std::vector<std::string> chiavi;
-    for (const Progetto& progetto : mostrati) chiavi.push_back(progetto.id());
+    for (const Progetto* progetto : mostrati) chiavi.push_back(progetto->id());
+    bool nuovi = false;
     righe_.allinea(
-        chiavi, [&](std::size_t i) { return new RigaProgetto(ambiente_, mostrati[i], this); },
-        [&](QWidget* riga, std::size_t i) { static_cast<RigaProgetto*>(riga)->aggiorna(mostrati[i]); });
+        chiavi,
+        [&](std::size_t i) {
+            nuovi = true;
+            auto* posto = new PostoRiga(chiavi[i], [this](PostoRiga* p) {
+                costruisci(p);
+                ordinaTab();
+            });
+            posto->impostaAltezzaVuota(altezzaTipica_);
+            return posto;
+        },
+        [&](QWidget* vista, std::size_t i) {
+            if (RigaProgetto* riga = static_cast<PostoRiga*>(vista)->riga())
+                riga->aggiorna(DatiRiga::di(progetti, *mostrati[i]));
+        });
+    if (nuovi) ordinaTab();
+    costruisciVisibili();
+}
+
+std::vector<PostoRiga*> SezioneProgetti::posti() const {
+    std::vector<PostoRiga*> risultato;
+    for (QWidget* posto : righe_.viste()) risultato.push_back(static_cast<PostoRiga*>(posto));
+    return risultato;
+}
+
+void SezioneProgetti::costruisciVisibili() {
+    if (!parte_) {
+        for (QWidget* antenato = parentWidget(); antenato && !parte_; antenato = antenato->parentWidget())
+            parte_ = qobject_cast<ParteCheScorre*>(antenato);
+        if (parte_) {
+            connect(parte_->area()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    &SezioneProgetti::costruisciVisibili);
+            parte_->area()->viewport()->installEventFilter(this);
+        }
+    }
+    const std::vector<PostoRiga*> tutti = posti();
+    bool costruiti = false;
+    auto costruisciSeVuoto = [&](PostoRiga* posto) {
+        if (posto->riga()) return;
+        costruisci(posto);
+        costruiti = true;
+    };
+    if (!parte_ || std::isinf(parte_->limite())) {
+        // Outside a part that scrolls, every row can be seen.
+        for (PostoRiga* posto : tutti) costruisciSeVuoto(posto);
+    } else if (isVisible()) {
+        // The rows in the part's view where it is scrolled to now, and half
+        // a view on either side, ready for the next steps of the wheel.
+        QWidget* vista = parte_->area()->viewport();
+        const QRect visibile = QRect(mapFrom(vista, QPoint(0, 0)), vista->size())
+                                   .adjusted(0, -vista->height() / 2, 0, vista->height() / 2);
+        for (PostoRiga* posto : tutti)
+            if (posto->geometry().intersects(visibile)) costruisciSeVuoto(posto);
+    } else {
+        // Hidden, not yet laid out: the rows from the top that fill the
+        // part's height, which is all a first look can show.
+        const int larghezza = width() > 0 ? width() : sizeHint().width();
+        int altezza = 0;
+        for (PostoRiga* posto : tutti) {
+            if (altezza >= parte_->limite()) break;
+            costruisciSeVuoto(posto);
+            altezza += (posto->hasHeightForWidth() ? posto->heightForWidth(larghezza)
+                                                   : posto->sizeHint().height()) +
+                       righe_.disposizione()->spacing();
+        }
+    }
+    if (costruiti) ordinaTab();
+}
+
+void SezioneProgetti::costruisci(PostoRiga* posto) {
+    const Progetto* progetto = ambiente_.progetti.cerca(posto->id());
+    if (!progetto) return;  // gone: its place goes at the rebuild already asked for
+    auto* riga = new RigaProgetto(ambiente_, DatiRiga::di(ambiente_.progetti, *progetto));
+    posto->metti(riga);
+    if (altezzaTipica_ == 0 && !progetto->generale) {
+        // The height a row usually has: the places still empty take it.
+        altezzaTipica_ = riga->hasHeightForWidth() && width() > 0 ? riga->heightForWidth(width())
+                                                                  : riga->sizeHint().height();
+        for (PostoRiga* altro : posti()) altro->impostaAltezzaVuota(altezzaTipica_);
+    }
+}
+
+void SezioneProgetti::ordinaTab() {
+    // A widget built after the window joins its focus chain at the end: the
+    // rows' stops are linked again in the list's order, after the section.
+    // Qt links only widgets that take focus, the section for the time of it.
+    const Qt::FocusPolicy politica = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* prima = this;
+    for (PostoRiga* posto : posti()) {
+        for (QWidget* fermata : posto->fermate()) {
+            if (prima->nextInFocusChain() != fermata) QWidget::setTabOrder(prima, fermata);
+            prima = fermata;
+        }
+    }
+    setFocusPolicy(politica);
 }
 
 std::vector<RigaProgetto*> SezioneProgetti::righe() const {
     std::vector<RigaProgetto*> risultato;
-    for (QWidget* riga : righe_.viste()) risultato.push_back(static_cast<RigaProgetto*>(riga));
+    for (PostoRiga* posto : posti())
+        if (posto->riga()) risultato.push_back(posto->riga());
     return risultato;
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/model/progetti.hpp"
 #include "app/model/progetto.hpp"
 #include "app/windows/ambiente.hpp"
 #include "app/windows/elenco_per_chiave.hpp"
@@ -20,6 +23,25 @@ class Riquadro;
 class Scritta;
 class Simbolo;
 
+// What a project's row shows, read from the model when the row is built or
+// the model changes: never the notebook's text.
+struct DatiRiga {
+    std::string id;  // the project's folder
+    bool generale = false;
+    std::string nome;
+    std::string quaderno;  // the notebook's path
+    bool esiste = false;
+    std::optional<Date::Istante> modificato;
+    std::optional<std::string> descrizione;  // the first status entry, or the general's text
+    std::optional<Lettura> lettura;
+    int pendenti = 0;      // news from the reference to decide
+    std::size_t chat = 0;  // entries of the work section
+    bool puoCopiare = false;
+    bool copiato = false;
+
+    static DatiRiga di(const Progetti& progetti, const Progetto& progetto);
+};
+
 // One project's row: icon, name and age, first status line, last read,
 // pending news and working chats. A click opens the notebook window; the
 // context menu copies for a web chat, shows the notebook in the file manager
@@ -28,11 +50,11 @@ class RigaProgetto : public QWidget {
     Q_OBJECT
 
 public:
-    RigaProgetto(Ambiente ambiente, const Progetto& progetto, QWidget* genitore = nullptr);
+    RigaProgetto(Ambiente ambiente, const DatiRiga& dati, QWidget* genitore = nullptr);
 
-    // Shows `progetto` as the model holds it now.
-    void aggiorna(const Progetto& progetto);
-    const Progetto& progetto() const { return progetto_; }
+    // Shows what the model holds now.
+    void aggiorna(const DatiRiga& dati);
+    const std::string& id() const { return dati_.id; }
 
     // The context menu's items in order: text and action.
     using Voce = std::pair<std::string, std::function<void()>>;
@@ -55,7 +77,7 @@ private:
     void posizionaCopiaWeb();
 
     Ambiente ambiente_;
-    Progetto progetto_;
+    DatiRiga dati_;
     Riquadro* pulsante_;
     Simbolo* icona_;
     Scritta* nome_;
@@ -70,24 +92,43 @@ private:
     Posto* conferma_;
 };
 
+class PostoRiga;
+class ParteCheScorre;
+
+// Rows are built only once they can be seen: those in view in the menu's
+// scrolling part (while the menu is hidden, those that fill its height from
+// the top), the others as they scroll into view or the keyboard reaches
+// them. Until then a row's place takes the height a row usually has. Outside
+// a scrolling part every row is built.
 class SezioneProgetti : public QWidget {
     Q_OBJECT
 
 public:
     explicit SezioneProgetti(Ambiente ambiente, QWidget* genitore = nullptr);
 
-    // The rows in their order, the general notebook's last.
+    // The rows built so far, in their order; the general notebook's last.
     std::vector<RigaProgetto*> righe() const;
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
     // Brings the list in line with the model.
     void ricostruisci();
+    // Builds the rows that can be seen now.
+    void costruisciVisibili();
+    // Builds the row of one place.
+    void costruisci(PostoRiga* posto);
+    // Tab goes through the rows in their order, built late or not.
+    void ordinaTab();
+    std::vector<PostoRiga*> posti() const;
 
     Ambiente ambiente_;
     Ricostruzione ricostruzione_;
     Scritta* suggerimento_;
-    ElencoPerChiave righe_;  // by project id
+    ElencoPerChiave righe_;  // a place per project id
+    ParteCheScorre* parte_ = nullptr;  // the scrolling part it lies in, once found
+    int altezzaTipica_ = 0;  // of the first project row built
 };

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/prova_finestre.hpp"
 #include "core/notebook/letture.hpp"
 #include "core/notebook/lingua.hpp"
@@ -60,7 +66,7 @@ TEST_F(SezioneProgettiTest, EmptyListShowsTheHintAndTheGeneralRowOnly) {
                              "start of every session.");
         ASSERT_EQ(vista_->righe().size(), 1u);
         RigaProgetto* generale = riga(0);
-        EXPECT_EQ(generale->progetto().id(), progetti.generale().id());
+        EXPECT_EQ(generale->id(), progetti.generale().id());
         EXPECT_EQ(generale->findChild<Simbolo*>("icona")->nome(), "globe");
         EXPECT_EQ(testo(generale, "nome"), italiano ? "Tutte le chat" : "All chats");
         EXPECT_EQ(testo(generale, "descrizione"), italiano ? "Vuoto: scrivi qui le direttive valide ovunque"
@@ -270,5 +276,89 @@ TEST_F(SezioneProgettiTest, TheAgeFollowsTheNameAsDrawnCutOrNot) {
         QWidget* pulsante = riga(i)->findChild<QWidget*>("pulsanteRiga");
         EXPECT_LE(eta->mapTo(pulsante, QPoint(eta->width(), 0)).x(),
                   riga(i)->findChild<QWidget*>("riserva")->x());
+    }
+}
+
+// A long list in a part that scrolls 300 pixels: the list, its part and
+// the folders of its rows in order.
+struct ListaLunga {
+    explicit ListaLunga(ProvaFinestre::Banco& banco) {
+        for (int i = 0; i < 40; ++i)
+            cartelle.push_back(banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
+        cartelle.push_back(banco.avvia().generale().id());
+        finestra.setFixedWidth(424);
+        auto* contenuto = new QWidget;
+        auto* colonna = new QVBoxLayout(contenuto);
+        colonna->setContentsMargins(0, 0, 0, 0);
+        sezione = new SezioneProgetti(banco.ambiente());
+        colonna->addWidget(sezione);
+        parte = new ParteCheScorre(contenuto);
+        auto* disposizione = new QVBoxLayout(&finestra);
+        disposizione->addWidget(parte);
+        dopo = new QPushButton("dopo");
+        disposizione->addWidget(dopo);
+        parte->impostaLimite(300);
+        gira();
+    }
+    QRect inVista(QWidget* widget) const {
+        return {widget->mapTo(parte->area()->viewport(), QPoint(0, 0)), widget->size()};
+    }
+
+    std::vector<std::string> cartelle;
+    QWidget finestra;
+    SezioneProgetti* sezione;
+    ParteCheScorre* parte;
+    QPushButton* dopo;  // where Tab goes after the list
+};
+
+TEST_F(SezioneProgettiTest, RowsAreBuiltAsTheyScrollIntoView) {
+    ListaLunga lista(banco);
+    const std::size_t primaDiAprire = lista.sezione->righe().size();
+    EXPECT_GE(primaDiAprire, 2u) << "the rows that fill the part from the top";
+    EXPECT_LT(primaDiAprire, 10u);
+    lista.finestra.show();
+    gira();
+    EXPECT_LT(lista.sezione->righe().size(), 15u);
+
+    QScrollBar* barra = lista.parte->area()->verticalScrollBar();
+    const QRect vista = lista.parte->area()->viewport()->rect();
+    for (int passo = 0; barra->value() < barra->maximum() && passo < 300; ++passo) {
+        barra->setValue(barra->value() + barra->singleStep() * 3);
+        gira();
+        for (QWidget* posto : lista.sezione->findChildren<QWidget*>("postoRiga"))
+            ASSERT_TRUE(!vista.intersects(lista.inVista(posto)) || posto->findChild<RigaProgetto*>())
+                << "an empty place in view at " << barra->value();
+    }
+    EXPECT_EQ(barra->value(), barra->maximum());
+    ASSERT_EQ(lista.sezione->righe().size(), lista.cartelle.size());
+    for (std::size_t i = 0; i < lista.cartelle.size(); ++i)
+        EXPECT_EQ(lista.sezione->righe()[i]->id(), lista.cartelle[i]);
+}
+
+TEST_F(SezioneProgettiTest, TabReachesEveryRowInOrder) {
+    ListaLunga lista(banco);
+    lista.finestra.show();
+    gira();
+    ASSERT_LT(lista.sezione->righe().size(), lista.cartelle.size());
+    // Forward through the rows' copy buttons from the first, then back from
+    // the button after the list.
+    for (const bool avanti : {true, false}) {
+        QWidget* fuoco = avanti ? lista.sezione->righe().front()->findChild<QWidget*>("copiaWeb") : lista.dopo;
+        fuoco->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> visitate;
+        if (avanti) visitate.push_back(lista.cartelle.front());
+        for (int passo = 0; passo < 100; ++passo) {
+            QTest::keyClick(fuoco, avanti ? Qt::Key_Tab : Qt::Key_Backtab, avanti ? Qt::NoModifier : Qt::ShiftModifier);
+            gira();
+            fuoco = QApplication::focusWidget();
+            RigaProgetto* riga = nullptr;
+            for (QWidget* su = fuoco; su && !riga; su = su->parentWidget()) riga = qobject_cast<RigaProgetto*>(su);
+            if (!riga) break;
+            visitate.push_back(riga->id());
+            EXPECT_TRUE(lista.parte->area()->viewport()->rect().contains(lista.inVista(fuoco))) << riga->id();
+        }
+        std::vector<std::string> attese = lista.cartelle;
+        if (!avanti) std::reverse(attese.begin(), attese.end());
+        EXPECT_EQ(visitate, attese);
     }
 }

@@ -38,6 +38,14 @@ std::tm calendario(int anno, int mese, int giorno, int ora, int minuto, int seco
     return tempo;
 }
 
+// The local offset from UTC at the instant `secondi`, in seconds.
+long scarto(std::int64_t secondi) {
+    const time_t t = static_cast<time_t>(secondi);
+    std::tm tempo{};
+    localtime_r(&t, &tempo);
+    return tempo.tm_gmtoff;
+}
+
 }  // namespace
 
 Istante daSecondi(std::int64_t secondi) {
@@ -124,9 +132,21 @@ std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora, int min
     if (!dataValida(anno, mese, giorno) || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 ||
         secondo < 0 || secondo > 59)
         return std::nullopt;
-    std::tm tempo = calendario(anno, mese, giorno, ora, minuto, secondo);
-    tempo.tm_isdst = -1;
-    return daSecondi(mktime(&tempo));
+    // Not mktime: without TZ it looks at the zone file again at every call.
+    // The clock time read as UTC, less the offset in force at that instant:
+    // the offset a day before and the one a day after are the candidates,
+    // since no offset reaches a day.
+    using namespace std::chrono;
+    const std::int64_t comeUtc =
+        sys_days(year(anno) / mese / giorno).time_since_epoch().count() * 86400 + ora * 3600 +
+        minuto * 60 + secondo;
+    const long prima = scarto(comeUtc - 86400);
+    const long dopo = scarto(comeUtc + 86400);
+    // A time that comes twice (the clocks went back) is its first one.
+    for (long candidato : {prima, dopo})
+        if (scarto(comeUtc - candidato) == candidato) return daSecondi(comeUtc - candidato);
+    // A time the clocks skipped moves forward by the skip, as with mktime.
+    return daSecondi(comeUtc - prima);
 }
 
 std::optional<Istante> daGiorno(std::string_view testo) {

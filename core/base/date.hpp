@@ -35,8 +35,10 @@ std::optional<Istante> daIso8601(std::string_view testo);
 // The local start of day of a strict "yyyy-MM-dd".
 std::optional<Istante> daGiorno(std::string_view testo);
 
-// The local instant of a calendar date and time (mktime, DST resolved by the
-// system).
+// The local instant of a calendar date and time. A time the clocks show
+// twice (they went back) is its first instant; a time they skipped moves
+// forward by the skip, as mktime moves it. Reads the time zone as the last
+// tzset() or local-time conversion left it, never the zone file again.
 std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora = 0, int minuto = 0,
                                 int secondo = 0);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "core/base/prova.hpp"
 
 namespace {
@@ -33,6 +35,57 @@ TEST(Date, ReadsStrictDays) {
     for (const char* sbagliato : {"2025-3-05", "2025-02-29", "2025-03-05 ", "abcd-ef-gh"})
         EXPECT_FALSE(Date::daGiorno(sbagliato).has_value()) << sbagliato;
     EXPECT_TRUE(Date::daGiorno("2024-02-29").has_value());
+}
+
+TEST(Date, LocalTimesAcrossChangesOfOffset) {
+    struct Caso {
+        const char* fuso;
+        int anno, mese, giorno, ora, minuto;
+        const char* atteso;
+    };
+    // Skipped times move forward by the skip; times shown twice are their
+    // first instant.
+    for (const Caso& c : {
+             Caso{"Europe/Rome", 2026, 3, 29, 2, 30, "2026-03-29T01:30:00Z"},
+             Caso{"Europe/Rome", 2026, 10, 25, 2, 30, "2026-10-25T00:30:00Z"},
+             Caso{"America/New_York", 2026, 3, 8, 2, 30, "2026-03-08T07:30:00Z"},
+             Caso{"America/New_York", 2026, 11, 1, 1, 30, "2026-11-01T05:30:00Z"},
+             Caso{"Australia/Lord_Howe", 2026, 10, 4, 2, 15, "2026-10-03T15:45:00Z"},
+             Caso{"America/Santiago", 2026, 9, 6, 0, 0, "2026-09-06T04:00:00Z"},
+         }) {
+        Prova::FusoOrario fuso(c.fuso);
+        EXPECT_EQ(Date::iso8601(*Date::localeDa(c.anno, c.mese, c.giorno, c.ora, c.minuto)), c.atteso)
+            << c.fuso << " " << c.mese << "-" << c.giorno << " " << c.ora << ":" << c.minuto;
+    }
+
+    // Every quarter of an hour of a year: the clock time shown again, and
+    // mktime's instant wherever the time is neither skipped nor shown twice.
+    for (const char* nome : {"Europe/Rome", "America/New_York", "Australia/Lord_Howe"}) {
+        Prova::FusoOrario fuso(nome);
+        for (int giorni = 0; giorni < 365; ++giorni) {
+            const std::tm giorno = Date::locale(Prova::alle(2026, 1, 1, 12) + std::chrono::days(giorni));
+            for (int minuti = 0; minuti < 24 * 60; minuti += 15) {
+                std::tm chiesto = giorno;
+                chiesto.tm_hour = minuti / 60;
+                chiesto.tm_min = minuti % 60;
+                chiesto.tm_sec = 0;
+                chiesto.tm_isdst = -1;
+                char testo[32];
+                std::strftime(testo, sizeof testo, "%Y-%m-%d %H:%M", &chiesto);
+                const Date::Istante nostro = *Date::localeDa(chiesto.tm_year + 1900, chiesto.tm_mon + 1,
+                                                             chiesto.tm_mday, chiesto.tm_hour, chiesto.tm_min);
+                const Date::Istante sistema = Date::daSecondi(std::mktime(&chiesto));
+                if (Date::formatta(sistema, "%Y-%m-%d %H:%M") != testo) continue;  // skipped
+                ASSERT_EQ(Date::formatta(nostro, "%Y-%m-%d %H:%M"), testo) << nome;
+                const bool dueVolte =
+                    Date::formatta(nostro + std::chrono::hours(1), "%Y-%m-%d %H:%M") == testo ||
+                    Date::formatta(nostro + std::chrono::minutes(30), "%Y-%m-%d %H:%M") == testo;
+                if (!dueVolte) {
+                    ASSERT_EQ(nostro, sistema) << nome << " " << testo;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
