@@ -265,6 +265,11 @@ private:
     // meanwhile; throws std::system_error when the write fails.
     bool scriviProprio(const std::string& quaderno, const std::string& testo,
                        const std::optional<std::string>& base);
+    // Takes back what agents wrote, after our check, to the files our own
+    // writes displaced before this refresh call (all of them: `tutti`): put
+    // back in place while the notebook still holds our text, else kept as a
+    // backup copy with a loss notice.
+    void riprendiSpostati(bool tutti = false);
     // Records a text the model has just written to a notebook: a backup copy
     // of it, so that the next loss check compares from it and not from the
     // text before, and the own-write record that tells it apart.
@@ -287,6 +292,15 @@ private:
     std::vector<Spostamento> spostate_;
     std::vector<RigaTolta> tolte_;
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
+    // The files the model's own writes displaced, by notebook path, held
+    // until the next refresh: an agent that had one open may still write
+    // the end of its text there.
+    struct Spostato {
+        std::string cartella;  // the project's
+        File::Spostato file;
+        std::int64_t giro = 0;  // the refresh call that wrote
+    };
+    std::map<std::string, Spostato> spostati_;
     // Notebook path to the copy taken before a loss was seen: the loss is
     // announced only when the next refresh, whatever it finds, still shows it
     // against that copy, since an agent's write may have been read half-way.

@@ -38,6 +38,7 @@ void Progetti::aggiorna() {
     ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
     for (const Progetto& progetto : daCurare) cura(progetto);
+    riprendiSpostati();
 
     const std::int64_t n = giri_;
     if (n % ogniCura == 0) {

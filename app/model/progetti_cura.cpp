@@ -3,6 +3,7 @@
 // logs, restoring a copy, and the model's record of its own writes.
 #include "app/model/progetti.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "core/base/file.hpp"
 #include "core/base/json.hpp"
+#include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/archivio.hpp"
 #include "core/notebook/lingua.hpp"
@@ -21,6 +23,9 @@ namespace {
 // A notebook must have been left alone this long before it is reordered or
 // archived.
 constexpr auto quiete = std::chrono::seconds(120);
+// A notebook changed less than this long ago may still be being written: the
+// periodic passes leave it alone.
+constexpr auto scrittura = std::chrono::seconds(2);
 
 // The notebooks whose one-time directives pass is done.
 constexpr const char* chiaveDirettive = "direttiveInCima";
@@ -109,6 +114,29 @@ std::optional<std::string_view> testoPerCura(const Progetto& progetto, const std
     return std::string_view(letto.testo);
 }
 
+// Whether the file changed less than `scrittura` before or after `adesso`.
+bool appenaScritto(const std::optional<Impronta>& impronta, Date::Istante adesso) {
+    return impronta && impronta->modificato > adesso - scrittura &&
+           impronta->modificato < adesso + scrittura;
+}
+
+// The entry lines of `prima` that `dopo` does not hold, with their repeats.
+std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo) {
+    std::multiset<std::string> restano;
+    for (const std::string& riga : Testo::righe(dopo))
+        if (Testo::rifila(riga).starts_with("- ")) restano.emplace(Testo::rifila(riga));
+    std::vector<std::string> sole;
+    for (const std::string& intera : Testo::righe(prima)) {
+        std::string riga(Testo::rifila(intera));
+        if (!riga.starts_with("- ")) continue;
+        if (auto trovata = restano.find(riga); trovata != restano.end())
+            restano.erase(trovata);
+        else
+            sole.push_back(std::move(riga));
+    }
+    return sole;
+}
+
 }  // namespace
 
 template <class Ora>
@@ -174,6 +202,7 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
     // Taken before reading: a change made meanwhile shows at the next pass.
     std::optional<Impronta> impronta = Impronta::di(quaderno);
+    if (appenaScritto(impronta, adesso())) return;
     if (quieto(quieteRighe_, quaderno, impronta, [this] { return adesso(); })) return;
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
@@ -203,6 +232,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     const std::string quaderno = progetto.quaderno();
     if (inDubbio_.contains(quaderno)) return;
     std::optional<Impronta> impronta = Impronta::di(quaderno);
+    if (appenaScritto(impronta, adesso)) return;
     if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
@@ -278,13 +308,64 @@ void Progetti::dimenticaSpostate() {
 
 bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
                              const std::optional<std::string>& base) {
+    // What an agent wrote into the file an earlier write displaced comes
+    // first: put back, it makes this write give up.
+    if (spostati_.contains(quaderno)) riprendiSpostati(true);
     auto invariato = [&] {
         File::Contenuto ora = File::leggi(quaderno);
         return base ? ora.letto() && ora.testo == *base : ora.stato == File::Stato::mancante;
     };
-    if (!File::scriviSe(quaderno, testo, invariato, File::Sincronia::si)) return false;
+    File::Spostato spostato;
+    if (!File::scriviSe(quaderno, testo, invariato, File::Sincronia::si, 0644, &spostato))
+        return false;
+    if (spostato)
+        spostati_.insert_or_assign(quaderno,
+                                   Spostato{Percorsi::cartellaDi(quaderno), std::move(spostato),
+                                            giri_});
     scritto(quaderno, testo);
     return true;
+}
+
+void Progetti::riprendiSpostati(bool tutti) {
+    for (auto voce = spostati_.begin(); voce != spostati_.end();) {
+        const std::string& quaderno = voce->first;
+        Spostato& spostato = voce->second;
+        if (!tutti && spostato.giro == giri_) {
+            ++voce;  // written by this call: an agent's end comes later
+            continue;
+        }
+        std::optional<std::string> dopo = spostato.file.scrittoDopo();
+        // Back in place, our care edit is made again at a later pass; our
+        // text, displaced in turn, is held until the next refresh.
+        if (dopo && spostato.file.rimetti()) {
+            spostato.giro = giri_;
+            ++voce;
+            continue;
+        }
+        if (dopo) {
+            // The notebook changed again meanwhile: the agent's text is kept
+            // whole among the copies, and what the notebook lacks of it shown.
+            Copie::salva(*dopo, quaderno, adesso());
+            std::vector<Copie::Copia> copie = Copie::elenco(quaderno);
+            auto copia = std::find_if(copie.begin(), copie.end(),
+                                      [&](const Copie::Copia& c) { return c.testo() == *dopo; });
+            File::Contenuto ora = File::leggi(quaderno);
+            // The lines it wrote after our check that the notebook lacks.
+            const int perse = static_cast<int>(
+                righeSoloIn(Testo::unisci(righeSoloIn(*dopo, spostato.file.visto())), ora.testo)
+                    .size());
+            if (copia != copie.end() && ora.stato != File::Stato::illeggibile && perse > 0) {
+                const int prima = Copie::numeroRighe(*dopo);
+                avvisi_.insert_or_assign(
+                    spostato.cartella,
+                    AvvisoPerdita{ora.letto() ? Copie::Perdita::righePerse(perse, prima)
+                                              : Copie::Perdita::svuotato(prima),
+                                  *copia});
+                avvisa(campoAvvisi);
+            }
+        }
+        voce = spostati_.erase(voce);
+    }
 }
 
 void Progetti::scritto(const std::string& quaderno, std::string testo) {

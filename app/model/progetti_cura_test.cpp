@@ -1,7 +1,9 @@
 #include "app/model/progetti.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,7 +125,7 @@ TEST_F(CuraTest, UnAvvisoCambiaSoloConUnaNuovaPerditaOSeLeRigheTornano) {
 }
 
 TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
-    const std::string a = progetto("a", quaderno(4, vecchie));
+    const std::string a = progetto("a", quaderno(4, vecchie), finti.orologio.adesso() - 1min);
     Progetti& p = con({a});
 
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
@@ -145,7 +147,7 @@ TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
 TEST_F(CuraTest, DopoUnaScritturaPropriaIlConfrontoParteDaQuelTesto) {
     Strings sei = vecchie;
     sei.push_back("2026-11-29 8:00 · codex · sei");
-    const std::string a = progetto("a", quaderno(3, sei));
+    const std::string a = progetto("a", quaderno(3, sei), finti.orologio.adesso() - 1min);
     Progetti& p = con({a});
     EXPECT_EQ(p.tolte().size(), 6u);
 
@@ -387,11 +389,11 @@ TEST_F(CuraTest, LeRigheVecchieNonCopronoUnaScritturaDellAgente) {
     dipendenze.orologio = &orologio;
     Progetti& p = con({});
 
-    agente(p.generale().cartella, quaderno(2, {vecchie[0]}));
+    scrivi(generale, quaderno(2, {vecchie[0]}), finti.orologio.adesso() - 1min);
     const std::string dellAgente = quaderno(2, {vecchie[0], "2026-12-01 10:00 · codex · sei"});
-    // The clock's second reading in this call comes after the notebook was
+    // The clock's third reading in this call comes after the notebook was
     // read for the stale lines, before it is written back.
-    orologio.arma(2, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() + 1s); });
+    orologio.arma(3, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1min + 1s); });
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), dellAgente);
     EXPECT_TRUE(p.tolte().empty());
@@ -415,16 +417,106 @@ TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
     while (p.giri() < 60) p.aggiorna();  // call 31 reads it
 
     const std::string dellAgente = sotto + "- due\n";
-    // Call 60 finds the stale lines' pass done on this very file, then reads
-    // the clock for the pass and for the copy taken once the notebook has
-    // been read.
-    orologio.arma(2, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
+    // Call 60 reads the clock for the stale lines' pass, finds it done on
+    // this very file, then reads the clock for the pass and for the copy
+    // taken once the notebook has been read.
+    orologio.arma(3, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), dellAgente);
     EXPECT_FALSE(finti.preferenze.lista("direttiveInCima"));
 
     while (p.giri() <= 90) p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), Quaderno::direttiveInCima(dellAgente));
+}
+
+// Writes the whole text through a descriptor, as an agent's write() does.
+void scriviFd(int fd, const std::string& testo) {
+    ASSERT_EQ(write(fd, testo.data(), testo.size()), static_cast<ssize_t>(testo.size()));
+}
+
+// An agent between two of its writes when a refresh removes a stale line:
+// one that truncated the notebook and writes it anew in several calls, one
+// that appends through a descriptor it keeps. The end of its write goes into
+// the file our text displaced; the next refresh puts that file back.
+TEST_F(CuraTest, UnaScritturaInCorsoDuranteUnGiroNonPerdeLaFine) {
+    const std::string nuova = "2026-12-01 10:05 · claude · nuova";
+    const Strings fine = {"2026-12-01 10:06 · claude · a", "2026-12-01 10:07 · claude · b",
+                          "2026-12-01 10:08 · claude · c"};
+    for (bool inPosto : {true, false}) {
+        SCOPED_TRACE(inPosto ? "in place" : "held append descriptor");
+        finti.preferenze.togli("righeTolte");
+        Prova::Cartella cartella;
+        const std::string a = cartella / "a";
+        scrivi(a + "/BREVANO.md", quaderno(2), finti.orologio.adesso() - 1h);
+        const std::string q = a + "/BREVANO.md";
+        Progetti& p = con({a});
+        int fd = open(q.c_str(), O_WRONLY | (inPosto ? O_TRUNC : O_APPEND));
+        std::string resto;
+        if (inPosto) {
+            scriviFd(fd, quaderno(2, {vecchie[0], nuova}));
+            for (const std::string& riga : fine) resto += "- " + riga + "\n";
+        } else {
+            scriviFd(fd, "- " + vecchie[0] + "\n- " + nuova + "\n");
+            resto = "- " + fine[0] + "\n";
+        }
+        p.aggiorna();
+        ASSERT_EQ(p.tolte().size(), 1u);
+        scriviFd(fd, resto);
+        close(fd);
+
+        // The end goes back in place, then our edit is made again.
+        for (bool rifatta : {false, true}) {
+            p.aggiorna();
+            const std::string testo = Prova::leggi(q);
+            for (const std::string& riga : Strings{nuova, fine[0], fine[1], fine[2]}) {
+                if (!inPosto && riga != nuova && riga != fine[0]) continue;
+                EXPECT_NE(testo.find(riga), std::string::npos) << riga;
+            }
+            EXPECT_EQ(testo.find(vecchie[0]) == std::string::npos, rifatta);
+        }
+        EXPECT_TRUE(p.avvisi().empty());
+        p.aggiorna();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(a),
+                                std::filesystem::directory_iterator()),
+                  1);  // nothing of ours left beside it
+    }
+}
+
+// When the notebook changed again before the end could go back, the agent's
+// text is kept as a backup copy and the loss notice points at it.
+TEST_F(CuraTest, LaFineDiUnaScritturaCheNonPuoTornareSiConservaESiAnnuncia) {
+    const std::string a = progetto("a", quaderno(2), finti.orologio.adesso() - 1h);
+    const std::string q = a + "/BREVANO.md";
+    Progetti& p = con({a});
+    int fd = open(q.c_str(), O_WRONLY | O_APPEND);
+    scriviFd(fd, "- " + vecchie[0] + "\n");
+    p.aggiorna();
+    ASSERT_EQ(p.tolte().size(), 1u);
+    const std::string dellaFine = "- 2026-12-01 10:06 · claude · dopo\n";
+    scriviFd(fd, dellaFine);
+    close(fd);
+    const std::string dellAltro = quaderno(2, {"2026-12-01 10:07 · codex · altro"});
+    agente(a, dellAltro);
+
+    p.aggiorna();
+    EXPECT_EQ(Prova::leggi(q), dellAltro);
+    ASSERT_EQ(p.avvisi().count(a), 1u);
+    const Progetti::AvvisoPerdita& avviso = p.avvisi().at(a);
+    EXPECT_EQ(avviso.perdita, Copie::Perdita::righePerse(1, 5));
+    EXPECT_EQ(avviso.copia.testo(), quaderno(2, {vecchie[0]}) + dellaFine);
+}
+
+// An agent is likely still writing a notebook changed in the last two
+// seconds: its stale lines wait for a later pass.
+TEST_F(CuraTest, UnQuadernoAppenaScrittoSiLasciaStare) {
+    const std::string a = progetto("a", quaderno(4, vecchie), finti.orologio.adesso() - 1s);
+    Progetti& p = con({a});
+    EXPECT_TRUE(p.tolte().empty());
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4, vecchie));
+    finti.orologio.avanza(2);
+    while (p.giri() <= 30) p.aggiorna();
+    EXPECT_EQ(p.tolte().size(), 5u);
+    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
 }
 
 TEST_F(CuraTest, OperazioniDellaFinestraDelleCopie) {

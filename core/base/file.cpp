@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -105,11 +106,11 @@ bool rifiutato(int errore) {
 }
 
 // Our temporary files are named "." + the target's name + marcaProvvisorio +
-// six letters or digits.
-constexpr std::string_view marcaProvvisorio = ".brevano-";
+// twelve letters or digits: a name no person or other tool would type.
+constexpr std::string_view marcaProvvisorio = ".brevano-provvisorio-";
 constexpr std::string_view alfabeto =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t lettereCasuali = 6;
+constexpr std::size_t lettereCasuali = 12;
 
 // Whether a name is exactly one of our temporary files' names.
 bool nomeProvvisorio(std::string_view nome) {
@@ -121,7 +122,18 @@ bool nomeProvvisorio(std::string_view nome) {
     return fine.find_first_not_of(alfabeto) == std::string_view::npos;
 }
 
-// The new text of a write, in a file of its own beside the target.
+// `n` random letters or digits.
+std::string casuali(std::size_t n) {
+    std::random_device casuale;
+    std::uniform_int_distribution<std::size_t> lettera(0, alfabeto.size() - 1);
+    std::string risultato;
+    for (std::size_t i = 0; i < n; ++i) risultato += alfabeto[lettera(casuale)];
+    return risultato;
+}
+
+// The new text of a write, in a file of its own beside the target, locked
+// (flock) while it is in use so that no cleanup removes it: the name goes
+// before the descriptor, and with it the lock.
 struct Provvisorio {
     Descrittore fd{-1};
     std::string nome;  // empty while the file has no name
@@ -173,11 +185,9 @@ void scriviProvvisorio(Provvisorio& provvisorio, const std::string& percorso,
         Percorsi::unisci(cartella, "." + Percorsi::nome(percorso) + std::string(marcaProvvisorio));
     if (int fd = senzaNome(cartella, testo, sincronia, modo); fd >= 0) {
         provvisorio.fd.fd = fd;
-        std::random_device casuale;
-        std::uniform_int_distribution<std::size_t> lettera(0, alfabeto.size() - 1);
+        flock(fd, LOCK_EX | LOCK_NB);  // nobody else has it yet
         for (int prova = 0; prova < 100; ++prova) {
-            std::string nome = radice;
-            for (std::size_t i = 0; i < lettereCasuali; ++i) nome += alfabeto[lettera(casuale)];
+            std::string nome = radice + casuali(lettereCasuali);
             if (collega(fd, nome)) {
                 provvisorio.nome = std::move(nome);
                 return;
@@ -187,10 +197,12 @@ void scriviProvvisorio(Provvisorio& provvisorio, const std::string& percorso,
         close(fd);
         provvisorio.fd.fd = -1;
     }
-    std::string nome = radice + std::string(lettereCasuali, 'X');
+    std::string nome = radice + casuali(lettereCasuali - 6) + "XXXXXX";
     provvisorio.fd.fd = mkostemp(nome.data(), O_CLOEXEC);
     if (provvisorio.fd.fd < 0) errore(Cosa::provvisorio, percorso);
     provvisorio.nome = std::move(nome);
+    // Named before it is locked, but new: too recent for any cleanup.
+    flock(provvisorio.fd.fd, LOCK_EX | LOCK_NB);
     if (!riempi(provvisorio.fd.fd, testo, sincronia, modo)) errore(Cosa::scrittura, percorso);
 }
 
@@ -270,9 +282,11 @@ void rimetti(Provvisorio& nuovo, const std::string& bersaglio) {
 // Replaces `bersaglio`, found as `prima`, with the new text, unless the file
 // that the replacement displaces is not exactly `prima`: then that file is
 // put back and the answer is false. An exchange of the two names puts our
-// text in place and leaves the displaced file at the temporary name, to be
-// checked there; where the file system cannot exchange, a plain rename.
-bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotografia& prima) {
+// text in place and leaves the displaced file at the temporary name, checked
+// there and given in `spostato` (locked, with what the check found); where
+// the file system cannot exchange, a plain rename.
+bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotografia& prima,
+                 Fotografia& spostato) {
     if (prima.cosa == Fotografia::Cosa::nulla) {
         if (rinomina(nuovo.nome, bersaglio, RENAME_NOREPLACE) == 0) {
             nuovo.lascia();
@@ -288,7 +302,6 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
             // Our text is visible from here on: the quick check by attributes
             // first, so that a file written meanwhile goes back at once.
             bool uguale = lstat(nuovo.nome.c_str(), &ora) == 0 && intatto(prima.info, ora);
-            Fotografia spostato;
             if (uguale) {
                 spostato = fotografa(nuovo.nome);
                 uguale = spostato.cosa == Fotografia::Cosa::file &&
@@ -299,6 +312,7 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
             uguale = uguale && fstat(spostato.fd.fd, &ora) == 0 && intatto(spostato.info, ora) &&
                      stessoIstante(spostato.info.st_ctim, ora.st_ctim);
             if (!uguale) rimetti(nuovo, bersaglio);
+            if (uguale) flock(spostato.fd.fd, LOCK_EX | LOCK_NB);
             return uguale;  // the displaced file goes with the temporary name
         }
         if (!rifiutato(errno)) errore(Cosa::sostituzione, bersaglio);
@@ -308,7 +322,117 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
     return true;
 }
 
+// The whole text of an open file, read from its start; nothing when it
+// cannot be read or is too long.
+std::optional<std::string> tuttoDa(int fd) {
+    std::string testo;
+    char buffer[65536];
+    for (off_t dove = 0;;) {
+        ssize_t n = pread(fd, buffer, sizeof buffer, dove);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return testo;
+        testo.append(buffer, static_cast<std::size_t>(n));
+        dove += n;
+        if (testo.size() > tettoLettura) return std::nullopt;
+    }
+}
+
+// Gives our new file the owner and group of the file it replaces, where the
+// system allows it; whether they are the same now.
+bool prendiProprietario(int fd, const struct stat& vecchio, mode_t modo) {
+    struct stat nostro;
+    if (fstat(fd, &nostro) != 0) return false;
+    const uid_t utente = vecchio.st_uid == nostro.st_uid ? static_cast<uid_t>(-1) : vecchio.st_uid;
+    const gid_t gruppo = vecchio.st_gid == nostro.st_gid ? static_cast<gid_t>(-1) : vecchio.st_gid;
+    if (utente == static_cast<uid_t>(-1) && gruppo == static_cast<gid_t>(-1)) return true;
+    // A change of owner may clear the set-id bits: the mode is set again.
+    return fchown(fd, utente, gruppo) == 0 && fchmod(fd, modo) == 0;
+}
+
+// Writes the text over the file itself: for a file that a replacement would
+// change (a second name, an owner or group our file cannot take). With
+// `valido`, only over the file as `valido` approved it, unchanged since it
+// was taken.
+bool scriviInPosto(const std::string& bersaglio, std::string_view testo,
+                   const std::function<bool()>& valido, Sincronia sincronia) {
+    Descrittore fd(
+        open(bersaglio.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0) errore(Cosa::apertura, bersaglio);
+    if (valido) {
+        Fotografia prima = fotografa(bersaglio);
+        struct stat aperto, ora;
+        if (prima.cosa != Fotografia::Cosa::file || !eQuello(bersaglio, fd.fd) || !valido())
+            return false;
+        if (lstat(bersaglio.c_str(), &ora) != 0 || !intatto(prima.info, ora) ||
+            fstat(fd.fd, &aperto) != 0 || !intatto(prima.info, aperto))
+            return false;
+    }
+    if (!scriviTutto(fd.fd, testo) || ftruncate(fd.fd, static_cast<off_t>(testo.size())) != 0 ||
+        (sincronia == Sincronia::si && fsync(fd.fd) != 0))
+        errore(Cosa::scrittura, bersaglio);
+    return true;
+}
+
 }  // namespace
+
+// The displaced file under its temporary name, as the write checked it, and
+// the file the write put at the target.
+struct Spostato::Stato {
+    Provvisorio file;          // the displaced file: its name and descriptor
+    Fotografia visto;          // what the check found in it
+    std::string bersaglio;
+    struct stat nostro {};     // our file at the target, as the write left it
+    std::string testoNostro;
+};
+
+Spostato::Spostato() = default;
+Spostato::~Spostato() = default;
+Spostato::Spostato(Spostato&&) noexcept = default;
+Spostato& Spostato::operator=(Spostato&&) noexcept = default;
+
+std::optional<std::string> Spostato::scrittoDopo() const {
+    if (!stato_) return std::nullopt;
+    const Fotografia& visto = stato_->visto;
+    struct stat ora;
+    if (fstat(visto.fd.fd, &ora) != 0 ||
+        (intatto(visto.info, ora) && stessoIstante(visto.info.st_ctim, ora.st_ctim)))
+        return std::nullopt;
+    std::optional<std::string> testo = tuttoDa(visto.fd.fd);
+    if (testo == visto.byte) return std::nullopt;
+    return testo;
+}
+
+const std::string& Spostato::visto() const {
+    static const std::string nulla;
+    return stato_ ? stato_->visto.byte : nulla;
+}
+
+bool Spostato::rimetti() {
+    if (!stato_) return false;
+    Stato& stato = *stato_;
+    // Its text as it goes back: what the file at the target must still be
+    // at the next put-back.
+    struct stat suo;
+    std::optional<std::string> testo;
+    if (fstat(stato.file.fd.fd, &suo) != 0 || !(testo = tuttoDa(stato.file.fd.fd))) return false;
+    Fotografia nostro;
+    nostro.cosa = Fotografia::Cosa::file;
+    nostro.info = stato.nostro;
+    nostro.byte = stato.testoNostro;
+    Fotografia spostato;
+    // A conditional write of the displaced file over ours.
+    if (!sostituisci(stato.file, stato.bersaglio, nostro, spostato)) return false;
+    if (spostato.cosa != Fotografia::Cosa::file) {
+        stato_.reset();  // put back by a plain rename: nothing displaced to hold
+        return true;
+    }
+    stato.nostro = suo;
+    stato.testoNostro = std::move(*testo);
+    stato.visto = std::move(spostato);
+    stato.file.fd = Descrittore(dup(stato.visto.fd.fd));
+    return true;
+}
 
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     Contenuto risultato;
@@ -364,16 +488,25 @@ void scrivi(const std::string& percorso, std::string_view testo, Sincronia sincr
 }
 
 bool scriviSe(const std::string& percorso, std::string_view testo,
-              const std::function<bool()>& valido, Sincronia sincronia, mode_t modoNuovo) {
+              const std::function<bool()>& valido, Sincronia sincronia, mode_t modoNuovo,
+              Spostato* spostato) {
     rifiutaNul(percorso);
     std::string bersaglio = destinazione(percorso);
     const std::string cartella = Percorsi::cartellaDi(bersaglio);
     togliProvvisoriVecchi(cartella, std::time(nullptr));
     mode_t modo = modoNuovo;
     struct stat info;
-    if (stat(bersaglio.c_str(), &info) == 0) modo = info.st_mode & 07777;
+    const bool regolare = stat(bersaglio.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (regolare) {
+        modo = info.st_mode & 07777;
+        // Its folder would let us replace it: its permissions are the user's word.
+        if (faccessat(AT_FDCWD, bersaglio.c_str(), W_OK, AT_EACCESS) != 0)
+            errore(Cosa::scrittura, bersaglio);
+    }
     Provvisorio nuovo;
     scriviProvvisorio(nuovo, bersaglio, testo, sincronia, modo);
+    if (regolare && (info.st_nlink > 1 || !prendiProprietario(nuovo.fd.fd, info, modo)))
+        return scriviInPosto(bersaglio, testo, valido, sincronia);
     if (!valido) {
         if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore(Cosa::sostituzione, bersaglio);
         nuovo.lascia();
@@ -381,7 +514,18 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
         // Taken before `valido` reads the file: the replacement must displace
         // exactly this, else a write made after the comparison would be lost.
         Fotografia prima = fotografa(bersaglio);
-        if (!valido() || !sostituisci(nuovo, bersaglio, prima)) return false;
+        Fotografia visto;
+        if (!valido() || !sostituisci(nuovo, bersaglio, prima, visto)) return false;
+        if (spostato && visto.cosa == Fotografia::Cosa::file) {
+            auto stato = std::make_unique<Spostato::Stato>();
+            fstat(nuovo.fd.fd, &stato->nostro);
+            stato->testoNostro = testo;
+            stato->bersaglio = bersaglio;
+            stato->visto = std::move(visto);
+            stato->file.nome = std::exchange(nuovo.nome, {});
+            stato->file.fd = Descrittore(dup(stato->visto.fd.fd));
+            spostato->stato_ = std::move(stato);
+        }
     }
     if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
     return true;
@@ -434,14 +578,22 @@ void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso) {
     if (conNul(cartella)) return;
     DIR* elenco = opendir(cartella.c_str());
     if (!elenco) return;
-    const int fd = dirfd(elenco);
+    const int fdCartella = dirfd(elenco);
     const std::time_t limite = adesso - 60;
     while (dirent* voce = readdir(elenco)) {
         if (!nomeProvvisorio(voce->d_name)) continue;
-        struct stat info;
-        if (fstatat(fd, voce->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == geteuid() && info.st_mtime < limite && info.st_ctime < limite)
-            unlinkat(fd, voce->d_name, 0);
+        Descrittore fd(openat(fdCartella, voce->d_name,
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat info, ora;
+        if (fd.fd < 0 || fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_nlink != 1 || info.st_uid != geteuid() || info.st_mtime >= limite ||
+            info.st_ctime >= limite)
+            continue;
+        // Held by a write under way, however old: left to it.
+        if (flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (fstatat(fdCartella, voce->d_name, &ora, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ora.st_dev == info.st_dev && ora.st_ino == info.st_ino)
+            unlinkat(fdCartella, voce->d_name, 0);
     }
     closedir(elenco);
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,44 @@ enum class Sincronia { no, si };
 // Replaces the file atomically: the text goes to a temporary file in the
 // same folder (unnamed until complete where the file system allows it),
 // fsync when asked, rename onto the target. Through a symbolic link the
-// link's target is replaced. An existing file keeps its mode; a new one gets
-// `modoNuovo`. Our temporary files left in the folder by a process that died
-// mid-write go first (togliProvvisoriVecchi). Throws std::system_error.
+// link's target is replaced. An existing file keeps its mode, owner and
+// group; one that this user may not write is never replaced, and one with a
+// second name, or whose owner or group a new file cannot take, is written in
+// place instead. A new file gets `modoNuovo`. Our temporary files left in the
+// folder by a process that died mid-write go first (togliProvvisoriVecchi).
+// Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
             Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
+
+// The file that a conditional write displaced, kept open, locked and under
+// our temporary name beside the target instead of removed: a program that
+// held it open (writing it in place, or appending through a descriptor it
+// keeps) may still write its end there after the check. Removed when let go.
+class Spostato {
+public:
+    Spostato();
+    ~Spostato();
+    Spostato(Spostato&&) noexcept;
+    Spostato& operator=(Spostato&&) noexcept;
+
+    // Whether a displaced file is held.
+    explicit operator bool() const { return stato_ != nullptr; }
+    // Its text when something was written to it after the write checked it
+    // (the newer text of whoever held it open); nothing when it is as it was.
+    std::optional<std::string> scrittoDopo() const;
+    // Its text as the write checked it.
+    const std::string& visto() const;
+    // Puts it back in place of the target while the target still is exactly
+    // the text the write put there; whether it did. Then the file it
+    // displaces (that text) is held in its place, the same way.
+    bool rimetti();
+
+private:
+    struct Stato;
+    std::unique_ptr<Stato> stato_;
+    friend bool scriviSe(const std::string&, std::string_view, const std::function<bool()>&,
+                         Sincronia, mode_t, Spostato*);
+};
 
 // As scrivi, but only over the file that `valido` approves, and never over a
 // write made by another program after that: the file is taken as it is
@@ -55,11 +89,14 @@ void scrivi(const std::string& percorso, std::string_view testo,
 // RENAME_EXCHANGE), and when the file it displaced is not exactly the one
 // taken (replaced, written to in place, or written to through a descriptor
 // held open across the exchange) the two trade back and the answer is false,
-// as when `valido` refuses. A missing file is created only while nothing is
-// there. Where the file system cannot exchange names, a plain rename.
+// as when `valido` refuses. Written in place (see scrivi), it gives up the
+// same way over a file changed since it was taken. The file displaced goes to `spostato` when given
+// (a write still to come through a descriptor held open lands there), else
+// it is removed. A missing file is created only while nothing is there.
+// Where the file system cannot exchange names, a plain rename.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, Sincronia sincronia = Sincronia::no,
-              mode_t modoNuovo = 0644);
+              mode_t modoNuovo = 0644, Spostato* spostato = nullptr);
 
 // Creates the file with the whole text only when nothing is at the path: the
 // text goes to a temporary file first (unnamed where the file system allows
@@ -70,9 +107,10 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo,
                          Sincronia sincronia = Sincronia::no, mode_t modo = 0644);
 
 // Removes the temporary files of our writes that a process killed mid-write
-// left in `cartella`: names "." + a file's name + ".brevano-" + six letters
-// or digits, regular files of this user, neither modified nor changed for a
-// minute before `adesso`. Nothing else is ever removed.
+// left in `cartella`: names "." + a file's name + ".brevano-provvisorio-" +
+// twelve letters or digits, regular files of this user with no other name,
+// neither modified nor changed for a minute before `adesso`, and not locked
+// by a write under way. Nothing else is ever removed.
 void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso);
 
 // Appends to an existing file and fsyncs it; a short write throws.

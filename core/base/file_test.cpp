@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
+#include "core/base/prova_utente.hpp"
 
 namespace {
 
@@ -174,6 +176,104 @@ TEST(File, ConditionalWriteKeepsAWriteToTheDisplacedFile) {
     EXPECT_EQ(modo(file), 0640u);
 }
 
+// An agent that holds the notebook open and writes its end after our text
+// took its place: the displaced file is held, locked against the cleanup,
+// until the caller takes that end back; it goes back in place only over
+// the very text we wrote.
+TEST(File, ConditionalWriteHoldsTheDisplacedFileForAWriteStillToCome) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    Prova::scrivi(file, "- uno\n");
+    int agente = open(file.c_str(), O_WRONLY | O_APPEND);
+    File::Spostato spostato;
+    ASSERT_TRUE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
+                               0644, &spostato));
+    EXPECT_EQ(Prova::leggi(file), "- nostro\n");
+    EXPECT_FALSE(spostato.scrittoDopo());
+    File::togliProvvisoriVecchi(c.percorso(), std::time(nullptr) + 120);
+    EXPECT_EQ(nomi(c.percorso()).size(), 2u);  // held under our temporary name
+
+    accodaCome(agente, "- due\n");
+    EXPECT_EQ(spostato.scrittoDopo(), "- uno\n- due\n");
+    EXPECT_TRUE(spostato.rimetti());
+    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
+    accodaCome(agente, "- tre\n");  // in place now
+    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n- tre\n");
+    EXPECT_FALSE(spostato.scrittoDopo());  // our text, held in its turn, is untouched
+
+    // Written again by someone else before the end is taken back: the end
+    // stays held for the caller, and the notebook as it is.
+    File::Spostato altro;
+    ASSERT_TRUE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
+                               0644, &altro));
+    accodaCome(agente, "- quattro\n");
+    Prova::scrivi(file, "- di un altro agente\n");
+    EXPECT_FALSE(altro.rimetti());
+    EXPECT_EQ(altro.scrittoDopo(), "- uno\n- due\n- tre\n- quattro\n");
+    EXPECT_EQ(Prova::leggi(file), "- di un altro agente\n");
+    close(agente);
+    spostato = File::Spostato();
+    altro = File::Spostato();
+    EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
+}
+
+// A file as its user left it: read-only, another user's, shared with a
+// group, or with a second name. The writes run as a user other than root.
+TEST(File, AWriteKeepsPermissionsOwnerGroupAndLinks) {
+    auto approvato = [] { return true; };
+    if (const char* cartella = Prova::parteComeAltro()) {
+        const std::string c = cartella;
+        EXPECT_THROW(File::scrivi(c + "/sola-lettura.md", "nuovo"), std::system_error);
+        EXPECT_THROW(File::scriviSe(c + "/sola-lettura.md", "nuovo", approvato), std::system_error);
+        File::scrivi(c + "/di-root.md", "nuovo");
+        EXPECT_TRUE(File::scriviSe(c + "/di-gruppo.md", "nuovo", approvato));
+        EXPECT_TRUE(File::scriviSe(c + "/doppio.md", "nuovo", approvato, File::Sincronia::si));
+        // In place, the write still gives up over a file changed meanwhile.
+        EXPECT_FALSE(File::scriviSe(c + "/doppio.md", "perso", [&] {
+            Prova::scrivi(c + "/altro-nome.md", "dell'agente");
+            return true;
+        }));
+        return;
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "makes files of other users: runs as root";
+    Prova::Cartella c;
+    chmod(c.percorso().c_str(), 0777);
+    struct Caso {
+        const char* nome;
+        uid_t utente;
+        gid_t gruppo;
+        mode_t modo;
+    };
+    const uid_t altro = Prova::altroUtente;
+    for (const Caso& caso : {Caso{"sola-lettura.md", altro, Prova::altroGruppo, 0444},
+                             Caso{"di-root.md", 0, 0, 0666},
+                             Caso{"di-gruppo.md", altro, Prova::gruppoComune, 0664},
+                             Caso{"doppio.md", altro, Prova::altroGruppo, 0644}}) {
+        Prova::scrivi(c / caso.nome, "vecchio");
+        ASSERT_EQ(chown((c / caso.nome).c_str(), caso.utente, caso.gruppo), 0);
+        chmod((c / caso.nome).c_str(), caso.modo);
+    }
+    link((c / "doppio.md").c_str(), (c / "altro-nome.md").c_str());
+
+    ASSERT_TRUE(Prova::comeAltroUtente(c.percorso()));
+    auto info = [&](const char* nome) {
+        struct stat risultato {};
+        stat((c / nome).c_str(), &risultato);
+        return risultato;
+    };
+    EXPECT_EQ(Prova::leggi(c / "sola-lettura.md"), "vecchio");
+    EXPECT_EQ(Prova::leggi(c / "di-root.md"), "nuovo");
+    EXPECT_EQ(info("di-root.md").st_uid, 0u);
+    EXPECT_EQ(Prova::leggi(c / "di-gruppo.md"), "nuovo");
+    EXPECT_EQ(info("di-gruppo.md").st_gid, Prova::gruppoComune);
+    EXPECT_EQ(modo(c / "di-gruppo.md"), 0664u);
+    EXPECT_EQ(Prova::leggi(c / "altro-nome.md"), "dell'agente");
+    EXPECT_EQ(info("doppio.md").st_ino, info("altro-nome.md").st_ino);
+    EXPECT_EQ(nomi(c.percorso()), (std::vector<std::string>{"altro-nome.md", "di-gruppo.md",
+                                                            "di-root.md", "doppio.md",
+                                                            "sola-lettura.md"}));
+}
+
 TEST(File, ConditionalWriteOfAMissingFileLeavesOneCreatedMeanwhile) {
     Prova::Cartella c;
     const std::string file = c / "BREVANO.md";
@@ -189,35 +289,56 @@ TEST(File, ConditionalWriteOfAMissingFileLeavesOneCreatedMeanwhile) {
     EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
 }
 
-// Only our own temporary files, left for a minute, are removed.
+// Only our own temporary files, left for a minute by a process that no
+// longer holds them, are removed: never a look-alike a person or another
+// tool made, a file with a second name, or one that a running write holds.
 TEST(File, StaleTemporaryFilesOfOursAreRemoved) {
     Prova::Cartella c;
-    const std::vector<std::string> nostri = {".BREVANO.md.brevano-Ab3xY9",
-                                             ".config.json.brevano-000000"};
+    const std::vector<std::string> nostri = {".BREVANO.md.brevano-provvisorio-Ab3xY9Cd0eF1",
+                                             ".config.json.brevano-provvisorio-000000000000"};
     const std::vector<std::string> altrui = {
-        ".BREVANO.md.brevano-Ab3xY",    // five letters
-        ".BREVANO.md.brevano-Ab3xY9z",  // seven
-        ".BREVANO.md.brevano-Ab3-Y9",   // not a letter or digit
-        "BREVANO.md.brevano-Ab3xY9",    // no leading dot
-        "..brevano-Ab3xY9",             // no file's name
-        ".BREVANO.md.Ab3xY9",           // another program's pattern
-        ".BREVANO.md.brevano-Ab3xY9.swp",
+        ".env.brevano-backup",
+        ".notes.md.brevano-draft1",
+        ".BREVANO.md.brevano-Ab3xY9",                     // a name of earlier versions
+        ".BREVANO.md.brevano-provvisorio-Ab3xY9Cd0eF",    // eleven letters
+        ".BREVANO.md.brevano-provvisorio-Ab3xY9Cd0eF12",  // thirteen
+        ".BREVANO.md.brevano-provvisorio-Ab3xY9Cd0-F1",   // not a letter or digit
+        "BREVANO.md.brevano-provvisorio-Ab3xY9Cd0eF1",    // no leading dot
+        "..brevano-provvisorio-Ab3xY9Cd0eF1",             // no file's name
         "BREVANO.md",
     };
     for (const std::string& nome : nostri) Prova::scrivi(c / nome, "x");
     for (const std::string& nome : altrui) Prova::scrivi(c / nome, "x");
-    mkdir((c / ".cartella.brevano-Ab3xY9").c_str(), 0755);
-    symlink("BREVANO.md", (c / ".link.md.brevano-Ab3xY9").c_str());
+    mkdir((c / ".cartella.brevano-provvisorio-Ab3xY9Cd0eF1").c_str(), 0755);
+    symlink("BREVANO.md", (c / ".link.md.brevano-provvisorio-Ab3xY9Cd0eF1").c_str());
+    // A second name of a file: removing one would not remove the file.
+    const std::string doppio = ".a.md.brevano-provvisorio-Ab3xY9Cd0eF2";
+    Prova::scrivi(c / doppio, "x");
+    link((c / doppio).c_str(), (c / "a.md").c_str());
+    // One that a write under way holds locked, however long it has not
+    // changed.
+    const std::string tenuto = ".b.md.brevano-provvisorio-Ab3xY9Cd0eF3";
+    Prova::scrivi(c / tenuto, "x");
+    int fd = open((c / tenuto).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
 
     const std::time_t adesso = std::time(nullptr);
     File::togliProvvisoriVecchi(c.percorso(), adesso + 30);  // too recent
-    EXPECT_EQ(nomi(c.percorso()).size(), nostri.size() + altrui.size() + 2);
+    EXPECT_EQ(nomi(c.percorso()).size(), nostri.size() + altrui.size() + 5);
 
     File::togliProvvisoriVecchi(c.percorso(), adesso + 120);
     std::vector<std::string> restano = altrui;
-    restano.push_back(".cartella.brevano-Ab3xY9");
-    restano.push_back(".link.md.brevano-Ab3xY9");
+    for (const char* nome : {".cartella.brevano-provvisorio-Ab3xY9Cd0eF1",
+                             ".link.md.brevano-provvisorio-Ab3xY9Cd0eF1", "a.md"})
+        restano.push_back(nome);
+    restano.push_back(doppio);
+    restano.push_back(tenuto);
     std::sort(restano.begin(), restano.end());
+    EXPECT_EQ(nomi(c.percorso()), restano);
+
+    close(fd);  // the write is over: now it goes
+    File::togliProvvisoriVecchi(c.percorso(), adesso + 120);
+    std::erase(restano, tenuto);
     EXPECT_EQ(nomi(c.percorso()), restano);
     File::togliProvvisoriVecchi(c / "manca", adesso);  // no folder: nothing to do
 }
