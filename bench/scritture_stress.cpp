@@ -10,9 +10,12 @@
 //   scritture_stress [seconds]      (default 20)
 //
 // Prints the lines written, the lines lost and the loss notices raised, with
-// the model's refreshes and the longest time a writer left a notebook
-// truncated (a notice is true when that outlasts a refresh); exits with
-// status 1 when a line was lost or a notice raised.
+// the model's refreshes (their number, median and longest time, and the same
+// of the processor time they took, which leaves out the waits for the disk:
+// a refresh must cost what changed since the last one, not what happened
+// since the start) and the longest time a writer left a notebook truncated (a
+// notice is true when that outlasts a refresh); exits with status 1 when a
+// line was lost or a notice raised.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -59,6 +62,22 @@ struct Conto {
 
 double millisecondi(Tempo::duration durata) {
     return std::chrono::duration<double, std::milli>(durata).count();
+}
+
+// The processor time this thread has taken so far, in ms.
+double processore() {
+    timespec tempo;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tempo);
+    return static_cast<double>(tempo.tv_sec) * 1e3 + static_cast<double>(tempo.tv_nsec) / 1e6;
+}
+
+// "median M ms, longest L ms" of the times, sorting them.
+std::string medianaEMassimo(std::vector<double>& tempi) {
+    std::sort(tempi.begin(), tempi.end());
+    char testo[64];
+    std::snprintf(testo, sizeof testo, "median %.1f ms, longest %.0f ms", tempi[tempi.size() / 2],
+                  tempi.back());
+    return testo;
 }
 
 std::string leggiTutto(const std::string& percorso) {
@@ -226,8 +245,7 @@ int main(int argc, char** argv) {
     finti.orologio.imposta(std::chrono::system_clock::now());
     finti.preferenze.imposta("progetti", cartelle);
     long avvisi = 0;
-    long giri = 0;
-    double giroPiuLungo = 0;
+    std::vector<double> giri, processoreGiri;  // each refresh's time and processor time, in ms
     std::map<std::string, Progetti::AvvisoPerdita> visti;
     {
         Progetti progetti(finti.dipendenze());
@@ -239,9 +257,10 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_until(prossimo);
             finti.orologio.imposta(std::chrono::system_clock::now());
             auto inizio = Tempo::now();
+            const double processoreInizio = processore();
             progetti.aggiorna();
-            giroPiuLungo = std::max(giroPiuLungo, millisecondi(Tempo::now() - inizio));
-            ++giri;
+            giri.push_back(millisecondi(Tempo::now() - inizio));
+            processoreGiri.push_back(processore() - processoreInizio);
             for (const auto& [cartella, avviso] : progetti.avvisi()) {
                 auto visto = visti.find(cartella);
                 if (visto != visti.end() && visto->second == avviso) continue;
@@ -254,8 +273,9 @@ int main(int argc, char** argv) {
                 visti.insert_or_assign(cartella, avviso);
             }
         }
-        std::printf("model: %ld refreshes (longest %.0f ms), %zu stale lines removed\n", giri,
-                    giroPiuLungo, progetti.tolte().size());
+        std::printf("model: %zu refreshes (%s; processor %s), %zu stale lines removed\n",
+                    giri.size(), medianaEMassimo(giri).c_str(),
+                    medianaEMassimo(processoreGiri).c_str(), progetti.tolte().size());
     }
 
     long scritte = 0, perse = 0;

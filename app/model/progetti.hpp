@@ -291,6 +291,14 @@ private:
     std::map<std::string, AvvisoPerdita> avvisi_;
     std::vector<Spostamento> spostate_;
     std::vector<RigaTolta> tolte_;
+    // The stored form of the first `righe` records of tolte_, as last stored:
+    // a longer log is stored by encoding only the records after them.
+    struct TolteSalvate {
+        std::string json = "[]";
+        std::size_t righe = 0;
+    };
+    TolteSalvate tolteSalvate_;
+    bool tolteDaSalvare_ = false;  // records added by this refresh call, not stored yet
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
     // The files the model's own writes displaced, by notebook path, held
     // until the next refresh: an agent that had one open may still write

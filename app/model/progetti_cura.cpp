@@ -222,7 +222,7 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     for (std::string& riga : esito.tolte)
         tolte_.push_back({progetto.nome(), std::move(riga), data});
     avvisa(campoTolte);
-    salvaTolte();
+    tolteDaSalvare_ = true;  // stored once by the refresh call, for all its notebooks
 }
 
 // --- Directives pass and archiving ------------------------------------------------
@@ -283,11 +283,26 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
 
 void Progetti::caricaRegistri() {
     tolte_ = decodifica<RigaTolta>(preferenze().dati(chiaveTolte));
+    tolteSalvate_ = {};
     spostate_ = decodifica<Spostamento>(preferenze().dati(chiaveSpostate));
 }
 
 void Progetti::salvaTolte() {
-    preferenze().imposta(chiaveTolte, codifica(tolte_));
+    // Between two stores the log only grows, unless it was emptied or replaced
+    // (which starts the stored form again): only the records added since the
+    // last store are encoded, whatever the log's length. The array's compact
+    // form is its records' own, comma-separated.
+    if (tolteSalvate_.righe > tolte_.size()) tolteSalvate_ = {};
+    std::string& testo = tolteSalvate_.json;
+    testo.pop_back();  // the closing "]"
+    for (std::size_t i = tolteSalvate_.righe; i < tolte_.size(); ++i) {
+        if (testo.size() > 1) testo += ',';
+        testo += Json::scrivi(json(tolte_[i]));
+    }
+    testo += ']';
+    tolteSalvate_.righe = tolte_.size();
+    tolteDaSalvare_ = false;
+    preferenze().imposta(chiaveTolte, Dati{testo});
 }
 
 void Progetti::salvaSpostate() {
@@ -441,5 +456,6 @@ void Progetti::impostaPerVetrina(std::optional<AvvisoPerdita> avviso,
         avvisi_.erase(per);
     spostate_ = std::move(spostate);
     tolte_ = std::move(tolte);
+    tolteSalvate_ = {};
     avvisa(campoAvvisi | campoSpostate | campoTolte);
 }

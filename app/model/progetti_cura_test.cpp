@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
+#include "core/base/json.hpp"
 #include "core/base/prova.hpp"
 #include "core/notebook/archivio.hpp"
 
@@ -142,6 +143,49 @@ TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
     progetti->dimenticaTolte();
     EXPECT_TRUE(progetti->tolte().empty());
     EXPECT_EQ(finti.preferenze.dati("righeTolte"), Dati{"[]"});
+}
+
+// The stored log is the whole log after every change, however it came: lines
+// removed by later refreshes, a cleared log, a log another process stored.
+TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    const std::string a = progetto("a", quaderno(4, {vecchie[0], vecchie[1]}));
+    const std::string b = progetto("b", quaderno(2));
+    preferenze.imposta("progetti", Strings{a, b});
+    dipendenze.preferenze = &preferenze;
+    Progetti& p = modello();
+    // The stored records, read as JSON by anyone: "project: line".
+    auto salvate = [&] {
+        std::optional<Dati> dati = PreferenzeFile(preferenze.percorso()).dati("righeTolte");
+        std::optional<Json::Valore> lista = dati ? Json::leggi(dati->byte) : std::nullopt;
+        Strings righe;
+        if (!lista || !lista->is_array()) return Strings{"(not a JSON array)"};
+        for (const Json::Valore& voce : *lista)
+            righe.push_back(*Json::testo(voce, "progetto") + ": " + *Json::testo(voce, "riga"));
+        return righe;
+    };
+    // An agent leaves stale lines in a notebook, seen by the next refresh.
+    auto lascia = [&](const std::string& cartella, const Strings& righe) {
+        agente(cartella, quaderno(2, righe));
+        finti.orologio.avanza(5);
+        p.aggiorna();
+    };
+    EXPECT_EQ(salvate(), (Strings{"a: " + vecchie[0], "a: " + vecchie[1]}));
+
+    lascia(b, {vecchie[2], vecchie[3]});
+    EXPECT_EQ(salvate(), (Strings{"a: " + vecchie[0], "a: " + vecchie[1], "b: " + vecchie[2],
+                                  "b: " + vecchie[3]}));
+
+    p.dimenticaTolte();
+    EXPECT_EQ(salvate(), Strings{});
+    lascia(a, {vecchie[4]});
+    EXPECT_EQ(salvate(), Strings{"a: " + vecchie[4]});
+
+    PreferenzeFile(preferenze.percorso())
+        .imposta("righeTolte", Dati{R"([{"data":0,"progetto":"c","riga":"- x"}])"});
+    lascia(b, {vecchie[0]});
+    EXPECT_EQ(p.tolte().size(), 2u);
+    EXPECT_EQ(salvate(), (Strings{"c: - x", "b: " + vecchie[0]}));
 }
 
 TEST_F(CuraTest, DopoUnaScritturaPropriaIlConfrontoParteDaQuelTesto) {

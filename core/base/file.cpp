@@ -536,7 +536,6 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
     rifiutaNul(percorso);
     if (esiste(percorso)) return false;
     const std::string cartella = Percorsi::cartellaDi(percorso);
-    togliProvvisoriVecchi(cartella, std::time(nullptr));
     // An unnamed file linked at the path: fails with EEXIST instead of
     // replacing what another process made meanwhile, and leaves no
     // temporary name behind.
@@ -547,6 +546,10 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
         }
         if (errno == EEXIST) return false;
     }
+    // A named temporary file: first the ones a killed process left. The
+    // unnamed one above leaves none, and so costs no look at the whole
+    // folder (a folder of backup copies holds thousands of files).
+    togliProvvisoriVecchi(cartella, std::time(nullptr));
     Provvisorio provvisorio;
     scriviProvvisorio(provvisorio, percorso, testo, sincronia, modo);
     int esito = link(provvisorio.nome.c_str(), percorso.c_str());

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <tuple>
 
@@ -60,12 +62,15 @@ std::optional<Nome> leggiNome(std::string_view nome) {
     return risultato;
 }
 
-// Sorts copies newest first: later time, then higher counter; equal
-// times and counters by path, so that every listing agrees on the newest.
+// Whether copy `a` comes before `b` newest first: later time, then higher
+// counter; equal times and counters by path, so that every listing agrees on
+// the newest.
+bool piuNuova(const Copia& a, const Copia& b) {
+    return std::tie(b.data, b.numero, a.percorso) < std::tie(a.data, a.numero, b.percorso);
+}
+
 void ordina(std::vector<Copia>& copie) {
-    std::sort(copie.begin(), copie.end(), [](const Copia& a, const Copia& b) {
-        return std::tie(b.data, b.numero, a.percorso) < std::tie(a.data, a.numero, b.percorso);
-    });
+    std::sort(copie.begin(), copie.end(), piuNuova);
 }
 
 // The notebook path with the symbolic links of its folder resolved.
@@ -126,34 +131,98 @@ std::vector<Copia> copieIn(const std::string& cartella) {
         std::string nome = it->path().filename().string();
         std::optional<Nome> letto = leggiNome(nome);
         if (!letto) continue;
+        // The type the listing gave: no call to the file system per copy.
         std::error_code ignorato;
-        if (it->symlink_status(ignorato).type() != fs::file_type::regular) continue;
+        if (it->is_symlink(ignorato) || !it->is_regular_file(ignorato)) continue;
         copie.push_back({Percorsi::unisci(cartella, nome), letto->data, letto->numero});
     }
     return copie;
 }
 
+// The newest copy of every copy folder listed or written by this process,
+// kept while the folder's modification time stays the one it had then: a
+// folder of thousands of copies is listed again only once something else
+// added or removed a file in it. Copies are written by this process alone,
+// so a change within the clock tick of one of its own writes is not missed.
+struct Ultima {
+    fs::file_time_type modificata;
+    std::optional<Copia> copia;
+};
+
+std::mutex ultimeMutex;
+std::map<std::string, Ultima> ultime;
+
+std::optional<fs::file_time_type> modificata(const std::string& cartella) {
+    std::error_code errore;
+    fs::file_time_type tempo = fs::last_write_time(cartella, errore);
+    if (errore) return std::nullopt;
+    return tempo;
+}
+
+// The newest copy in the folder, nothing when it has none.
+std::optional<Copia> ultimaIn(const std::string& cartella) {
+    // Taken before the listing: a change made meanwhile shows at the next call.
+    std::optional<fs::file_time_type> prima = modificata(cartella);
+    std::lock_guard<std::mutex> blocco(ultimeMutex);
+    if (!prima) {
+        ultime.erase(cartella);
+        return std::nullopt;
+    }
+    auto nota = ultime.find(cartella);
+    if (nota != ultime.end() && nota->second.modificata == *prima) return nota->second.copia;
+    std::vector<Copia> copie = copieIn(cartella);
+    std::optional<Copia> ultima;
+    if (!copie.empty()) ultima = *std::min_element(copie.begin(), copie.end(), piuNuova);
+    ultime.insert_or_assign(cartella, Ultima{*prima, ultima});
+    return ultima;
+}
+
+// Takes a copy just written at `percorso` into the folder's note, when the
+// note held the folder as it was right before (`prima`).
+void annota(const std::string& cartella, const std::optional<fs::file_time_type>& prima,
+            const std::string& percorso) {
+    std::optional<fs::file_time_type> dopo = modificata(cartella);
+    std::lock_guard<std::mutex> blocco(ultimeMutex);
+    auto nota = ultime.find(cartella);
+    if (nota == ultime.end()) return;
+    std::optional<Nome> nome = leggiNome(Percorsi::nome(percorso));
+    if (!prima || !dopo || !nome || nota->second.modificata != *prima) {
+        ultime.erase(nota);
+        return;
+    }
+    Copia nuova{percorso, nome->data, nome->numero};
+    if (!nota->second.copia || piuNuova(nuova, *nota->second.copia)) nota->second.copia = nuova;
+    nota->second.modificata = *dopo;
+}
+
 // Writes a new copy of the text under the first free name of its second,
-// and "percorso.txt" beside it. Failures are quiet.
+// with "percorso.txt" beside it. Failures are quiet.
 void scriviCopia(std::string_view testo, std::string_view quaderno, Date::Istante adesso) {
     std::string cartella = cartellaDi(quaderno);
     try {
         File::creaCartella(cartella, 0700);
     } catch (const std::exception&) {
     }
-    try {
-        File::scrivi(Percorsi::unisci(cartella, "percorso.txt"), Percorsi::risolvi(quaderno) + "\n",
-                     File::Sincronia::no, 0600);
-    } catch (const std::exception&) {
+    // Written once: the folder's name holds the hash of that path.
+    const std::string percorso = Percorsi::unisci(cartella, "percorso.txt");
+    const std::string risolto = Percorsi::risolvi(quaderno) + "\n";
+    if (File::testo(percorso) != risolto) {
+        try {
+            File::scrivi(percorso, risolto, File::Sincronia::no, 0600);
+        } catch (const std::exception&) {
+        }
     }
     std::string istante = Date::formatta(adesso, "%Y-%m-%d_%H-%M-%S");
     try {
         // Create-without-replace: a name taken meanwhile moves on to the next counter.
         for (int numero = 1;; ++numero) {
-            std::string nome = istante + (numero > 1 ? "-" + std::to_string(numero) : "") + ".md";
-            if (File::creaSenzaSostituire(Percorsi::unisci(cartella, nome), testo,
-                                          File::Sincronia::si, 0600))
+            std::string nome = Percorsi::unisci(
+                cartella, istante + (numero > 1 ? "-" + std::to_string(numero) : "") + ".md");
+            std::optional<fs::file_time_type> prima = modificata(cartella);
+            if (File::creaSenzaSostituire(nome, testo, File::Sincronia::si, 0600)) {
+                annota(cartella, prima, nome);
                 return;
+            }
         }
     } catch (const std::exception&) {
     }
@@ -196,26 +265,26 @@ std::vector<Copia> elenco(std::string_view quaderno) {
 
 std::optional<std::string> salva(std::string_view testo, std::string_view quaderno,
                                  Date::Istante adesso) {
-    std::vector<Copia> copie = elenco(quaderno);
-    std::optional<std::string> ultima;
-    if (!copie.empty()) {
-        ultima = copie.front().testo();
-        if (*ultima == testo) return ultima;
+    std::optional<Copia> copia = ultimaIn(cartellaDi(quaderno));
+    std::optional<std::string> testoUltima;
+    if (copia) {
+        testoUltima = copia->testo();
+        if (*testoUltima == testo) return testoUltima;
     }
     scriviCopia(testo, quaderno, adesso);
-    return ultima;
+    return testoUltima;
 }
 
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
                                std::optional<std::string_view> atteso, Date::Istante adesso) {
-    std::vector<Copia> copie = elenco(quaderno);
-    std::string testoPrecedente = copie.empty() ? "" : copie.front().testo();
-    if (testo && (copie.empty() || *testo != testoPrecedente))
+    std::optional<Copia> copia = ultimaIn(cartellaDi(quaderno));
+    std::string testoPrecedente = copia ? copia->testo() : "";
+    if (testo && (!copia || *testo != testoPrecedente))
         scriviCopia(*testo, quaderno, adesso);
-    if (copie.empty() || (testo && atteso && *testo == *atteso)) return std::nullopt;
+    if (!copia || (testo && atteso && *testo == *atteso)) return std::nullopt;
     std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));
     if (!persa) return std::nullopt;
-    return Avviso{*persa, copie.front()};
+    return Avviso{*persa, *copia};
 }
 
 std::optional<Perdita> perdita(std::string_view prima, std::string_view dopo) {
@@ -249,6 +318,8 @@ int pulisci(Date::Istante adesso) {
          it.increment(errore)) {
         std::error_code ignorato;
         if (it->symlink_status(ignorato).type() != fs::file_type::directory) continue;
+        // Copies are written without temporary names; "percorso.txt" is not.
+        File::togliProvvisoriVecchi(it->path().string(), Date::secondi(adesso));
         std::vector<Copia> copie = copieIn(it->path().string());
         ordina(copie);
         // The newest copy, the first of the listing, stays whatever its age.

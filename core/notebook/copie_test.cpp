@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -128,6 +131,47 @@ TEST_F(CopieTest, SalvaSoloUnTestoDiversoDallUltimaCopia) {
     ASSERT_EQ(copie.size(), 3u);
     EXPECT_EQ(copie[0].testo(), "- uno");
     EXPECT_EQ(copie[0].data, marzo + std::chrono::seconds(3));
+}
+
+TEST_F(CopieTest, IlPercorsoSiScriveSoloSeManca) {
+    Copie::salva("- uno", quaderno(), marzo);
+    const std::string percorso = Copie::cartellaDi(quaderno()) + "/percorso.txt";
+    const auto identita = [&] {
+        struct stat info{};
+        stat(percorso.c_str(), &info);
+        return std::pair{info.st_ino, info.st_mtim.tv_nsec};
+    };
+    const auto prima = identita();
+    Copie::salva("- due", quaderno(), marzo);
+    EXPECT_EQ(identita(), prima);  // left as it was
+
+    Prova::scrivi(percorso, "altro\n");
+    Copie::salva("- tre", quaderno(), marzo);
+    EXPECT_EQ(Prova::leggi(percorso), Percorsi::risolvi(quaderno()) + "\n");
+}
+
+// The newest copy is taken from what this process last listed or wrote only
+// while the folder stays as it was then.
+TEST_F(CopieTest, LUltimaCopiaSegueICambiDellaCartella) {
+    EXPECT_EQ(Copie::salva("- uno", quaderno(), marzo), std::nullopt);
+    const std::string cartella = Copie::cartellaDi(quaderno());
+    // Another hand changes the folder, later: its time moves on.
+    auto cambia = [&](const std::function<void()>& cambio) {
+        const fs::file_time_type prima = fs::last_write_time(cartella);
+        cambio();
+        fs::last_write_time(cartella, prima + std::chrono::seconds(1));
+    };
+    cambia([&] { Prova::scrivi(cartella + "/2026-03-10_15-00-00.md", "- due"); });
+    EXPECT_EQ(Copie::salva("- due", quaderno(), marzo + std::chrono::seconds(9)), "- due");
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+
+    // A copy written for an earlier time is not the newest.
+    EXPECT_EQ(Copie::salva("- zero", quaderno(), marzo - std::chrono::seconds(9)), "- due");
+    EXPECT_EQ(Copie::salva("- due", quaderno(), marzo), "- due");
+
+    cambia([&] { fs::remove(cartella + "/2026-03-10_15-00-00.md"); });
+    EXPECT_EQ(Copie::salva("- uno", quaderno(), marzo + std::chrono::seconds(9)), "- uno");
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
 }
 
 TEST_F(CopieTest, CartellePrivateEPercorsoRisolto) {
@@ -316,6 +360,21 @@ TEST_F(CopieTest, PulisciTieneLaPiuNuovaESaltaICollegamenti) {
 
     // Folders stay even with one copy left; a second run deletes nothing.
     EXPECT_EQ(Copie::pulisci(adesso), 0);
+}
+
+// Copies are written without temporary names: what a killed write of
+// "percorso.txt" left goes with the pruning.
+TEST_F(CopieTest, PulisciTogliIProvvisoriRimasti) {
+    Copie::salva("- uno", quaderno(), marzo);
+    const std::string rimasto =
+        Copie::cartellaDi(quaderno()) + "/.percorso.txt.brevano-provvisorio-Ab3xY9Ab3xY9";
+    Prova::scrivi(rimasto, "mezzo");
+
+    Copie::pulisci(Date::daSecondi(std::time(nullptr) + 30));  // too recent
+    EXPECT_TRUE(File::esiste(rimasto));
+    Copie::pulisci(Date::daSecondi(std::time(nullptr) + 120));
+    EXPECT_FALSE(File::esiste(rimasto));
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
 }
 
 TEST_F(CopieTest, PulisciSenzaCartella) {
