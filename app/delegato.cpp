@@ -37,6 +37,14 @@ bool dellUtente(const std::string& percorso) {
     return lstat(percorso.c_str(), &dati) == 0 && dati.st_uid == geteuid();
 }
 
+// The name a notebook goes by in its window: the project's, the general
+// notebook's, or "Brevano" for an id that matches no project.
+std::string nomeDelQuaderno(const std::optional<Progetto>& progetto) {
+    if (progetto && progetto->generale)
+        return L("Regole per tutti i progetti", "Rules for all projects");
+    return progetto ? progetto->nome() : "Brevano";
+}
+
 }  // namespace
 
 Luogo Luogo::installatoIn(const std::string& programma) {
@@ -107,9 +115,8 @@ void Delegato::apriQuaderno(const std::string& id) {
         const std::optional<Progetto> progetto = progetti_.progetto(id);
         const std::string titolo =
             progetto && progetto->generale
-                ? L("Brevano — Regole per tutti i progetti", "Brevano — Rules for all projects")
-                : L("Brevano — Quaderno di ", "Brevano — Notebook of ") +
-                      (progetto ? progetto->nome() : "Brevano");
+                ? "Brevano — " + nomeDelQuaderno(progetto)
+                : L("Brevano — Quaderno di ", "Brevano — Notebook of ") + nomeDelQuaderno(progetto);
         finestra = std::make_unique<QuadernoView>(ambiente(), id);
         CuraFinestre::metti(*finestra, ambiente());
         finestra->setWindowTitle(QString::fromStdString(titolo));
@@ -149,7 +156,34 @@ void Delegato::controllaAggiornamenti() {
 }
 
 void Delegato::esci() {
-    QCoreApplication::quit();
+    if (lasciaUscire()) QCoreApplication::quit();
+}
+
+bool Delegato::lasciaUscire() {
+    std::vector<QuadernoView*> bozze;
+    std::string nomi;
+    for (const auto& [id, finestra] : quaderni_) {
+        if (!finestra->bozzaNonSalvata()) continue;
+        bozze.push_back(finestra.get());
+        nomi += (nomi.empty() ? "" : ", ") + nomeDelQuaderno(progetti_.progetto(id));
+    }
+    if (bozze.empty()) return true;
+    const int risposta = piattaforma_.dialoghi->avvisa(
+        {L("Salvare le modifiche prima di uscire?", "Save your changes before quitting?"),
+         L("Nel quaderno c'è testo non salvato: ", "A notebook holds unsaved text: ") + nomi +
+             L(". Se esci senza salvare, va perso.", ". If you quit without saving, it is lost."),
+         {L("Salva ed esci", "Save and quit"), L("Esci senza salvare", "Quit without saving"),
+          L("Annulla", "Cancel")},
+         Avviso::Stile::attenzione,
+         2});
+    if (risposta == 1) return true;
+    if (risposta != 0) return false;
+    for (QuadernoView* bozza : bozze) {
+        if (bozza->salvaBozza()) continue;
+        Finestra::portaDavanti(*bozza);
+        return false;
+    }
+    return true;
 }
 
 void Delegato::disinstalla() {

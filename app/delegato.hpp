@@ -67,7 +67,13 @@ class Delegato : public QObject, public Applicazione {
     // copies, the data folder and the preferences stay.
     void disinstalla() override;
     void controllaAggiornamenti() override;
+    // Quits, once lasciaUscire() lets it.
     void esci() override;
+    // Before quitting: with an edit not saved in some notebook window, asks
+    // whether to save it, quit without saving, or stay (the default, and
+    // Escape). Whether the program may quit: not when the user stays or a
+    // save fails, whose window then comes to the front with its error.
+    bool lasciaUscire();
 
     // The notebook windows created so far, by project id.
     const std::map<std::string, std::unique_ptr<QuadernoView>>& quaderni() const { return quaderni_; }

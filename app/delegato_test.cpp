@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -110,7 +112,10 @@ TEST_F(Shell, UnaFinestraPerQuadernoTenutaQuandoSiChiude) {
     QuadernoView* finestra = shell.quaderni().at(cartella).get();
     EXPECT_TRUE(finestra->isVisible());
     EXPECT_EQ(finestra->windowTitle().toStdString(), "Brevano — Quaderno di orto");
-    EXPECT_EQ(finestra->size(), QSize(720, 680));
+    // No taller than the screen, all of it on the screen.
+    const QRect area = finestra->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(finestra->frameGeometry())) << finestra->frameGeometry().y();
+    EXPECT_EQ(finestra->size(), QSize(720, std::min(680, area.height())));
 
     finestra->close();
     EXPECT_FALSE(finestra->isVisible());
@@ -126,6 +131,84 @@ TEST_F(Shell, UnaFinestraPerQuadernoTenutaQuandoSiChiude) {
     EXPECT_EQ(shell.quaderni().at("/da/nessuna/parte")->windowTitle().toStdString(),
               "Brevano — Quaderno di Brevano");
     EXPECT_EQ(shell.quaderni().size(), 3u);
+}
+
+TEST_F(Shell, UscireConUnaBozzaChiedePrima) {
+    const std::string modello = "# Brevano\n\n## Stato\n- semina\n";
+    const std::string orto = banco.finestre.progetto("orto", modello);
+    const std::string sito = banco.finestre.progetto("sito", modello);
+    Delegato& shell = avvia();
+    // No draft: nothing to ask. An editor opened and left as it was is none.
+    EXPECT_TRUE(shell.lasciaUscire());
+    shell.apriQuaderno(orto);
+    QuadernoView& finestra = *shell.quaderni().at(orto);
+    QTest::mouseClick(finestra.findChild<QWidget*>("modificaTesto"), Qt::LeftButton);
+    gira();
+    EXPECT_TRUE(shell.lasciaUscire());
+    EXPECT_TRUE(finti().dialoghi.avvisi.empty());
+
+    auto* editor = finestra.findChild<QPlainTextEdit*>("editor");
+    const std::string bozza = modello + "- la mia riga\n";
+    editor->setPlainText(QString::fromStdString(bozza));
+    shell.apriQuaderno(sito);  // another window, without a draft
+
+    struct Caso {
+        bool italiano;
+        int risposta;  // -1: closed, as Escape does
+    };
+    for (const Caso caso : {Caso{true, 2}, Caso{true, -1}, Caso{false, 2}}) {
+        Lingua::imposta(caso.italiano);
+        finti().dialoghi.avvisi.clear();
+        finti().dialoghi.pulsanti = {caso.risposta};
+        EXPECT_FALSE(shell.lasciaUscire()) << caso.risposta;
+        ASSERT_EQ(finti().dialoghi.avvisi.size(), 1u);
+        const Avviso& avviso = finti().dialoghi.avvisi[0];
+        if (caso.italiano) {
+            EXPECT_EQ(avviso.titolo, "Salvare le modifiche prima di uscire?");
+            EXPECT_EQ(avviso.testo,
+                      "Nel quaderno c'è testo non salvato: orto. Se esci senza salvare, va perso.");
+            EXPECT_EQ(avviso.pulsanti, (std::vector<std::string>{"Salva ed esci",
+                                                                 "Esci senza salvare", "Annulla"}));
+        } else {
+            EXPECT_EQ(avviso.titolo, "Save your changes before quitting?");
+            EXPECT_EQ(avviso.pulsanti, (std::vector<std::string>{
+                                           "Save and quit", "Quit without saving", "Cancel"}));
+        }
+        EXPECT_EQ(avviso.predefinito, 2u) << "Cancel is the default";
+        // Staying keeps the draft, in the editor, unsaved.
+        EXPECT_TRUE(finestra.inModifica());
+        EXPECT_EQ(editor->toPlainText().toStdString(), bozza);
+        EXPECT_EQ(Prova::leggi(orto + "/BREVANO.md"), modello);
+    }
+    Lingua::imposta(true);
+
+    // Quitting without saving leaves the notebook as it was.
+    finti().dialoghi.pulsanti = {1};
+    EXPECT_TRUE(shell.lasciaUscire());
+    EXPECT_EQ(Prova::leggi(orto + "/BREVANO.md"), modello);
+
+    // Saving, then quitting.
+    finti().dialoghi.pulsanti = {0};
+    EXPECT_TRUE(shell.lasciaUscire());
+    EXPECT_EQ(Prova::leggi(orto + "/BREVANO.md"), bozza);
+    EXPECT_FALSE(finestra.inModifica());
+}
+
+TEST_F(Shell, SeIlSalvataggioFallisceNonEsce) {
+    const std::string modello = "# Brevano\n\n## Stato\n- semina\n";
+    const std::string orto = banco.finestre.progetto("orto", modello);
+    Delegato& shell = avvia();
+    shell.apriQuaderno(orto);
+    QuadernoView& finestra = *shell.quaderni().at(orto);
+    QTest::mouseClick(finestra.findChild<QWidget*>("modificaTesto"), Qt::LeftButton);
+    gira();
+    finestra.findChild<QPlainTextEdit*>("editor")->setPlainText("# Brevano\n- mia\n");
+    // Another chat changed the notebook meanwhile: the save is refused.
+    Prova::scrivi(orto + "/BREVANO.md", modello + "- da un'altra chat\n");
+    finti().dialoghi.pulsanti = {0};
+    EXPECT_FALSE(shell.lasciaUscire());
+    EXPECT_TRUE(finestra.bozzaNonSalvata());
+    EXPECT_TRUE(finestra.findChild<QWidget*>("erroreSalvataggio")->isVisible());
 }
 
 TEST_F(Shell, UnRisultatoDiRicercaApreIlSuoQuaderno) {

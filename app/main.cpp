@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         vassoio.impostaSuggerimento(etichetta.suggerimento());
     });
     QObject::connect(&istanza, &IstanzaUnica::mostraRichiesto, &vassoio, &Vassoio::mostra);
+    QObject::connect(&vassoio, &Vassoio::esciChiesto, &delegato, &Delegato::esci);
 
     // Qt runs a nested event loop inside a modal dialog: the refresh waits
     // for it to close. Operations still refresh on their own.

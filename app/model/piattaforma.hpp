@@ -40,13 +40,15 @@ struct SceltaCartella {
     bool nuoveCartelle = false;
 };
 
-// A modal alert with its buttons, the first one the default.
+// A modal alert with its buttons. Return presses the default one (the
+// first unless `predefinito` says another), Escape the last.
 struct Avviso {
     enum class Stile { informativo, attenzione, critico };
     std::string titolo;
     std::string testo;
     std::vector<std::string> pulsanti;
     Stile stile = Stile::informativo;
+    std::size_t predefinito = 0;  // the default button's index
 };
 
 // Modal dialogs. Both calls return only once the user answered.

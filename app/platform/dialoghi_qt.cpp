@@ -123,7 +123,8 @@ int DialoghiQt::avvisa(const Avviso& avviso) {
     for (const std::string& testo : avviso.pulsanti)
         pulsanti.push_back(box.addButton(qt(testo), QMessageBox::ActionRole));
     if (pulsanti.empty()) pulsanti.push_back(box.addButton(QMessageBox::Ok));
-    box.setDefaultButton(qobject_cast<QPushButton*>(pulsanti.front()));
+    box.setDefaultButton(qobject_cast<QPushButton*>(
+        pulsanti[avviso.predefinito < pulsanti.size() ? avviso.predefinito : 0]));
     box.setEscapeButton(pulsanti.back());
     Aperto aperto(aperti_);
     inPrimoPiano(box);

@@ -61,6 +61,16 @@ TEST(DialoghiQt, AvvisoConIPulsantiInOrdine) {
     EXPECT_EQ(dialoghi.avvisa(avviso), 0);
     quandoAperto<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
     EXPECT_EQ(dialoghi.avvisa(avviso), 1);
+
+    // Another default: Return presses it, Escape still the last one.
+    const Avviso tre{"Uscire?", "", {"Salva", "Esci", "Annulla"}, Avviso::Stile::attenzione, 2};
+    quandoAperto<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.defaultButton()->text(), "Annulla");
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialoghi.avvisa(tre), 2);
+    quandoAperto<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(dialoghi.avvisa(tre), 2);
 }
 
 TEST(DialoghiQt, SceltaDiUnaCartella) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
@@ -78,7 +79,7 @@ void Vassoio::entraNelVassoio() {
     connect(menuContestuale_->addAction(qt(L("Apri", "Open"))), &QAction::triggered, this,
             &Vassoio::mostra);
     connect(menuContestuale_->addAction(qt(L("Esci da Brevano", "Quit Brevano"))),
-            &QAction::triggered, qApp, &QCoreApplication::quit);
+            &QAction::triggered, this, &Vassoio::esciChiesto);
 
     icona_ = new QSystemTrayIcon(immagine_, this);
     icona_->setToolTip(suggerimento_);
@@ -119,17 +120,21 @@ void Vassoio::impostaSuggerimento(const QString& suggerimento) {
 }
 
 QRect Vassoio::posizione(QSize dimensione, QRect icona, QPoint puntatore, QRect area) {
-    dimensione = dimensione.boundedTo(area.size());
     const QPoint centro =
         icona.isEmpty() ? puntatore
                         : QPoint(icona.x() + icona.width() / 2, icona.y() + icona.height() / 2);
     const int sopra = icona.isEmpty() ? puntatore.y() : icona.top();
     const int sotto = icona.isEmpty() ? puntatore.y() : icona.bottom() + 1;
+    // The room between the icon and the far edge: the popup never covers
+    // the icon, nor the panel it sits in, even where the work area counts
+    // the panel in.
     const bool inAlto = centro.y() < area.center().y();
+    const int inizio = inAlto ? std::max(sotto + distanza, area.top()) : area.top();
+    const int fine = inAlto ? area.bottom() + 1 : std::min(sopra - distanza, area.bottom() + 1);
+    dimensione = dimensione.boundedTo(QSize(area.width(), std::max(fine - inizio, 0)));
     QPoint punto(centro.x() - dimensione.width() / 2,
-                 inAlto ? sotto + distanza : sopra - distanza - dimensione.height());
+                 inAlto ? inizio : fine - dimensione.height());
     punto.setX(std::clamp(punto.x(), area.left(), area.right() + 1 - dimensione.width()));
-    punto.setY(std::clamp(punto.y(), area.top(), area.bottom() + 1 - dimensione.height()));
     return QRect(punto, dimensione);
 }
 
@@ -148,6 +153,12 @@ bool Vassoio::eventFilter(QObject* oggetto, QEvent* evento) {
         if (evento->type() == QEvent::WindowDeactivate) {
             finestra_->hide();
             nascostaDa_.start();
+        }
+        // Escape, left by whatever has the focus, closes the popup.
+        if (evento->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+            finestra_->hide();
+            return true;
         }
     }
     return QObject::eventFilter(oggetto, evento);
@@ -169,6 +180,13 @@ void Vassoio::adatta() {
                                                  : finestra_->sizeHint().height();
     const QRect area = areaDiLavoro();
     if (area.isValid()) altezza = std::min(altezza, area.height());
+    if (conVassoio() && area.isValid()) {
+        // The room beside the icon, which the menu fits its scrolling part to.
+        const int spazio = posizione(QSize(larghezza, QWIDGETSIZE_MAX), ancoraIcona_,
+                                     ancoraPuntatore_, area).height();
+        finestra_->setMaximumHeight(spazio);
+        altezza = std::min(altezza, spazio);
+    }
     if (finestra_->size() != QSize(larghezza, altezza)) finestra_->resize(larghezza, altezza);
     colloca();
 }

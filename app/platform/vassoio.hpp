@@ -1,11 +1,13 @@
 // The application's place on the desktop: an icon in the system tray whose
 // click shows the menu window in a frameless popup beside the icon (near
 // the pointer where the desktop does not tell where the icon is, as on
-// Wayland), kept inside the work area and hidden again when it loses focus.
+// Wayland), in the room between the icon and the far edge of the work area,
+// and hidden again when it loses focus or Escape is pressed.
 // Where the desktop has no tray, the menu window is a normal window instead,
 // shown at launch, until a tray comes: then the icon takes over and the
 // window becomes its popup. The icon's
-// context menu offers "Apri" and "Esci da Brevano".
+// context menu offers "Apri" and "Esci da Brevano", which asks the shell to
+// quit.
 #pragma once
 
 #include <QElapsedTimer>
@@ -53,9 +55,14 @@ class Vassoio : public QObject {
 
     // Where a popup of `dimensione` goes: under the icon when the icon is in
     // the upper half of the work area, else over it, centred on it; at the
-    // pointer when `icona` is empty; always inside the work area `area`,
-    // shortened to its height when taller.
+    // pointer when `icona` is empty; always inside the work area `area` and
+    // clear of the icon, shortened to the room between the icon and the
+    // area's far edge when taller.
     static QRect posizione(QSize dimensione, QRect icona, QPoint puntatore, QRect area);
+
+  signals:
+    // "Esci da Brevano" was chosen in the icon's menu.
+    void esciChiesto();
 
   protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
@@ -65,7 +72,8 @@ class Vassoio : public QObject {
     void entraNelVassoio();
     void alterna();
     // The window takes the menu's height for its width, within the work
-    // area; the popup is placed again at its icon.
+    // area; the popup is placed again at its icon, and its maximum height
+    // is the room there.
     void adatta();
     void colloca();
     QRect areaDiLavoro() const;

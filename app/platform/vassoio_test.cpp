@@ -5,8 +5,10 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/platform/cerca_vassoio.hpp"
@@ -47,12 +49,24 @@ TEST(Vassoio, PosizioneDelPopup) {
          QRect(0, 28, 1920, 1052), QRect(782, 28, 460, 1052)},
         {"a screen that does not start at 0", popup, QRect(), QPoint(1930, 5),
          QRect(1920, 0, 1280, 1024), QRect(1920, 9, 460, 600)},
+        // A short screen whose work area takes the panel in: the popup
+        // stays clear of the icon, in the room beyond it.
+        {"short, a top panel", popup, QRect(500, 2, 24, 24), {}, QRect(0, 0, 1024, 600),
+         QRect(282, 30, 460, 570)},
+        {"short, a bottom panel", popup, QRect(500, 574, 24, 24), {}, QRect(0, 0, 1024, 600),
+         QRect(282, 0, 460, 570)},
+        {"short, at the pointer", popup, QRect(), QPoint(512, 10), QRect(0, 0, 1024, 600),
+         QRect(282, 14, 460, 586)},
     };
     for (const Caso& caso : casi) {
         const QRect posto =
             Vassoio::posizione(caso.dimensione, caso.icona, caso.puntatore, caso.area);
         EXPECT_EQ(posto, caso.atteso) << caso.nome;
         EXPECT_TRUE(caso.area.contains(posto)) << caso.nome;
+        EXPECT_FALSE(posto.intersects(caso.icona)) << caso.nome;
+        if (caso.icona.isEmpty()) {
+            EXPECT_FALSE(posto.contains(caso.puntatore)) << caso.nome;
+        }
     }
 }
 
@@ -138,13 +152,36 @@ TEST(Vassoio, IlPopupCheCresceRestaNellAreaDiLavoro) {
     } casi[] = {
         {350, QRect(clic.x() - 230, sopra - 350, 460, 350)},
         {120, QRect(clic.x() - 230, sopra - 120, 460, 120)},
-        {area.height() + 300, QRect(clic.x() - 230, area.top(), 460, area.height())},
+        // Never over the pointer, where the icon is.
+        {area.height() + 300, QRect(clic.x() - 230, area.top(), 460, sopra - area.top())},
     };
     for (const auto& caso : casi) {
         menu.contenuto->setFixedHeight(caso.altezza);
         for (int giro = 0; giro < 5; ++giro) QCoreApplication::processEvents();
         EXPECT_EQ(popup.geometry(), caso.atteso) << caso.altezza;
     }
+}
+
+TEST(Vassoio, EscChiudeIlPopup) {
+    ProvaPiattaforma::applicazione();
+    ProvaBus::BusPrivato bus;
+    ProvaBus::Osservatore pannello(bus);
+    pannello.appare(true);
+    CercaVassoio cerca(bus.connessione(QStringLiteral("programma")));
+    Menu menu;
+    auto* pulsante = new QPushButton("Cerca", menu.contenuto);
+    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", cerca);
+    vassoio.avvia();
+    ASSERT_TRUE(vassoio.conVassoio());
+    vassoio.mostra();
+    ASSERT_TRUE(vassoio.finestra()->isVisible());
+    // From the focused button, which leaves Escape to the popup.
+    pulsante->setFocus();
+    QTest::keyClick(pulsante, Qt::Key_Escape);
+    EXPECT_FALSE(vassoio.finestra()->isVisible());
+    // Escape is only the popup's: the icon opens it again.
+    vassoio.mostra();
+    EXPECT_TRUE(vassoio.finestra()->isVisible());
 }
 
 }  // namespace

@@ -156,7 +156,11 @@ BenvenutoView::BenvenutoView(Ambiente ambiente, Procedura& procedura, Aggiorname
       ricostruzione_(this, [this] { ricostruisci(); }) {
     setObjectName(QStringLiteral("benvenuto"));
     setFont(Stile::carattereFinestra());
-    setFixedSize(larghezza, altezza);
+    // As tall as the screen allows: on a short one the step area scrolls
+    // between the header and the bar.
+    setFixedWidth(larghezza);
+    setMaximumHeight(altezza);
+    resize(larghezza, altezza);
 
     auto* colonna = new QVBoxLayout(this);
     colonna->setContentsMargins(28, 28, 28, 28);

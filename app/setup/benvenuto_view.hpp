@@ -42,7 +42,7 @@ class BenvenutoView : public QWidget {
     Q_OBJECT
 
   public:
-    // The fixed size of the window.
+    // The window's width, and its height where the screen has room for it.
     static constexpr int larghezza = 620;
     static constexpr int altezza = 680;
 
@@ -50,6 +50,10 @@ class BenvenutoView : public QWidget {
     BenvenutoView(Ambiente ambiente, Procedura& procedura, Aggiornamenti& aggiornamenti,
                   Accensione& accensione, std::function<void()> chiudi,
                   QWidget* genitore = nullptr);
+
+    // The window's own size: its width, and its height where the screen has
+    // room for it.
+    QSize sizeHint() const override { return {larghezza, altezza}; }
 
     // The finish step's two switches.
     bool controllaAggiornamenti() const;

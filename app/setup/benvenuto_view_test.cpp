@@ -4,6 +4,9 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/model/installazione.hpp"
@@ -106,7 +109,7 @@ TEST_P(BenvenutoTest, CornicePassoDopoPasso) {
     ProvaSetup::installa("claude");
     banco.avvia();
     BenvenutoView& vista = apri();
-    EXPECT_EQ(vista.size(), QSize(620, 680));
+    EXPECT_EQ(vista.width(), 620);
     EXPECT_EQ(vista.windowTitle().toStdString(),
               it() ? "Benvenuto in Brevano" : "Welcome to Brevano");
     EXPECT_EQ(vista.findChildren<QLabel*>("separatore").size(), 4u);
@@ -135,6 +138,26 @@ TEST_P(BenvenutoTest, CornicePassoDopoPasso) {
         EXPECT_EQ(trova<QAbstractButton>("avanti")->text().toStdString(),
                   etichette[passo][it() ? 0 : 1]);
     }
+}
+
+TEST_P(BenvenutoTest, SuUnoSchermoBassoStaNelloSchermoEIlPassoScorre) {
+    ProvaSetup::installa("claude");
+    ProvaSetup::installa("codex");
+    banco.avvia();
+    BenvenutoView& vista = apri();
+    const QRect area = vista.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(vista.frameGeometry())) << vista.frameGeometry().y();
+    // Shortened, as centring it on a short screen does.
+    vista.resize(BenvenutoView::larghezza, 450);
+    vaiA(1);
+    EXPECT_EQ(vista.size(), QSize(BenvenutoView::larghezza, 450));
+    // The header and the primary button stay whole; the step scrolls.
+    for (const char* nome : {"testataPassi", "avanti"}) {
+        QWidget* parte = trova(nome);
+        EXPECT_TRUE(vista.rect().contains(QRect(parte->mapTo(&vista, QPoint()), parte->size())))
+            << nome;
+    }
+    EXPECT_GT(trova<QScrollArea>("areaPasso")->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_P(BenvenutoTest, InvioPremeIlPulsantePrincipale) {

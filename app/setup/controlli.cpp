@@ -29,14 +29,15 @@ void Interruttore::mostra(bool acceso) {
 }
 
 QSize Interruttore::sizeHint() const {
-    return {36, 20};
+    // The capsule, and room around it for the focus mark.
+    return {40, 24};
 }
 
 void Interruttore::paintEvent(QPaintEvent*) {
     QPainter pittore(this);
     pittore.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) pittore.setOpacity(0.45);
-    const QRectF capsula = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF capsula = QRectF(rect()).adjusted(3, 3, -3, -3);
     const qreal raggio = capsula.height() / 2;
     pittore.setPen(Qt::NoPen);
     pittore.setBrush(isChecked() ? Stile::tinta(Colore::accento, palette())
@@ -48,13 +49,8 @@ void Interruttore::paintEvent(QPaintEvent*) {
         pittore.drawRoundedRect(capsula.adjusted(0.5, 0.5, -0.5, -0.5), raggio - 0.5, raggio - 0.5);
         pittore.setPen(Qt::NoPen);
     }
-    if (hasFocus()) {
-        pittore.setPen(QPen(Stile::tinta(Colore::accento, palette(), 0.5), 1));
-        pittore.setBrush(Qt::NoBrush);
-        pittore.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), raggio + 1,
-                                raggio + 1);
-        pittore.setPen(Qt::NoPen);
-    }
+    // Apart from the capsule, so it shows on an accent capsule too.
+    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), raggio + 3, palette());
     const qreal lato = capsula.height() - 4;
     const qreal x = isChecked() ? capsula.right() - 2 - lato : capsula.left() + 2;
     pittore.setBrush(Qt::white);

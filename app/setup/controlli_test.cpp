@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 
 #include "app/windows/prova_finestre.hpp"
 
@@ -49,10 +50,35 @@ TEST_F(ControlliTest, EdgesStandOutFromTheWindow) {
             interruttore.setPalette(palette);
             interruttore.mostra(acceso);
             interruttore.resize(interruttore.sizeHint());
-            // The capsule's left end, the knob's side away from it.
-            EXPECT_GE(contrasto(pixel(interruttore, 1, interruttore.height() / 2), finestra), 3.0);
-            EXPECT_GE(contrasto(pixel(interruttore, interruttore.width() - 2, interruttore.height() / 2), finestra),
+            // The capsule's left end, the knob's side away from it (the
+            // capsule lies 3 pixels in, the focus mark around it).
+            EXPECT_GE(contrasto(pixel(interruttore, 3, interruttore.height() / 2), finestra), 3.0);
+            EXPECT_GE(contrasto(pixel(interruttore, interruttore.width() - 4, interruttore.height() / 2), finestra),
                       3.0);
+        }
+    }
+}
+
+// A switch with the keyboard on it shows an accent ring set apart from its
+// capsule, on or off, light or dark: the window's colour between them.
+TEST_F(ControlliTest, IlFuocoDiUnInterruttoreSiVedeAccesoOSpento) {
+    for (const bool scura : {false, true}) {
+        for (const bool acceso : {false, true}) {
+            QWidget finestra;
+            finestra.setPalette(Stile::palette(scura));
+            auto* interruttore = new Interruttore(&finestra);
+            interruttore->mostra(acceso);
+            interruttore->resize(interruttore->sizeHint());
+            finestra.show();
+            finestra.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+            interruttore->setFocus();
+            ASSERT_TRUE(interruttore->hasFocus());
+            const int x = interruttore->width() / 2;
+            const QColor accento = Stile::tinta(Stile::Colore::accento, finestra.palette());
+            const QColor fondo = finestra.palette().color(QPalette::Window);
+            EXPECT_EQ(pixel(*interruttore, x, 0), accento) << scura << acceso;
+            EXPECT_EQ(pixel(*interruttore, x, 2), fondo) << scura << acceso;
         }
     }
 }

@@ -57,12 +57,14 @@ class RigaCopia : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        if (!isChecked()) return;
         QPainter pittore(this);
         pittore.setRenderHint(QPainter::Antialiasing);
         pittore.setPen(Qt::NoPen);
-        pittore.setBrush(Stile::tinta(Colore::accento, palette(), 0.15));
-        pittore.drawRoundedRect(QRectF(rect()), 6, 6);
+        if (isChecked()) {
+            pittore.setBrush(Stile::tinta(Colore::accento, palette(), 0.15));
+            pittore.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 6, palette());
     }
 
   private:

@@ -379,6 +379,17 @@ void Contatore::imposta(std::int64_t valore, bool evidenzia) {
 
 std::string Contatore::titolo() const { return titolo_->text().toStdString(); }
 
+void disegnaFuoco(QPainter& pittore, const QRectF& bordo, qreal raggio, const QPalette& palette,
+                  Stile::Colore colore) {
+    pittore.save();
+    pittore.setRenderHint(QPainter::Antialiasing);
+    pittore.setPen(QPen(Stile::tinta(colore, palette), 2));
+    pittore.setBrush(Qt::NoBrush);
+    pittore.drawRoundedRect(bordo.adjusted(1, 1, -1, -1), std::max(raggio - 1, 0.0),
+                            std::max(raggio - 1, 0.0));
+    pittore.restore();
+}
+
 // --- Pulsante ------------------------------------------------------------
 
 Pulsante::Pulsante(const std::string& testo, const std::string& icona, std::function<void()> azione,
@@ -414,6 +425,7 @@ void Pulsante::paintEvent(QPaintEvent*) {
     const QRect area = rect().adjusted(6 + lato + 6, 0, -6, 0);
     pittore.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 5, palette());
 }
 
 // --- Etichetta -----------------------------------------------------------
@@ -466,6 +478,9 @@ void PulsantePrincipale::paintEvent(QPaintEvent*) {
     pittore.drawRoundedRect(QRectF(rect()), 7, 7);
     pittore.setPen(Qt::white);
     pittore.drawText(rect(), Qt::AlignCenter, text());
+    // White on the accent, a little inside the edge.
+    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()).adjusted(2, 2, -2, -2), 5, palette(),
+                                 Stile::Colore::bianco);
 }
 
 void PulsantePrincipale::showEvent(QShowEvent* evento) {
@@ -509,6 +524,12 @@ void PulsanteCollegamento::paintEvent(QPaintEvent*) {
     QPainter pittore(this);
     QColor colore = Stile::tinta(Stile::Colore::accento, palette());
     if (isDown()) colore = colore.darker(130);
+    if (hasFocus()) {
+        // Underlined, as a link with the keyboard on it.
+        QFont sottolineato = font();
+        sottolineato.setUnderline(true);
+        pittore.setFont(sottolineato);
+    }
     pittore.setPen(colore);
     pittore.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

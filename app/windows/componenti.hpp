@@ -15,6 +15,7 @@
 
 #include "app/windows/stile.hpp"
 
+class QPainter;
 class QPushButton;
 class QVBoxLayout;
 
@@ -166,6 +167,12 @@ private:
     std::int64_t valore_ = 0;
     bool evidenzia_ = false;
 };
+
+// The mark of the keyboard focus on a widget that draws itself: a 2-pixel
+// outline in `colore` (the accent unless said) just inside `bordo`, a
+// rounded rectangle of corner radius `raggio`.
+void disegnaFuoco(QPainter& pittore, const QRectF& bordo, qreal raggio, const QPalette& palette,
+                  Stile::Colore colore = Stile::Colore::accento);
 
 // A borderless menu button: a symbol and a text, the whole width clickable.
 class Pulsante : public QAbstractButton {

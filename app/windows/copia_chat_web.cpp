@@ -54,6 +54,7 @@ void PulsanteCopiaWeb::paintEvent(QPaintEvent*) {
     constexpr int lato = 17;
     pittore.drawPixmap((width() - lato) / 2, (height() - lato) / 2,
                        Simboli::disegna(simbolo_, colore, lato, devicePixelRatioF()));
+    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 5, palette());
 }
 
 // --- ConfermaCopia ---------------------------------------------------------

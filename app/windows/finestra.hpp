@@ -1,12 +1,22 @@
-// Showing a top-level window: centred on its screen, and brought to the
-// front with the keyboard focus.
+// Showing a top-level window: centred on its screen, never larger than the
+// screen's work area, and brought to the front with the keyboard focus.
 #pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
 namespace Finestra {
 
-// Centres the window on the screen it is on (else the main screen).
+// Where a window of `dimensione` goes in the work area `area` when its frame
+// adds `cornice` around it: centred, shrunk to fit, and with its frame's top
+// left corner inside the area even when its minimum keeps it larger.
+QRect posto(QSize dimensione, QMargins cornice, QRect area);
+
+// Centres the window on the screen it is on (else the main screen), shrunk
+// to the screen's work area where it is larger.
 void centra(QWidget& finestra);
 
 // Shows the window, raises it and makes it the active one.

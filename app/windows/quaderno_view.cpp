@@ -425,6 +425,15 @@ void QuadernoView::salva() {
     ricostruzione_.chiedi();
 }
 
+bool QuadernoView::bozzaNonSalvata() const {
+    return modifica_ && editor_->toPlainText().toStdString() != base_;
+}
+
+bool QuadernoView::salvaBozza() {
+    salva();
+    return !modifica_;
+}
+
 void QuadernoView::chiudiVersioni() { versioni_ = false; }
 
 void QuadernoView::vaiAllaRiga(const Ricerca::Risultato& risultato, const Quaderno::Voci& righe) {

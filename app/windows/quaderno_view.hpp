@@ -67,6 +67,12 @@ public:
 
     const std::string& id() const { return id_; }
     bool inModifica() const { return modifica_; }
+    // Whether the editor holds text that differs from the notebook it was
+    // opened on.
+    bool bozzaNonSalvata() const;
+    // Saves the editor's text as Save does; whether it was saved (else the
+    // editor keeps it and says why).
+    bool salvaBozza();
     // The sections' places in the list, in order.
     std::vector<PostoSezione*> sezioni() const;
 

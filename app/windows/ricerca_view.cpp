@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -81,11 +81,17 @@ protected:
         const double opacita = isDown() ? 0.18 : underMouse() ? 0.12 : 0.08;
         pittore.setBrush(Stile::tinta(Colore::accento, palette(), opacita));
         pittore.drawRoundedRect(QRectF(rect()), 8, 8);
-        if (hasFocus()) {
-            pittore.setBrush(Qt::NoBrush);
-            pittore.setPen(QPen(Stile::tinta(Colore::accento, palette()), 2));
-            pittore.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 8, palette());
+    }
+
+    // Return and Enter open a focused hit, as Space does.
+    void keyPressEvent(QKeyEvent* evento) override {
+        const bool invio = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
+        if (invio && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
         }
+        QAbstractButton::keyPressEvent(evento);
     }
 
 private:

@@ -221,6 +221,15 @@ TEST_F(RicercaViewTest, EachTimeTheWindowComesForwardTheKeyboardIsInTheField) {
     QTest::keyClick(primo, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), visibili("risultato").at(1));
 
+    // Return, or Enter, on a focused hit opens it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    gira();
+    EXPECT_EQ(aperti, (std::vector<std::string>{alfa, alfa}));
+    EXPECT_EQ(progetti.rigaDaMostrare().at(alfa).riga, "menu nuovo");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    gira();
+    EXPECT_EQ(aperti.size(), 3u);
+
     // Away and back: the keyboard is in the field again, Space types there
     // and opens nothing.
     avanti(altra);
@@ -228,7 +237,7 @@ TEST_F(RicercaViewTest, EachTimeTheWindowComesForwardTheKeyboardIsInTheField) {
     nelCampo();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     gira();
-    EXPECT_EQ(aperti.size(), 1u);
+    EXPECT_EQ(aperti.size(), 3u);
     EXPECT_EQ(vista_->campo()->text().toStdString(), " ");
 }
 
