@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/platform/cerca_vassoio.hpp"
 #include "app/platform/prova_bus.hpp"
 #include "app/platform/prova_piattaforma.hpp"
@@ -125,14 +127,23 @@ TEST(Vassoio, SenzaVassoioUnaFinestraFinchéUnVassoioArriva) {
     EXPECT_TRUE(vassoio.finestra()->isAncestorOf(menu));
 }
 
-TEST(Vassoio, IlPopupCheCresceRestaNellAreaDiLavoro) {
-    ProvaPiattaforma::applicazione();
+// A desktop whose panel holds a tray from the start.
+class ConPannello : public testing::Test {
+  protected:
+    ConPannello() {
+        ProvaPiattaforma::applicazione();
+        pannello.appare(true);
+        cerca = std::make_unique<CercaVassoio>(bus.connessione(QStringLiteral("programma")));
+    }
+
     ProvaBus::BusPrivato bus;
-    ProvaBus::Osservatore pannello(bus);
-    pannello.appare(true);
-    CercaVassoio cerca(bus.connessione(QStringLiteral("programma")));
+    ProvaBus::Osservatore pannello{bus};
+    std::unique_ptr<CercaVassoio> cerca;
+};
+
+TEST_F(ConPannello, IlPopupCheCresceRestaNellAreaDiLavoro) {
     Menu menu;
-    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", cerca);
+    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", *cerca);
     vassoio.avvia();
     ASSERT_TRUE(vassoio.conVassoio());
 
@@ -162,15 +173,10 @@ TEST(Vassoio, IlPopupCheCresceRestaNellAreaDiLavoro) {
     }
 }
 
-TEST(Vassoio, EscChiudeIlPopup) {
-    ProvaPiattaforma::applicazione();
-    ProvaBus::BusPrivato bus;
-    ProvaBus::Osservatore pannello(bus);
-    pannello.appare(true);
-    CercaVassoio cerca(bus.connessione(QStringLiteral("programma")));
+TEST_F(ConPannello, EscChiudeIlPopup) {
     Menu menu;
     auto* pulsante = new QPushButton("Cerca", menu.contenuto);
-    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", cerca);
+    Vassoio vassoio(menu.widget, icona(), "Brevano: attivo", *cerca);
     vassoio.avvia();
     ASSERT_TRUE(vassoio.conVassoio());
     vassoio.mostra();
