@@ -1,6 +1,8 @@
 // The chat-start context of a project notebook of growing size, with an
 // enclosing project and a general notebook: the cost must grow linearly with
-// the notebook.
+// the notebook (800 KB at most 20 times 50 KB). Run with
+// --benchmark_repetitions=5 and compare medians: a short-lived process pays
+// for every large temporary text with fresh pages, so single runs vary.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -70,6 +72,7 @@ BENCHMARK(BM_Contesto)
     ->Arg(50)
     ->Arg(200)
     ->Arg(800)
+    ->Arg(5120)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 

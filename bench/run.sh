@@ -3,12 +3,14 @@
 # with /bin/true on a realistic fixture: a git repository (made by hand, with
 # loose and packed branches), a 100 KB project notebook inside an enclosing
 # project, a general notebook, 1,000 snapshots of other chats and a read log
-# of 10,000 notebooks.
+# of 10,000 notebooks; and the chat start of a 5 MB notebook in a copy of the
+# repository beside it.
 #
 #   ./bench/run.sh <build folder>
 #
 # Budgets: the change notice with nothing changed at most 3 x /bin/true, the
-# chat start at most 6 x /bin/true.
+# chat start at most 6 x /bin/true. The 5 MB chat start has no budget: its
+# figure shows how the cost grows with the notebook.
 set -eu
 
 build=${1:?usage: bench/run.sh <build folder>}
@@ -47,8 +49,10 @@ awk -v c="$commit" 'BEGIN {
     for (i = 0; i < 500; i++) printf "%s refs/tags/v%d.%d\n", c, i / 10, i % 10
 }' >"$git/packed-refs"
 
-# The project notebook, about 100 KB.
-awk 'BEGIN {
+# A project notebook with `decisioni` entries in «Decisioni»: 1,060 make
+# about 100 KB.
+quaderno() {
+    awk -v decisioni="$1" 'BEGIN {
     print "# Brevano — sito\n"
     print "Quaderno condiviso fra le AI che lavorano su questo progetto."
     print "Lo leggono all'\''inizio di ogni sessione e lo aggiornano quando finiscono un lavoro.\n"
@@ -57,7 +61,7 @@ awk 'BEGIN {
     print "\n## Stato"
     for (i = 0; i < 40; i++) printf "- Il modulo %d funziona; mancano i test di integrazione e la pagina di aiuto.\n", i
     print "\n## Decisioni"
-    for (i = 0; i < 1060; i++) printf "- 2026-%02d-%02d · Decisione %d: usiamo la stessa libreria per tutto il progetto.\n", i % 12 + 1, i % 28 + 1, i
+    for (i = 0; i < decisioni; i++) printf "- 2026-%02d-%02d · Decisione %d: usiamo la stessa libreria per tutto il progetto.\n", i % 12 + 1, i % 28 + 1, i
     print "\n## Da fare"
     for (i = 0; i < 150; i++) printf "- Cosa da fare %d: controllare il menu e aggiornare la guida.\n", i
     print "\n## Rami"
@@ -66,7 +70,15 @@ awk 'BEGIN {
     print "- ramo-0042 · 2026-12-10 10:00 · gemini · prova"
     print "\n## Chi ci lavora adesso"
     print "- 2026-12-17 09:30 · codex · menu · src/menu/"
-}' >"$sito/BREVANO.md"
+}'
+}
+quaderno 1060 >"$sito/BREVANO.md"
+
+# The 5 MB notebook, in a copy of the repository.
+enorme="$grande/enorme"
+mkdir -p "$enorme/src"
+cp -R "$git" "$enorme/.git"
+quaderno 63000 >"$enorme/BREVANO.md"
 
 cat >"$grande/BREVANO.md" <<'EOF'
 # Brevano — grande
@@ -121,8 +133,15 @@ evento="$base/evento.json"
 printf '{"session_id":"d9b7037e-1075-484b-9913-36073663eccc","transcript_path":"%s/.claude/projects/sito/d9b7037e.jsonl","cwd":"%s","hook_event_name":"PostToolUse","tool_name":"Bash","tool_input":{"command":"npm test","description":"Run the tests"},"tool_use_id":"toolu_01"}' \
     "$HOME" "$sito/src" >"$evento"
 
-# One chat start stores the snapshot the change-notice runs compare with.
+eventoEnorme="$base/evento-enorme.json"
+printf '{"session_id":"5e0f2a71-9c3d-4b8e-a6f1-0d2c4e6b8a90","cwd":"%s","hook_event_name":"SessionStart"}' \
+    "$enorme/src" >"$eventoEnorme"
+
+# One chat start stores the snapshot the change-notice runs compare with;
+# the 5 MB chat start then runs with its own snapshot stored and unchanged,
+# as when a chat is resumed.
 "$hook" claude <"$evento" >/dev/null
+"$hook" claude <"$eventoEnorme" >/dev/null
 [ -n "$("$hook" claude cambi <"$evento")" ] && { echo "run.sh: unexpected notice" >&2; exit 1; }
 
 # hyperfine starts each command through the shell and subtracts the
@@ -132,16 +151,18 @@ cd "$sito/src"
 hyperfine --style basic --warmup 10 --min-runs 100 --export-csv "$csv" \
     --command-name "/bin/true" "/bin/true <'$evento'" \
     --command-name "brevano-hook claude cambi (nothing changed)" "'$hook' claude cambi <'$evento'" \
-    --command-name "brevano-hook claude (chat start)" "'$hook' claude <'$evento'"
+    --command-name "brevano-hook claude (chat start)" "'$hook' claude <'$evento'" \
+    --command-name "brevano-hook claude (chat start, 5 MB)" "'$hook' claude <'$eventoEnorme'"
 
 # Medians: a busy machine's outliers move means far more.
 echo
 awk -F, 'NR == 2 { base = $4; printf "%-45s %8.3f ms (median)\n", $1, $4 * 1000 }
     NR > 2 {
-        budget = (NR == 3 ? 3 : 6)
         ratio = $4 / base
-        printf "%-45s %8.3f ms (median) %6.2f x /bin/true, budget %d x: %s\n", $1, $4 * 1000, ratio,
-               budget, (ratio <= budget ? "within" : "OVER")
+        printf "%-45s %8.3f ms (median) %6.2f x /bin/true", $1, $4 * 1000, ratio
+        if (NR > 4) { print ""; next }
+        budget = (NR == 3 ? 3 : 6)
+        printf ", budget %d x: %s\n", budget, (ratio <= budget ? "within" : "OVER")
     }' "$csv"
 
 # The application's refresh cycle, measured on its model alone.

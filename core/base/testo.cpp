@@ -28,23 +28,9 @@ bool soloAscii(std::string_view testo) {
     return true;
 }
 
-}  // namespace
-
-std::vector<std::string> righe(std::string_view testo) {
-    std::vector<std::string> risultato;
-    std::size_t inizio = 0;
-    while (true) {
-        std::size_t fine = testo.find('\n', inizio);
-        if (fine == std::string_view::npos) {
-            risultato.emplace_back(testo.substr(inizio));
-            return risultato;
-        }
-        risultato.emplace_back(testo.substr(inizio, fine - inizio));
-        inizio = fine + 1;
-    }
-}
-
-std::string unisci(const std::vector<std::string>& righe, std::string_view separatore) {
+// Joins lines, texts or views, with the separator between them.
+template <class Righe>
+std::string unisciRighe(const Righe& righe, std::string_view separatore) {
     std::size_t totale = 0;
     for (const auto& riga : righe) totale += riga.size() + separatore.size();
     std::string risultato;
@@ -54,6 +40,22 @@ std::string unisci(const std::vector<std::string>& righe, std::string_view separ
         risultato += righe[i];
     }
     return risultato;
+}
+
+}  // namespace
+
+std::vector<std::string> righe(std::string_view testo) {
+    std::vector<std::string> risultato;
+    perRiga(testo, [&risultato](std::string_view riga) { risultato.emplace_back(riga); });
+    return risultato;
+}
+
+std::string unisci(const std::vector<std::string>& righe, std::string_view separatore) {
+    return unisciRighe(righe, separatore);
+}
+
+std::string unisci(const std::vector<std::string_view>& righe, std::string_view separatore) {
+    return unisciRighe(righe, separatore);
 }
 
 char32_t leggiCodice(std::string_view testo, std::size_t& pos) {

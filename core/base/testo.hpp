@@ -14,8 +14,20 @@ namespace Testo {
 // "" gives one empty line, "a\n" gives {"a", ""}.
 std::vector<std::string> righe(std::string_view testo);
 
+// Calls `riga` with each line of righe(), in order, as a view into the text:
+// nothing is copied.
+template <class Funzione>
+void perRiga(std::string_view testo, Funzione riga) {
+    std::size_t inizio = 0;
+    for (std::size_t fine; (fine = testo.find('\n', inizio)) != std::string_view::npos;
+         inizio = fine + 1)
+        riga(testo.substr(inizio, fine - inizio));
+    riga(testo.substr(inizio));
+}
+
 // Joins lines with one line feed between them.
 std::string unisci(const std::vector<std::string>& righe, std::string_view separatore = "\n");
+std::string unisci(const std::vector<std::string_view>& righe, std::string_view separatore = "\n");
 
 // Whether a code point is a blank: a Unicode space separator (Zs) or the tab.
 bool spazio(char32_t c);

@@ -142,6 +142,13 @@ std::map<std::string, std::string> testiAttuali(const Quaderno::QuaderniChat& qu
     return testi(elenco, std::move(giaLetti));
 }
 
+// The date of a snapshot, written in whole seconds; nothing for any other
+// form.
+std::optional<Date::Istante> dataScritta(std::string_view testo) {
+    if (testo.size() > 19 && testo[19] == '.') return std::nullopt;
+    return Date::daIso8601(testo);
+}
+
 // The snapshot in a file's text; nothing when it is not one.
 std::optional<Ricordo> decodifica(std::string_view testo) {
     std::optional<Json::Valore> radice = Json::leggi(testo);
@@ -151,10 +158,7 @@ std::optional<Ricordo> decodifica(std::string_view testo) {
     if (quaderni == radice->end() || !quaderni->is_object() || data == radice->end() ||
         !data->is_string())
         return std::nullopt;
-    // Dates are written in whole seconds; any other form is no snapshot.
-    const std::string& testoData = data->get_ref<const std::string&>();
-    if (testoData.size() > 19 && testoData[19] == '.') return std::nullopt;
-    std::optional<Date::Istante> istante = Date::daIso8601(testoData);
+    std::optional<Date::Istante> istante = dataScritta(data->get_ref<const std::string&>());
     if (!istante) return std::nullopt;
     Ricordo ricordo{{}, *istante};
     for (auto voce = quaderni->begin(); voce != quaderni->end(); ++voce) {
@@ -256,6 +260,37 @@ bool tieneTutti(std::string_view file, const std::map<std::string, std::string>&
             return false;
     }
     return true;
+}
+
+// Removes `atteso` from the start of `testo` when it is there.
+bool consuma(std::string_view& testo, std::string_view atteso) {
+    if (!testo.starts_with(atteso)) return false;
+    testo.remove_prefix(atteso.size());
+    return true;
+}
+
+// Whether a snapshot file's text is the one codifica writes for `testi`,
+// whatever its date. Compared in place, as tieneTutti does: the texts are
+// not encoded and the file is not parsed.
+bool ricordoDi(std::string_view file, const std::map<std::string, std::string>& testi) {
+    constexpr std::string_view testa = R"({"data":")";
+    constexpr std::string_view dopoData = R"(","quaderni":{)";
+    const std::size_t fineData = file.find(dopoData);
+    if (!file.starts_with(testa) || fineData == std::string_view::npos ||
+        !dataScritta(file.substr(testa.size(), fineData - testa.size())))
+        return false;
+    std::string_view resto = file.substr(fineData + dopoData.size());
+    bool primo = true;
+    for (const auto& [quaderno, testo] : testi) {
+        if (!primo && !consuma(resto, ",")) return false;
+        primo = false;
+        if (!consuma(resto, Json::scrivi(Json::Valore(quaderno), {.barreEscape = true}) + ":"))
+            return false;
+        const std::size_t stringa = stringaDi(resto, testo);
+        if (stringa == std::string_view::npos) return false;
+        resto.remove_prefix(stringa);
+    }
+    return resto == "}}";
 }
 
 }  // namespace
@@ -363,7 +398,15 @@ void ricorda(std::string_view agente, const Json::Valore& dati,
              std::map<std::string, std::string> giaLetti) {
     std::optional<std::string> chat = sessione(dati);
     if (!chat || quaderni.empty()) return;
-    salva({testi(quaderni, std::move(giaLetti)), adesso}, file(agente, *chat));
+    const std::string percorso = file(agente, *chat);
+    std::map<std::string, std::string> attuali = testi(quaderni, std::move(giaLetti));
+    // A snapshot that holds these texts already is left in place: only its
+    // modification time, by which pruning goes, is renewed.
+    if (std::optional<std::string> salvato = File::testo(percorso);
+        salvato && ricordoDi(*salvato, attuali) &&
+        utimensat(AT_FDCWD, percorso.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0)
+        return;
+    salva({std::move(attuali), adesso}, percorso);
 }
 
 bool toccaQuaderno(const Json::Valore& dati) {

@@ -92,8 +92,9 @@ std::map<std::string, std::string> testi(const std::vector<std::string>& quadern
 void pulisci(Date::Istante adesso);
 
 // Stores the snapshot of what a chat received at its start; `giaLetti` holds
-// the texts the chat start read. The caller prunes old snapshots (pulisci)
-// after each chat start.
+// the texts the chat start read. A snapshot file that holds the same texts
+// already is not written again: only its modification time is renewed. The
+// caller prunes old snapshots (pulisci) after each chat start.
 void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
              std::map<std::string, std::string> giaLetti = {});

@@ -391,6 +391,34 @@ TEST_F(ChatTest, RicordaStoresWhatTheChatReceived) {
     EXPECT_EQ(ricordo()->quaderni.at(progetto), "# come letto\n");
 }
 
+TEST_F(ChatTest, RicordaLeavesAnUnchangedSnapshotInPlace) {
+    const std::string file = Cambi::file("claude", "chat-1");
+    auto stato = [&file] {
+        struct stat info;
+        EXPECT_EQ(stat(file.c_str(), &info), 0);
+        return info;
+    };
+    const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
+    const ino_t primo = stato().st_ino;
+
+    // The same texts a day later: the file stays as it is, but its
+    // modification time, by which pruning goes, is renewed as by a write.
+    modificato(file, Date::daSecondi(86400));
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso + std::chrono::days(1));
+    EXPECT_EQ(stato().st_ino, primo);
+    EXPECT_EQ(ricordo()->data, adesso);
+    EXPECT_GT(stato().st_mtim.tv_sec, 86400);
+
+    // A changed text, or a notebook no longer sent, stores the snapshot anew.
+    Prova::scrivi(progetto, quaderno({"d1", "d2"}, {"w1"}));
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
+    EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
+    const Testi senzaSuperiore = {progetto, Quaderno::percorsoGenerale()};
+    Cambi::ricorda("claude", Quaderno::evento(evento()), senzaSuperiore, adesso);
+    EXPECT_EQ(ricordo()->quaderni, Cambi::testi(senzaSuperiore));
+}
+
 TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {
     EXPECT_EQ(controlla(), std::nullopt);  // first event: snapshot stored
     ASSERT_TRUE(ricordo());

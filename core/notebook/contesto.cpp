@@ -104,15 +104,49 @@ class Regole {
     std::string_view chiusura_;
 };
 
-// A notebook that was looked for: its path and, when it could be read, its text.
+// The block of a notebook text with its rest kept up to the line that
+// takes it past `limiteResto` bytes, that line included.
+Blocco bloccoFinoA(std::string_view titolo, std::string_view percorso, std::string_view testo,
+                   std::size_t limiteResto) {
+    Parti parti = partiConDirettiveInCima(testo);
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < parti.resto.size(); ++i) {
+        byte += parti.resto[i].size() + (i > 0 ? 1 : 0);
+        if (byte > limiteResto) {
+            parti.resto.resize(i + 1);
+            break;
+        }
+    }
+    return {std::string(titolo), std::string(percorso), Testo::unisci(parti.testa),
+            {parti.direttive.begin(), parti.direttive.end()}, Testo::unisci(parti.resto)};
+}
+
+// The block of a notebook for the context. A rest of more than tettoByte
+// bytes never goes whole into it: the ladder keeps its lines while they fit,
+// and stops at the latest at the line that takes it past tettoByte bytes. So
+// the rest is kept only that far, and a long notebook is never copied whole.
+Blocco bloccoDelContesto(std::string_view titolo, std::string_view percorso,
+                         std::string_view testo) {
+    return bloccoFinoA(titolo, percorso, testo, tettoByte);
+}
+
+// A notebook that was looked for: its path and, when it could be read, its
+// text, a view into the texts read.
 struct Letto {
     std::string percorso;
-    std::optional<std::string> testo;
+    std::optional<std::string_view> testo;
 };
 
-// Reads a notebook.
-Letto leggi(const std::string& percorso) {
-    return {percorso, File::testo(percorso)};
+// Reads a notebook into `letti`, by path, unless it is there already: each
+// text is read and held once, and the rest of the work looks at it.
+Letto leggi(const std::string& percorso, std::map<std::string, std::string>& letti) {
+    auto letto = letti.find(percorso);
+    if (letto == letti.end()) {
+        std::optional<std::string> testo = File::testo(percorso);
+        if (!testo) return {percorso, std::nullopt};
+        letto = letti.emplace(percorso, std::move(*testo)).first;
+    }
+    return {percorso, letto->second};
 }
 
 // The context of notebooks already read; see contesto().
@@ -122,11 +156,12 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
                                       const std::vector<std::string>& extra, std::size_t limite) {
     std::optional<Blocco> bloccoProgetto;
     if (progetto && progetto->testo)
-        bloccoProgetto = blocco(generale ? titoloProgettoConGenerale : titoloProgetto,
-                                progetto->percorso, *progetto->testo);
+        bloccoProgetto =
+            bloccoDelContesto(generale ? titoloProgettoConGenerale : titoloProgetto,
+                              progetto->percorso, *progetto->testo);
     std::optional<Blocco> bloccoGenerale;
     if (generale && generale->testo)
-        bloccoGenerale = blocco(titoloGenerale, generale->percorso, *generale->testo);
+        bloccoGenerale = bloccoDelContesto(titoloGenerale, generale->percorso, *generale->testo);
     if (!bloccoProgetto && !bloccoGenerale) return std::nullopt;
 
     const bool conProgetto = bloccoProgetto.has_value();
@@ -146,8 +181,8 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
         for (const Letto& superiore : superiori) {
             if (!superiore.testo) continue;
             percorsiSuperiori.push_back(superiore.percorso);
-            blocchi.push_back(
-                blocco(titoloSuperiore(superiore.percorso), superiore.percorso, *superiore.testo));
+            blocchi.push_back(bloccoDelContesto(titoloSuperiore(superiore.percorso),
+                                                superiore.percorso, *superiore.testo));
         }
         if (!percorsiSuperiori.empty())
             regole.inserisci(istruzioniSuperiori, "{superiori}",
@@ -167,7 +202,7 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
 // The extras of a chat start, in order: the linked-projects text, then the
 // branch text. `testoProgetto` is the project notebook's text when read.
 std::vector<std::string> extraDellaChat(const QuaderniChat& quaderni,
-                                        const std::optional<std::string>& testoProgetto,
+                                        std::optional<std::string_view> testoProgetto,
                                         Date::Istante oggi) {
     std::vector<std::string> extra;
     if (!quaderni.progetto) return extra;
@@ -334,9 +369,7 @@ std::string Blocco::testo(std::string_view resto) const {
 }
 
 Blocco blocco(std::string_view titolo, std::string_view percorso, std::string_view testo) {
-    Divisione divisione = dividi(direttiveInCima(testo));
-    return {std::string(titolo), std::string(percorso), Testo::unisci(divisione.testa),
-            std::move(divisione.direttive), Testo::unisci(divisione.resto)};
+    return bloccoFinoA(titolo, percorso, testo, std::string_view::npos);
 }
 
 std::optional<Blocco> blocco(std::string_view titolo, const std::string& percorso) {
@@ -349,13 +382,14 @@ std::optional<std::string> contesto(const std::optional<std::string>& progetto,
                                     const std::vector<std::string>& superiori,
                                     const std::optional<std::string>& generale,
                                     const std::vector<std::string>& extra, std::size_t limite) {
+    // The same file named twice is read once.
+    std::map<std::string, std::string> testi;
     std::optional<Letto> letto;
-    if (progetto) letto = leggi(*progetto);
+    if (progetto) letto = leggi(*progetto, testi);
     std::optional<Letto> lettoGenerale;
-    // The same file as the project notebook is read once.
-    if (generale) lettoGenerale = letto && generale == progetto ? *letto : leggi(*generale);
+    if (generale) lettoGenerale = leggi(*generale, testi);
     std::vector<Letto> lettiSuperiori;
-    for (const std::string& percorso : superiori) lettiSuperiori.push_back(leggi(percorso));
+    for (const std::string& percorso : superiori) lettiSuperiori.push_back(leggi(percorso, testi));
     return contestoDi(letto, lettiSuperiori, lettoGenerale, extra, limite);
 }
 
@@ -395,16 +429,17 @@ std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::stri
     // Each notebook is read once: the general one was read by the lookup,
     // and the texts go back to the caller.
     RispostaChat risposta;
-    auto ricorda = [&risposta](const Letto& letto) {
-        if (letto.testo) risposta.letti.emplace(letto.percorso, *letto.testo);
-    };
     std::optional<Letto> progetto;
-    if (quaderni.progetto) ricorda(*(progetto = leggi(*quaderni.progetto)));
+    if (quaderni.progetto) progetto = leggi(*quaderni.progetto, risposta.letti);
     std::vector<Letto> superiori;
     for (const std::string& percorso : quaderni.superiori)
-        ricorda(superiori.emplace_back(leggi(percorso)));
+        superiori.push_back(leggi(percorso, risposta.letti));
     std::optional<Letto> generale;
-    if (quaderni.generale) ricorda(*(generale = Letto{*quaderni.generale, quaderni.testoGenerale}));
+    if (quaderni.generale) {
+        generale = Letto{*quaderni.generale, quaderni.testoGenerale};
+        if (quaderni.testoGenerale)
+            risposta.letti.emplace(*quaderni.generale, *quaderni.testoGenerale);
+    }
 
     std::vector<std::string> extra =
         extraDellaChat(quaderni, progetto ? progetto->testo : std::nullopt, oggi);

@@ -248,6 +248,27 @@ TEST_F(Casa, ProjectAloneNamesTheGeneralNotebookInRuleSix) {
     EXPECT_EQ(Quaderno::contesto(p), Quaderno::contesto(p, {}, std::nullopt, {}));
 }
 
+TEST_F(Casa, ALongNotebookGivesTheContextOfItsWholeBlock) {
+    // Rests from well within the cap to far past it, in lines of mixed
+    // lengths, with characters of several bytes and carriage returns: the
+    // context is the ladder on the notebook's whole block.
+    const std::string righe[] = {"- voce breve", "- già più lunga, con «virgolette» e accenti: è così",
+                                 "- riga con ritorno\r", ""};
+    for (std::size_t byte : {9000u, 9700u, 9790u, 9800u, 9810u, 9900u, 30000u}) {
+        std::string testo = "# P\n## Direttive\n- d\n## Stato\n";
+        for (std::size_t i = 0; testo.size() < byte; ++i) testo += righe[i % 4] + "\n";
+        const std::string p = quaderno("p", testo);
+        const std::string regole = regoleProgetto(p, regola6(Quaderno::percorsoGenerale()));
+        const Blocco intero = *Quaderno::blocco("--- BREVANO.md ---", p);
+        EXPECT_EQ(Quaderno::contesto(p, {}, std::nullopt, {"E"}),
+                  Quaderno::componi(regole, {intero}, {"E"}))
+            << byte;
+        EXPECT_EQ(Quaderno::contesto(p, {}, std::nullopt, {}, 20000),
+                  Quaderno::componi(regole, {intero}, {}, 20000))
+            << byte;
+    }
+}
+
 TEST_F(Casa, ProjectAndGeneralNotebook) {
     const std::string p = quaderno("p", "# P\n"), g = generale();
     EXPECT_EQ(Quaderno::contesto(p, {}, g, {"E1", "E2"}),

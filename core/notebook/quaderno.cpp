@@ -40,6 +40,47 @@ std::string inserisciSezione(std::string_view blocco, std::string_view testo) {
 
 std::string titoloGenerale() { return L("Generale", "General"); }
 
+// Calls `voce(sezione, testo)` for every entry of a known section, in file
+// order, with the entry's text as a view into `testo`.
+template <class Funzione>
+void perVoce(std::string_view testo, Funzione voce) {
+    // Folded heading texts, computed once.
+    static const std::vector<std::string> titoli = [] {
+        std::vector<std::string> piegati;
+        for (const Sezione& s : sezioni()) piegati.push_back(Testo::piega(s.titoloFile));
+        return piegati;
+    }();
+    const Sezione* attuale = nullptr;
+    LettoreRighe lettore;
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        std::string_view letto;
+        switch (lettore.leggi(riga, letto)) {
+            case LettoreRighe::Tipo::titolo: {
+                attuale = nullptr;
+                std::string piegato = Testo::piega(letto);
+                for (std::size_t i = 0; i < titoli.size() && attuale == nullptr; ++i)
+                    if (titoli[i] == piegato) attuale = &sezioni()[i];
+                break;
+            }
+            case LettoreRighe::Tipo::voce:
+                if (attuale != nullptr) voce(*attuale, letto);
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// Lines as owned texts.
+std::vector<std::string> testi(const std::vector<std::string_view>& viste) {
+    return {viste.begin(), viste.end()};
+}
+
+// Removes the blank lines at the end.
+void togliVuoteInFondo(std::vector<std::string_view>& righe) {
+    while (!righe.empty() && Testo::rifila(righe.back()).empty()) righe.pop_back();
+}
+
 }  // namespace
 
 const std::vector<Sezione>& sezioni() {
@@ -111,67 +152,61 @@ LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& 
 }
 
 Voci righe(std::string_view testo) {
-    // Folded heading texts, computed once.
-    static const std::vector<std::string> titoli = [] {
-        std::vector<std::string> piegati;
-        for (const Sezione& s : sezioni()) piegati.push_back(Testo::piega(s.titoloFile));
-        return piegati;
-    }();
     Voci voci;
-    const Sezione* attuale = nullptr;
-    LettoreRighe lettore;
-    for (const std::string& riga : Testo::righe(testo)) {
-        std::string_view letto;
-        switch (lettore.leggi(riga, letto)) {
-            case LettoreRighe::Tipo::titolo: {
-                attuale = nullptr;
-                std::string piegato = Testo::piega(letto);
-                for (std::size_t i = 0; i < titoli.size() && attuale == nullptr; ++i)
-                    if (titoli[i] == piegato) attuale = &sezioni()[i];
-                break;
-            }
-            case LettoreRighe::Tipo::voce:
-                if (attuale != nullptr) voci[attuale->id].emplace_back(letto);
-                break;
-            default:
-                break;
-        }
-    }
+    perVoce(testo, [&](const Sezione& sezione, std::string_view voce) {
+        voci[sezione.id].emplace_back(voce);
+    });
     return voci;
 }
 
-Divisione dividi(std::string_view testo) {
-    Divisione divisione;
-    std::vector<std::string> righe = Testo::righe(testo);
-    std::size_t i = 0;
-    while (i < righe.size() && !righe[i].starts_with("## ")) divisione.testa.push_back(righe[i++]);
-    bool inDirettive = false;
-    for (; i < righe.size(); ++i) {
-        if (righe[i].starts_with("## "))
-            inDirettive = Testo::ugualiSenzaMaiuscole(
-                Testo::rifila(std::string_view(righe[i]).substr(3)), "Direttive");
-        (inDirettive ? divisione.direttive : divisione.resto).push_back(std::move(righe[i]));
-    }
-    return divisione;
+std::vector<std::string_view> voci(std::string_view testo, std::string_view sezione) {
+    std::vector<std::string_view> risultato;
+    perVoce(testo, [&](const Sezione& s, std::string_view voce) {
+        if (s.id == sezione) risultato.push_back(voce);
+    });
+    return risultato;
 }
 
-std::string testoDirettive(std::string_view testo) { return Testo::unisci(dividi(testo).direttive); }
+Parti parti(std::string_view testo) {
+    Parti parti;
+    bool inTesta = true, inDirettive = false;
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        if (riga.starts_with("## ")) {
+            inTesta = false;
+            inDirettive = Testo::ugualiSenzaMaiuscole(Testo::rifila(riga.substr(3)), "Direttive");
+        }
+        (inTesta ? parti.testa : inDirettive ? parti.direttive : parti.resto).push_back(riga);
+    });
+    return parti;
+}
+
+Parti partiConDirettiveInCima(std::string_view testo) {
+    Parti p = parti(testo);
+    if (p.direttive.empty() || p.resto.empty()) return p;
+    // The moved text is the head, the directives and the rest, each without
+    // its blank lines at the end, with one empty line after the directives
+    // and the text's own final line feed: split again, that empty line ends
+    // the directives and the final line feed leaves an empty last line.
+    togliVuoteInFondo(p.direttive);
+    togliVuoteInFondo(p.resto);
+    p.direttive.emplace_back();
+    if (testo.ends_with('\n')) p.resto.emplace_back();
+    return p;
+}
+
+Divisione dividi(std::string_view testo) {
+    Parti p = parti(testo);
+    return {testi(p.testa), testi(p.direttive), testi(p.resto)};
+}
+
+std::string testoDirettive(std::string_view testo) { return Testo::unisci(parti(testo).direttive); }
 
 std::string direttiveInCima(std::string_view testo) {
-    Divisione d = dividi(testo);
-    if (d.direttive.empty() || d.resto.empty()) return std::string(testo);
-    auto togliVuoteInFondo = [](std::vector<std::string>& righe) {
-        while (!righe.empty() && Testo::rifila(righe.back()).empty()) righe.pop_back();
-    };
-    togliVuoteInFondo(d.direttive);
-    togliVuoteInFondo(d.resto);
-    std::vector<std::string> tutte = std::move(d.testa);
-    tutte.insert(tutte.end(), d.direttive.begin(), d.direttive.end());
-    tutte.emplace_back();
-    tutte.insert(tutte.end(), d.resto.begin(), d.resto.end());
-    std::string risultato = Testo::unisci(tutte);
-    if (testo.ends_with('\n')) risultato += '\n';
-    return risultato;
+    Parti p = partiConDirettiveInCima(testo);
+    std::vector<std::string_view> tutte = std::move(p.testa);
+    tutte.insert(tutte.end(), p.direttive.begin(), p.direttive.end());
+    tutte.insert(tutte.end(), p.resto.begin(), p.resto.end());
+    return Testo::unisci(tutte);
 }
 
 std::string aggiungi(std::string_view voce, std::string_view id, std::string_view testo,

@@ -60,12 +60,30 @@ private:
 using Voci = std::map<std::string, std::vector<std::string>>;
 Voci righe(std::string_view testo);
 
+// The entry texts of the section with id `sezione`, as righe() reads them,
+// as views into the text.
+std::vector<std::string_view> voci(std::string_view testo, std::string_view sezione);
+
 struct Divisione {
     std::vector<std::string> testa;      // lines before the first heading
     std::vector<std::string> direttive;  // every «Direttive» section, headings included
     std::vector<std::string> resto;      // every other line from the first heading on
 };
 Divisione dividi(std::string_view testo);
+
+// The lines of a Divisione as views into the text, which must outlive them.
+struct Parti {
+    std::vector<std::string_view> testa;
+    std::vector<std::string_view> direttive;
+    std::vector<std::string_view> resto;
+};
+
+// The parts of dividi(), as views.
+Parti parti(std::string_view testo);
+
+// The parts of dividi(direttiveInCima(testo)), as views into `testo` itself:
+// the text is split once and never copied.
+Parti partiConDirettiveInCima(std::string_view testo);
 
 // The directive lines of dividi() joined with line feeds.
 std::string testoDirettive(std::string_view testo);

@@ -50,6 +50,12 @@ TEST(Quaderno, RigheReadsEntriesBySection) {
                                         "dopo il commento", "dopo la riga", "seconda sezione"}));
     EXPECT_EQ(voci["novita"], Testi({"novità\r"}));  // CR kept
     EXPECT_EQ(voci.size(), 2u);
+
+    // One section alone, read the same way.
+    for (const char* id : {"direttive", "novita", "stato"}) {
+        const std::vector<std::string_view> sezione = Quaderno::voci(testo, id);
+        EXPECT_EQ(Testi(sezione.begin(), sezione.end()), voci[id]) << id;
+    }
 }
 
 TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
@@ -66,6 +72,35 @@ TEST(Quaderno, DirettiveInCima) {
               "# T\n\n## Direttive\n- d\n\n## Stato\n- s\n");
     const char* senza = "# T\n## Stato\n- s\n\n";
     EXPECT_EQ(Quaderno::direttiveInCima(senza), senza);
+}
+
+TEST(Quaderno, PartiConDirettiveInCimaAreTheMovedTextSplit) {
+    // Blank lines at the ends of moved sections, several directive sections,
+    // no final line feed, carriage returns, nothing to move.
+    const struct {
+        std::string testo, spostato;
+    } casi[] = {
+        {"# T\n\n## Stato\n- s\n  \n\t\n## Direttive\n- d\n \n",
+         "# T\n\n## Direttive\n- d\n\n## Stato\n- s\n"},
+        {"## Direttive\n- a\n\n## Stato\n- s\n## direttive \n- b\n## Da fare\n- f\n  ",
+         "## Direttive\n- a\n\n## direttive \n- b\n\n## Stato\n- s\n## Da fare\n- f"},
+        {"# T\n## Stato\n- s\n## Direttive\n- d\n\t", "# T\n## Direttive\n- d\n\n## Stato\n- s"},
+        {"# T\r\n## Stato\r\n- s\r\n## Direttive\r\n- d\r\n",
+         "# T\r\n## Stato\r\n- s\r\n## Direttive\r\n- d\r\n"},
+        {"## Direttive\n- d\n", "## Direttive\n- d\n"},
+        {"", ""},
+    };
+    auto testi = [](const std::vector<std::string_view>& viste) {
+        return Testi(viste.begin(), viste.end());
+    };
+    for (const auto& caso : casi) {
+        EXPECT_EQ(Quaderno::direttiveInCima(caso.testo), caso.spostato) << caso.testo;
+        const Quaderno::Parti parti = Quaderno::partiConDirettiveInCima(caso.testo);
+        const Quaderno::Divisione divisione = Quaderno::dividi(caso.spostato);
+        EXPECT_EQ(testi(parti.testa), divisione.testa) << caso.testo;
+        EXPECT_EQ(testi(parti.direttive), divisione.direttive) << caso.testo;
+        EXPECT_EQ(testi(parti.resto), divisione.resto) << caso.testo;
+    }
 }
 
 TEST(Quaderno, AggiungiPlacesTheEntryAfterTheSectionsLastLine) {

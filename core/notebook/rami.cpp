@@ -189,10 +189,8 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
 
 std::string contesto(const Posizione& posizione, std::string_view testoQuaderno,
                      const std::string& percorsoQuaderno) {
-    Quaderno::Voci voci = Quaderno::righe(testoQuaderno);
-    auto trovate = voci.find("rami");
-    const std::vector<std::string> righe =
-        trovate == voci.end() ? std::vector<std::string>{} : std::move(trovate->second);
+    const std::vector<std::string_view> viste = Quaderno::voci(testoQuaderno, "rami");
+    const std::vector<std::string> righe(viste.begin(), viste.end());
 
     const std::string* propria = nullptr;
     std::size_t altre = 0;
