@@ -16,6 +16,7 @@
 #include "core/notebook/archivio.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/righe_vecchie.hpp"
 
 namespace {
@@ -199,6 +200,7 @@ void Progetti::cura(const Progetto& progetto) {
 void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (vetrina_) return;
     const std::string quaderno = progetto.quaderno();
+    if (Quaderno::nonScrivibile(quaderno)) return;  // shown, never written
     if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
     // Taken before reading: a change made meanwhile shows at the next pass.
     std::optional<Impronta> impronta = Impronta::di(quaderno);
@@ -230,7 +232,7 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
 void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (vetrina_ || !progetto.modificato || adesso - *progetto.modificato < quiete) return;
     const std::string quaderno = progetto.quaderno();
-    if (inDubbio_.contains(quaderno)) return;
+    if (inDubbio_.contains(quaderno) || Quaderno::nonScrivibile(quaderno)) return;
     std::optional<Impronta> impronta = Impronta::di(quaderno);
     if (appenaScritto(impronta, adesso)) return;
     if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
@@ -323,6 +325,9 @@ void Progetti::dimenticaSpostate() {
 
 bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
                              const std::optional<std::string>& base) {
+    // A notebook shown but never written: the reason goes to the caller.
+    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(quaderno))
+        throw Quaderno::NonScrivibile(*motivo);
     // What an agent wrote into the file an earlier write displaced comes
     // first: put back, it makes this write give up.
     if (spostati_.contains(quaderno)) riprendiSpostati(true);
@@ -431,6 +436,8 @@ void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
                 impostaErrore(L("Il quaderno è cambiato mentre lo ripristinavo: riprova.",
                                 "The notebook changed while it was being restored: try again."));
             }
+        } catch (const Quaderno::NonScrivibile& errore) {
+            impostaErrore(errore.what());
         } catch (const std::system_error& errore) {
             impostaErrore(L("Non riesco a ripristinare la copia: ", "Cannot restore the copy: ") +
                           errore.code().message());

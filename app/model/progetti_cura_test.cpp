@@ -15,6 +15,7 @@
 #include "core/base/json.hpp"
 #include "core/base/prova.hpp"
 #include "core/notebook/archivio.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace {
 
@@ -561,6 +562,32 @@ TEST_F(CuraTest, UnQuadernoAppenaScrittoSiLasciaStare) {
     while (p.giri() <= 30) p.aggiorna();
     EXPECT_EQ(p.tolte().size(), 5u);
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
+}
+
+// A notebook that links out of the project is shown but never written: no
+// care pass, no editor save, and never the target of a dangling link.
+TEST_F(CuraTest, UnQuadernoCollegatoFuoriDalProgettoNonSiScrive) {
+    const std::string fuori = casa / ".config/qualcosa";
+    scrivi(fuori, quaderno(2, vecchie), finti.orologio.adesso() - 1h);
+    const std::string a = casa / "clonato";
+    std::filesystem::create_directories(a);
+    symlink("../.config/qualcosa", (a + "/BREVANO.md").c_str());
+    const std::string b = casa / "pendente";
+    std::filesystem::create_directories(b);
+    symlink("../.config/nuovo", (b + "/BREVANO.md").c_str());
+    Progetti& p = con({a, b});
+    while (p.giri() <= 30) p.aggiorna();
+
+    EXPECT_EQ(Prova::leggi(fuori), quaderno(2, vecchie));
+    EXPECT_TRUE(p.tolte().empty());
+    EXPECT_EQ(di(a).testo, quaderno(2, vecchie));  // shown
+    EXPECT_FALSE(p.scrivi("# mio\n", di(a), quaderno(2, vecchie)));
+    EXPECT_EQ(p.errore(), Quaderno::nonScrivibile(a + "/BREVANO.md"));
+    EXPECT_TRUE(p.errore());
+    EXPECT_EQ(Prova::leggi(fuori), quaderno(2, vecchie));
+
+    EXPECT_FALSE(p.scrivi("# mio\n", di(b), ""));
+    EXPECT_FALSE(std::filesystem::exists(casa / ".config/nuovo"));
 }
 
 TEST_F(CuraTest, OperazioniDellaFinestraDelleCopie) {

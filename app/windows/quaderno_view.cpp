@@ -24,6 +24,7 @@
 #include "app/windows/testi_chat_web.hpp"
 #include "app/windows/testi_finestre.hpp"
 #include "core/base/percorsi.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/rami.hpp"
 
@@ -227,6 +228,8 @@ QWidget* QuadernoView::creaLista() {
     avvisoMancante_->setObjectName(QStringLiteral("avvisoMancante"));
     avvisoIlleggibile_ = new Scritta(testoIlleggibile(), Testo::finestra, Colore::arancio);
     avvisoIlleggibile_->setObjectName(QStringLiteral("avvisoIlleggibile"));
+    avvisoSoloLettura_ = new Scritta("", Testo::finestra, Colore::arancio);
+    avvisoSoloLettura_->setObjectName(QStringLiteral("avvisoSoloLettura"));
     errore_ = new Scritta("", Testo::finestra, Colore::arancio);
     errore_->setObjectName(QStringLiteral("errore"));
     confermaCopia_ = new Posto(QStringLiteral("postoConfermaCopia"));
@@ -264,7 +267,7 @@ QWidget* QuadernoView::creaLista() {
     colonna->setContentsMargins(18, 18, 18, 18);
     colonna->setSpacing(12);
     for (QWidget* parte : std::initializer_list<QWidget*>{
-             avvisoMancante_, avvisoIlleggibile_, errore_, confermaCopia_, schedeCura_, schedeRegole_,
+             avvisoMancante_, avvisoIlleggibile_, avvisoSoloLettura_, errore_, confermaCopia_, schedeCura_, schedeRegole_,
              spiegazioneGenerale_, eta_, schedaCollegati_}) {
         colonna->addWidget(parte);
     }
@@ -297,8 +300,10 @@ void QuadernoView::aggiornaIntestazione(const Progetto& progetto) {
     percorso_->imposta(progetti.percorsoDaMostrare(progetto.quaderno()));
 
     modificaTesto_->setVisible(!modifica_);
-    modificaTesto_->setEnabled(!progetto.illeggibile);
-    modificaTesto_->setToolTip(progetto.illeggibile ? QString::fromStdString(testoIlleggibile()) : QString());
+    const std::optional<std::string> soloLettura = Quaderno::nonScrivibile(progetto.quaderno());
+    modificaTesto_->setEnabled(!progetto.illeggibile && !soloLettura);
+    modificaTesto_->setToolTip(QString::fromStdString(
+        progetto.illeggibile ? testoIlleggibile() : soloLettura.value_or("")));
     copia_->setVisible(!modifica_ && progetti.puoCopiare(progetto));
     mettiSimboloCopia();
     versioniPrecedenti_->setVisible(!modifica_);
@@ -329,6 +334,9 @@ void QuadernoView::aggiornaLista(const Progetto& progetto) {
     const Progetti& progetti = ambiente_.progetti;
     avvisoMancante_->setVisible(!progetto.esiste());
     avvisoIlleggibile_->setVisible(progetto.illeggibile);
+    const std::optional<std::string> soloLettura = Quaderno::nonScrivibile(progetto.quaderno());
+    avvisoSoloLettura_->imposta(soloLettura.value_or(""));
+    avvisoSoloLettura_->setVisible(soloLettura.has_value());
     errore_->imposta(progetti.errore().value_or(""));
     errore_->setVisible(progetti.errore().has_value());
     const bool copiato = progetti.copiato() == progetto.id();
@@ -394,7 +402,7 @@ void QuadernoView::aggiornaSezioni(const Progetto& progetto,
 void QuadernoView::modifica() {
     const std::optional<Progetto> progetto = ambiente_.progetti.progetto(id_);
     // An existing notebook that cannot be read is never replaced from here.
-    if (!progetto || progetto->illeggibile) return;
+    if (!progetto || progetto->illeggibile || Quaderno::nonScrivibile(progetto->quaderno())) return;
     base_ = progetto->testo;
     editor_->setPlainText(QString::fromStdString(base_));
     erroreSalvataggio_->hide();

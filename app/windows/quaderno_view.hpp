@@ -144,6 +144,7 @@ private:
     QWidget* contenutoLista_ = nullptr;
     Scritta* avvisoMancante_ = nullptr;
     Scritta* avvisoIlleggibile_ = nullptr;
+    Scritta* avvisoSoloLettura_ = nullptr;
     Scritta* errore_ = nullptr;
     Posto* confermaCopia_ = nullptr;
     Posto* schedeCura_ = nullptr;

@@ -253,6 +253,32 @@ TEST_F(QuadernoViewTest, TheEditorKeepsAnEntrysDashBesideItsLongWord) {
               std::string(modello) + "- " + parola + "\n- " + parola) << "the text is untouched";
 }
 
+// A notebook that links out of its project is shown, with the reason it is
+// never written, and never opens in the editor.
+TEST_F(QuadernoViewTest, ANotebookLinkedOutOfItsProjectIsShownReadOnly) {
+    const std::string cartella = banco.progetto("clonato", std::nullopt);
+    const std::string fuori = std::filesystem::path(cartella).parent_path() / "fuori.md";
+    Prova::scrivi(fuori, modello);
+    std::filesystem::create_directories(cartella);
+    std::filesystem::create_symlink(fuori, cartella + "/BREVANO.md");
+    banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno(cartella);
+        EXPECT_TRUE(visibile("avvisoSoloLettura"));
+        EXPECT_EQ(testo("avvisoSoloLettura"),
+                  italiano ? "Il quaderno è un collegamento a " + fuori +
+                                 ", fuori dal progetto: Brevano lo mostra ma non lo modifica."
+                           : "The notebook is a link to " + fuori +
+                                 ", outside the project: Brevano shows it but does not change it.");
+        EXPECT_FALSE(trova<QPushButton>("modificaTesto")->isEnabled());
+        trova<QPushButton>("modificaTesto")->click();
+        gira();
+        EXPECT_FALSE(vista_->inModifica());
+    }
+    EXPECT_EQ(Prova::leggi(fuori), modello);
+}
+
 TEST_F(QuadernoViewTest, AnUnreadableNotebookNeverOpensInTheEditor) {
     const std::string cartella = banco.progetto("rotto", "# R\n\xff\xfe non UTF-8\n");
     banco.avvia();

@@ -20,6 +20,7 @@
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace AltriTool {
 
@@ -392,6 +393,7 @@ Esito ricevi(const std::string& file, Date::Istante adesso) {
 
     // 12-14: write unless the notebook changed meanwhile, compared right
     // before the rename once the new text is written and synced; then delete.
+    if (Quaderno::nonScrivibile(quaderno)) return inAttesa;  // shown, never written
     try {
         if (!File::scriviSe(
                 quaderno, nuovo, [&] { return File::testo(quaderno) == base; },
