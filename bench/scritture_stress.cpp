@@ -7,7 +7,10 @@
 // a lock of their own (the model knows nothing of it): every line that goes
 // missing was lost by the model.
 //
-//   scritture_stress [seconds]      (default 20)
+//   scritture_stress [seconds]              (default 20)
+//   scritture_stress <seconds> realistico   three agents on one notebook, each
+//                                           writing every 1 to 10 s, against the
+//                                           real two-second refresh
 //
 // Prints the lines written, the lines lost and the loss notices raised, with
 // the model's refreshes (their number, median and longest time, and the same
@@ -46,10 +49,17 @@
 
 namespace {
 
-constexpr int numeroQuaderni = 4;
-constexpr int scrittoriPerQuaderno = 2;
 constexpr std::size_t righeTenute = 5;  // a writer's own lines kept in its notebook
-constexpr auto intervallo = std::chrono::milliseconds(50);
+
+// The load: how many notebooks and writers, the model's refresh interval and
+// a writer's pause between two writes.
+struct Carico {
+    int quaderni = 4;
+    int scrittoriPerQuaderno = 2;
+    std::chrono::milliseconds intervallo{50};
+    std::chrono::microseconds pausaMinima{0};
+    std::chrono::microseconds pausaMassima{3000};
+};
 
 using Tempo = std::chrono::steady_clock;
 
@@ -113,7 +123,7 @@ std::string senza(const std::string& testo, const std::string& riga) {
 // notebook anew (by rename or by truncating it) with its oldest line
 // replaced by a new one and sometimes with stale work lines added.
 Conto scrittore(int numero, const std::string& quaderno, const std::string& blocco,
-                Tempo::time_point fine, const std::string& registro) {
+                Tempo::time_point fine, const std::string& registro, const Carico& carico) {
     Conto conto;
     std::mt19937 caso(static_cast<unsigned>(numero) * 7919u + 17u);
     std::deque<std::string> mie;
@@ -175,7 +185,11 @@ Conto scrittore(int numero, const std::string& quaderno, const std::string& bloc
         mie.push_back(nuova);
         ++conto.scritte;
         flock(lucchetto, LOCK_UN);
-        std::this_thread::sleep_for(std::chrono::microseconds(caso() % 3000));
+        const auto pausa = carico.pausaMinima.count() +
+                           static_cast<long>(caso() % static_cast<unsigned>(
+                                                 carico.pausaMassima.count() -
+                                                 carico.pausaMinima.count()));
+        std::this_thread::sleep_until(std::min(fine, Tempo::now() + std::chrono::microseconds(pausa)));
     }
     std::ofstream tenute(registro + ".tenute");
     for (const std::string& riga : mie) tenute << riga << '\n';
@@ -196,10 +210,17 @@ std::string quadernoIniziale(int numero) {
 
 int main(int argc, char** argv) {
     const int secondi = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (secondi <= 0) {
-        std::fprintf(stderr, "usage: scritture_stress [seconds]\n");
+    const bool realistico = argc > 2 && std::string(argv[2]) == "realistico";
+    if (secondi <= 0 || (argc > 2 && !realistico)) {
+        std::fprintf(stderr, "usage: scritture_stress [seconds [realistico]]\n");
         return 2;
     }
+    Carico carico;
+    if (realistico)
+        carico = Carico{1, 3, std::chrono::milliseconds(2000), std::chrono::seconds(1),
+                        std::chrono::seconds(10)};
+    const int numeroQuaderni = carico.quaderni;
+    const int scrittoriPerQuaderno = carico.scrittoriPerQuaderno;
     std::string modello = (std::filesystem::temp_directory_path() / "scritture-XXXXXX").string();
     const std::string base = mkdtemp(modello.data());
     const std::string casa = base + "/casa";
@@ -232,7 +253,8 @@ int main(int argc, char** argv) {
             if (figlio == 0) {
                 const std::string registro = base + "/scrittore-" + std::to_string(numero);
                 Conto conto = scrittore(numero, cartelle[q] + "/BREVANO.md",
-                                        base + "/lucchetto-" + std::to_string(q), fine, registro);
+                                        base + "/lucchetto-" + std::to_string(q), fine, registro,
+                                        carico);
                 std::ofstream(registro + ".conto")
                     << conto.scritte << ' ' << conto.perse << ' ' << conto.sospeso << '\n';
                 _exit(0);
@@ -253,7 +275,7 @@ int main(int argc, char** argv) {
         // that its last writes land.
         auto prossimo = Tempo::now();
         while (Tempo::now() < fine + std::chrono::seconds(1)) {
-            prossimo += intervallo;
+            prossimo += carico.intervallo;
             std::this_thread::sleep_until(prossimo);
             finti.orologio.imposta(std::chrono::system_clock::now());
             auto inizio = Tempo::now();
