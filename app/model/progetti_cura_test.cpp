@@ -150,8 +150,10 @@ TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
 // removed by later refreshes, a cleared log, a log another process stored.
 TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
-    const std::string a = progetto("a", quaderno(4, {vecchie[0], vecchie[1]}));
-    const std::string b = progetto("b", quaderno(2));
+    // Written a while ago: the first refresh's care passes take them.
+    const Date::Istante prima = finti.orologio.adesso() - 10s;
+    const std::string a = progetto("a", quaderno(4, {vecchie[0], vecchie[1]}), prima);
+    const std::string b = progetto("b", quaderno(2), prima);
     preferenze.imposta("progetti", Strings{a, b});
     dipendenze.preferenze = &preferenze;
     Progetti& p = modello();
