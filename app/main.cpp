@@ -34,6 +34,7 @@
 #include "app/windows/simboli.hpp"
 #include "app/windows/stile.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace {
 
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
     if (scelta.modo == Modi::Modo::vetrina) return serviPitture(scelta, argc, argv);
     PreferenzeFile preferenze;
     if (Modi::migra(argomenti)) Migrazione::daFendro(preferenze);
+    // A mode that ends here judges what the migration's writes held now; the
+    // tray application's model does so at every refresh and when it quits.
+    if (scelta.modo != Modi::Modo::normale) Tenuta::giudicaTutti(std::chrono::system_clock::now());
 
     switch (scelta.modo) {
         case Modi::Modo::collega:

@@ -16,6 +16,7 @@
 #include "core/links/agente.hpp"
 #include "core/notebook/letture.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace Migrazione {
 
@@ -45,7 +46,8 @@ void rinominaIntestazione(const std::string& quaderno) {
     if (!testo || !testo->starts_with(titoloFendro)) return;
     std::string nuovo = std::string(titoloBrevano) + testo->substr(titoloFendro.size());
     try {
-        File::scrivi(quaderno, nuovo, File::Sincronia::si);
+        // An agent may write the notebook meanwhile: its text is kept.
+        Tenuta::scriviSe(quaderno, nuovo, [&] { return File::testo(quaderno) == testo; });
     } catch (const std::exception&) {
     }
 }

@@ -9,6 +9,7 @@
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/letture.hpp"
 
 namespace {
@@ -183,6 +184,27 @@ TEST_F(MigrazioneTest, NonToccaQuelloCheEsisteGia) {
     EXPECT_EQ(Prova::leggi(progetto + "/FENDRO.md"), "# Fendro vecchio\n");
     EXPECT_EQ(Prova::leggi(progetto + "/BREVANO.md"), "# Fendro ma già nuovo\n");
     EXPECT_EQ(data(dati() + "/letture.json"), quando);
+}
+
+// An agent rewrites the moved notebook while its title is being renamed:
+// the rename gives up, and the agent's text stays as it wrote it.
+TEST_F(MigrazioneTest, IlTitoloNonCopreUnaScritturaDellAgente) {
+    const std::string progetto = casa("p");
+    const std::string quaderno = progetto + "/BREVANO.md";
+    Prova::scrivi(progetto + "/FENDRO.md", "# Fendro\n- uno\n");
+    const std::string dellAgente = "# Fendro\n- uno\n- dell'agente\n";
+    bool scritto = false;
+    Prova::primaDiAprire() = [&](const char*) {
+        if (scritto || !Prova::inScrittura(quaderno)) return;
+        Prova::scrivi(quaderno, dellAgente);
+        scritto = true;
+    };
+    PreferenzeMemoria preferenze;
+    preferenze.imposta("progetti", std::vector<std::string>{progetto});
+    Migrazione::daFendro(preferenze);
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_TRUE(scritto);
+    EXPECT_EQ(Prova::leggi(quaderno), dellAgente);
 }
 
 }  // namespace

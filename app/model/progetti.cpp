@@ -36,6 +36,15 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
     // Also an empty scan is stored: it stops every later scan.
     if (scansione) salva();
 
+    // What a run that ended without judging the files it held left beside
+    // the notebooks, before anything writes or cleans up there.
+    // Their notices show once the first refresh has checked the notebooks.
+    if (!vetrina_) {
+        lasciate_ = Tenuta::riprendiLasciati(generale_.cartella, adesso());
+        for (const Progetto& progetto : elenco_)
+            for (Tenuta::Perdita& persa : Tenuta::riprendiLasciati(progetto.cartella, adesso()))
+                lasciate_.push_back(std::move(persa));
+    }
     try {
         Quaderno::creaGenerale();
     } catch (const std::exception&) {
@@ -46,7 +55,11 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
     aggiorna();
 }
 
-Progetti::~Progetti() = default;
+Progetti::~Progetti() {
+    // Quitting: what agents wrote into the files our writes displaced goes
+    // back in place or into a backup copy now, whoever still holds them.
+    if (!vetrina_ && Tenuta::tiene()) Tenuta::giudicaTutti(adesso());
+}
 
 // --- Observation ------------------------------------------------------------
 

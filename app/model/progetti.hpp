@@ -25,6 +25,7 @@
 #include "core/notebook/letture.hpp"
 #include "core/notebook/regole_generali.hpp"
 #include "core/notebook/ricerca.hpp"
+#include "core/notebook/tenuta.hpp"
 
 class Progetti {
 public:
@@ -238,6 +239,8 @@ private:
     // Takes the preferences another process changed: the project list and
     // the logs as stored now; the views read the rest again.
     void riprendiPreferenze();
+    // The steps of one refresh call, which aggiorna() runs.
+    void giro();
     void aggiornaLetture();
     void aggiornaCollegamenti();
     void riceviMessaggi();
@@ -265,11 +268,10 @@ private:
     // meanwhile; throws std::system_error when the write fails.
     bool scriviProprio(const std::string& quaderno, const std::string& testo,
                        const std::optional<std::string>& base);
-    // Takes back what agents wrote, after our check, to the files our own
-    // writes displaced before this refresh call (all of them: `tutti`): put
-    // back in place while the notebook still holds our text, else kept as a
-    // backup copy with a loss notice.
-    void riprendiSpostati(bool tutti = false);
+    // Shows what judging the files our writes displaced found: each agent's
+    // text that could not go back in place, kept as a backup copy, as its
+    // notebook's loss notice.
+    void prendi(const std::vector<Tenuta::Perdita>& perdite);
     // Records a text the model has just written to a notebook: a backup copy
     // of it, so that the next loss check compares from it and not from the
     // text before, and the own-write record that tells it apart.
@@ -300,15 +302,9 @@ private:
     TolteSalvate tolteSalvate_;
     bool tolteDaSalvare_ = false;  // records added by this refresh call, not stored yet
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
-    // The files the model's own writes displaced, by notebook path, held
-    // until the next refresh: an agent that had one open may still write
-    // the end of its text there.
-    struct Spostato {
-        std::string cartella;  // the project's
-        File::Spostato file;
-        std::int64_t giro = 0;  // the refresh call that wrote
-    };
-    std::map<std::string, Spostato> spostati_;
+    // What judging the held files that an earlier run left found, shown by
+    // the first refresh.
+    std::vector<Tenuta::Perdita> lasciate_;
     // Notebook path to the copy taken before a loss was seen: the loss is
     // announced only when the next refresh, whatever it finds, still shows it
     // against that copy, since an agent's write may have been read half-way.

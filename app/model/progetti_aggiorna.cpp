@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
+#include <utility>
 
 #include "core/base/percorsi.hpp"
 #include "core/links/altri_tool.hpp"
@@ -20,6 +22,18 @@ constexpr std::int64_t ogniPulizia = 1800;
 }  // namespace
 
 void Progetti::aggiorna() {
+    // Nothing in a refresh ends the program: it runs from the timer, where
+    // an exception would abort it.
+    try {
+        giro();
+    } catch (const std::system_error& errore) {
+        impostaErrore(errore.code().message());
+    } catch (const std::exception& errore) {
+        impostaErrore(errore.what());
+    }
+}
+
+void Progetti::giro() {
     riprendiPreferenze();
     // Reload the notebooks whose files changed: projects, then the general
     // one. The list is reloaded in place and published once; the care works
@@ -38,7 +52,8 @@ void Progetti::aggiorna() {
     ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
     for (const Progetto& progetto : daCurare) cura(progetto);
-    riprendiSpostati();
+    prendi(std::exchange(lasciate_, {}));
+    if (Tenuta::tiene()) prendi(Tenuta::giudica(adesso()));
 
     const std::int64_t n = giri_;
     if (n % ogniCura == 0) {

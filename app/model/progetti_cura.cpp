@@ -12,12 +12,14 @@
 #include "core/base/file.hpp"
 #include "core/base/json.hpp"
 #include "core/base/percorsi.hpp"
+#include "core/base/scrittori.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/archivio.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
 #include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/righe_vecchie.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace {
 
@@ -121,21 +123,21 @@ bool appenaScritto(const std::optional<Impronta>& impronta, Date::Istante adesso
            impronta->modificato < adesso + scrittura;
 }
 
-// The entry lines of `prima` that `dopo` does not hold, with their repeats.
-std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo) {
-    std::multiset<std::string> restano;
-    for (const std::string& riga : Testo::righe(dopo))
-        if (Testo::rifila(riga).starts_with("- ")) restano.emplace(Testo::rifila(riga));
-    std::vector<std::string> sole;
-    for (const std::string& intera : Testo::righe(prima)) {
-        std::string riga(Testo::rifila(intera));
-        if (!riga.starts_with("- ")) continue;
-        if (auto trovata = restano.find(riga); trovata != restano.end())
-            restano.erase(trovata);
-        else
-            sole.push_back(std::move(riga));
+// Whether another process may still be writing the notebook: it holds the
+// file, or one that a write of ours displaced from it, open for writing.
+// Where the system cannot tell, a file changed in the last two seconds.
+bool inScrittura(const std::string& quaderno, const std::optional<Impronta>& impronta,
+                 Date::Istante adesso) {
+    if (Tenuta::tiene(quaderno)) return true;
+    switch (Scrittori::di(quaderno)) {
+        case Scrittori::Risposta::nessuno:
+            return false;
+        case Scrittori::Risposta::qualcuno:
+            return true;
+        case Scrittori::Risposta::nonSo:
+            break;
     }
-    return sole;
+    return appenaScritto(impronta, adesso);
 }
 
 }  // namespace
@@ -204,7 +206,7 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
     // Taken before reading: a change made meanwhile shows at the next pass.
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (appenaScritto(impronta, adesso())) return;
+    if (inScrittura(quaderno, impronta, adesso())) return;
     if (quieto(quieteRighe_, quaderno, impronta, [this] { return adesso(); })) return;
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
@@ -234,7 +236,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     const std::string quaderno = progetto.quaderno();
     if (inDubbio_.contains(quaderno) || Quaderno::nonScrivibile(quaderno)) return;
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (appenaScritto(impronta, adesso)) return;
+    if (inScrittura(quaderno, impronta, adesso)) return;
     if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
@@ -330,62 +332,21 @@ bool Progetti::scriviProprio(const std::string& quaderno, const std::string& tes
         throw Quaderno::NonScrivibile(*motivo);
     // What an agent wrote into the file an earlier write displaced comes
     // first: put back, it makes this write give up.
-    if (spostati_.contains(quaderno)) riprendiSpostati(true);
+    if (Tenuta::tiene(quaderno)) prendi(Tenuta::giudica(quaderno, adesso()));
     auto invariato = [&] {
         File::Contenuto ora = File::leggi(quaderno);
         return base ? ora.letto() && ora.testo == *base : ora.stato == File::Stato::mancante;
     };
-    File::Spostato spostato;
-    if (!File::scriviSe(quaderno, testo, invariato, File::Sincronia::si, 0644, &spostato))
-        return false;
-    if (spostato)
-        spostati_.insert_or_assign(quaderno,
-                                   Spostato{Percorsi::cartellaDi(quaderno), std::move(spostato),
-                                            giri_});
+    if (!Tenuta::scriviSe(quaderno, testo, invariato)) return false;
     scritto(quaderno, testo);
     return true;
 }
 
-void Progetti::riprendiSpostati(bool tutti) {
-    for (auto voce = spostati_.begin(); voce != spostati_.end();) {
-        const std::string& quaderno = voce->first;
-        Spostato& spostato = voce->second;
-        if (!tutti && spostato.giro == giri_) {
-            ++voce;  // written by this call: an agent's end comes later
-            continue;
-        }
-        std::optional<std::string> dopo = spostato.file.scrittoDopo();
-        // Back in place, our care edit is made again at a later pass; our
-        // text, displaced in turn, is held until the next refresh.
-        if (dopo && spostato.file.rimetti()) {
-            spostato.giro = giri_;
-            ++voce;
-            continue;
-        }
-        if (dopo) {
-            // The notebook changed again meanwhile: the agent's text is kept
-            // whole among the copies, and what the notebook lacks of it shown.
-            Copie::salva(*dopo, quaderno, adesso());
-            std::vector<Copie::Copia> copie = Copie::elenco(quaderno);
-            auto copia = std::find_if(copie.begin(), copie.end(),
-                                      [&](const Copie::Copia& c) { return c.testo() == *dopo; });
-            File::Contenuto ora = File::leggi(quaderno);
-            // The lines it wrote after our check that the notebook lacks.
-            const int perse = static_cast<int>(
-                righeSoloIn(Testo::unisci(righeSoloIn(*dopo, spostato.file.visto())), ora.testo)
-                    .size());
-            if (copia != copie.end() && ora.stato != File::Stato::illeggibile && perse > 0) {
-                const int prima = Copie::numeroRighe(*dopo);
-                avvisi_.insert_or_assign(
-                    spostato.cartella,
-                    AvvisoPerdita{ora.letto() ? Copie::Perdita::righePerse(perse, prima)
-                                              : Copie::Perdita::svuotato(prima),
-                                  *copia});
-                avvisa(campoAvvisi);
-            }
-        }
-        voce = spostati_.erase(voce);
-    }
+void Progetti::prendi(const std::vector<Tenuta::Perdita>& perdite) {
+    for (const Tenuta::Perdita& persa : perdite)
+        avvisi_.insert_or_assign(Percorsi::cartellaDi(persa.quaderno),
+                                 AvvisoPerdita{persa.perdita, persa.copia});
+    if (!perdite.empty()) avvisa(campoAvvisi);
 }
 
 void Progetti::scritto(const std::string& quaderno, std::string testo) {

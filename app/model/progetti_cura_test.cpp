@@ -481,10 +481,11 @@ void scriviFd(int fd, const std::string& testo) {
     ASSERT_EQ(write(fd, testo.data(), testo.size()), static_cast<ssize_t>(testo.size()));
 }
 
-// An agent between two of its writes when a refresh removes a stale line:
-// one that truncated the notebook and writes it anew in several calls, one
-// that appends through a descriptor it keeps. The end of its write goes into
-// the file our text displaced; the next refresh puts that file back.
+// An agent between two of its writes when a refresh would remove a stale
+// line: one that truncated the notebook and writes it anew in several calls,
+// one that appends through a descriptor it keeps. While it holds the
+// notebook open for writing the care passes leave it alone; once it lets go
+// they remove the line and keep everything it wrote.
 TEST_F(CuraTest, UnaScritturaInCorsoDuranteUnGiroNonPerdeLaFine) {
     const std::string nuova = "2026-12-01 10:05 · claude · nuova";
     const Strings fine = {"2026-12-01 10:06 · claude · a", "2026-12-01 10:07 · claude · b",
@@ -507,63 +508,24 @@ TEST_F(CuraTest, UnaScritturaInCorsoDuranteUnGiroNonPerdeLaFine) {
             resto = "- " + fine[0] + "\n";
         }
         p.aggiorna();
-        ASSERT_EQ(p.tolte().size(), 1u);
+        EXPECT_TRUE(p.tolte().empty());
         scriviFd(fd, resto);
         close(fd);
 
-        // The end goes back in place, then our edit is made again.
-        for (bool rifatta : {false, true}) {
-            p.aggiorna();
-            const std::string testo = Prova::leggi(q);
-            for (const std::string& riga : Strings{nuova, fine[0], fine[1], fine[2]}) {
-                if (!inPosto && riga != nuova && riga != fine[0]) continue;
-                EXPECT_NE(testo.find(riga), std::string::npos) << riga;
-            }
-            EXPECT_EQ(testo.find(vecchie[0]) == std::string::npos, rifatta);
+        p.aggiorna();
+        EXPECT_EQ(p.tolte().size(), 1u);
+        const std::string testo = Prova::leggi(q);
+        for (const std::string& riga : Strings{nuova, fine[0], fine[1], fine[2]}) {
+            if (!inPosto && riga != nuova && riga != fine[0]) continue;
+            EXPECT_NE(testo.find(riga), std::string::npos) << riga;
         }
+        EXPECT_EQ(testo.find(vecchie[0]), std::string::npos);
         EXPECT_TRUE(p.avvisi().empty());
         p.aggiorna();
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(a),
                                 std::filesystem::directory_iterator()),
                   1);  // nothing of ours left beside it
     }
-}
-
-// When the notebook changed again before the end could go back, the agent's
-// text is kept as a backup copy and the loss notice points at it.
-TEST_F(CuraTest, LaFineDiUnaScritturaCheNonPuoTornareSiConservaESiAnnuncia) {
-    const std::string a = progetto("a", quaderno(2), finti.orologio.adesso() - 1h);
-    const std::string q = a + "/BREVANO.md";
-    Progetti& p = con({a});
-    int fd = open(q.c_str(), O_WRONLY | O_APPEND);
-    scriviFd(fd, "- " + vecchie[0] + "\n");
-    p.aggiorna();
-    ASSERT_EQ(p.tolte().size(), 1u);
-    const std::string dellaFine = "- 2026-12-01 10:06 · claude · dopo\n";
-    scriviFd(fd, dellaFine);
-    close(fd);
-    const std::string dellAltro = quaderno(2, {"2026-12-01 10:07 · codex · altro"});
-    agente(a, dellAltro);
-
-    p.aggiorna();
-    EXPECT_EQ(Prova::leggi(q), dellAltro);
-    ASSERT_EQ(p.avvisi().count(a), 1u);
-    const Progetti::AvvisoPerdita& avviso = p.avvisi().at(a);
-    EXPECT_EQ(avviso.perdita, Copie::Perdita::righePerse(1, 5));
-    EXPECT_EQ(avviso.copia.testo(), quaderno(2, {vecchie[0]}) + dellaFine);
-}
-
-// An agent is likely still writing a notebook changed in the last two
-// seconds: its stale lines wait for a later pass.
-TEST_F(CuraTest, UnQuadernoAppenaScrittoSiLasciaStare) {
-    const std::string a = progetto("a", quaderno(4, vecchie), finti.orologio.adesso() - 1s);
-    Progetti& p = con({a});
-    EXPECT_TRUE(p.tolte().empty());
-    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4, vecchie));
-    finti.orologio.avanza(2);
-    while (p.giri() <= 30) p.aggiorna();
-    EXPECT_EQ(p.tolte().size(), 5u);
-    EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
 }
 
 // A notebook that links out of the project is shown but never written: no

@@ -387,9 +387,36 @@ struct Spostato::Stato {
 };
 
 Spostato::Spostato() = default;
-Spostato::~Spostato() = default;
+Spostato::~Spostato() {
+    // Its name now belongs to another file: not ours to remove.
+    if (stato_ && !alSuoPosto()) stato_->file.lascia();
+}
 Spostato::Spostato(Spostato&&) noexcept = default;
-Spostato& Spostato::operator=(Spostato&&) noexcept = default;
+Spostato& Spostato::operator=(Spostato&& altro) noexcept {
+    if (stato_ && !alSuoPosto()) stato_->file.lascia();
+    stato_ = std::move(altro.stato_);
+    return *this;
+}
+
+Spostato Spostato::lasciato(const std::string& percorso, const std::string& bersaglio,
+                            std::string visto) {
+    Spostato spostato;
+    if (conNul(percorso) || conNul(bersaglio)) return spostato;
+    Fotografia foto = fotografa(percorso);
+    if (foto.cosa != Fotografia::Cosa::file || flock(foto.fd.fd, LOCK_EX | LOCK_NB) != 0)
+        return spostato;
+    auto stato = std::make_unique<Stato>();
+    stato->file.fd = Descrittore(dup(foto.fd.fd));
+    stato->file.nome = percorso;
+    stato->bersaglio = bersaglio;
+    // What it held at the check is all that is known of it: no file at the
+    // target is known to be ours, so it never goes back by itself.
+    stato->visto.cosa = Fotografia::Cosa::file;
+    stato->visto.byte = std::move(visto);
+    stato->visto.fd = std::move(foto.fd);
+    spostato.stato_ = std::move(stato);
+    return spostato;
+}
 
 std::optional<std::string> Spostato::scrittoDopo() const {
     if (!stato_) return std::nullopt;
@@ -408,8 +435,32 @@ const std::string& Spostato::visto() const {
     return stato_ ? stato_->visto.byte : nulla;
 }
 
+std::optional<std::string> Spostato::testo() const {
+    if (!stato_) return std::nullopt;
+    return tuttoDa(stato_->file.fd.fd);
+}
+
+const std::string& Spostato::bersaglio() const {
+    static const std::string nulla;
+    return stato_ ? stato_->bersaglio : nulla;
+}
+
+bool Spostato::alSuoPosto() const {
+    return stato_ && !stato_->file.nome.empty() && eQuello(stato_->file.nome, stato_->file.fd.fd);
+}
+
+Scrittori::Risposta Spostato::scrittori() const {
+    return stato_ ? Scrittori::di(stato_->file.fd.fd) : Scrittori::Risposta::nessuno;
+}
+
+bool Spostato::tieni(const std::string& nome) {
+    if (!alSuoPosto() || rinomina(stato_->file.nome, nome, RENAME_NOREPLACE) != 0) return false;
+    stato_->file.nome = nome;
+    return true;
+}
+
 bool Spostato::rimetti() {
-    if (!stato_) return false;
+    if (!alSuoPosto()) return false;
     Stato& stato = *stato_;
     // Its text as it goes back: what the file at the target must still be
     // at the next put-back.
@@ -422,7 +473,11 @@ bool Spostato::rimetti() {
     nostro.byte = stato.testoNostro;
     Fotografia spostato;
     // A conditional write of the displaced file over ours.
-    if (!sostituisci(stato.file, stato.bersaglio, nostro, spostato)) return false;
+    try {
+        if (!sostituisci(stato.file, stato.bersaglio, nostro, spostato)) return false;
+    } catch (const ErroreFile&) {
+        return false;
+    }
     if (spostato.cosa != Fotografia::Cosa::file) {
         stato_.reset();  // put back by a plain rename: nothing displaced to hold
         return true;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/scrittori.hpp"
+
 namespace File {
 
 enum class Stato { letto, mancante, illeggibile };
@@ -54,13 +56,21 @@ void scrivi(const std::string& percorso, std::string_view testo,
 // The file that a conditional write displaced, kept open, locked and under
 // our temporary name beside the target instead of removed: a program that
 // held it open (writing it in place, or appending through a descriptor it
-// keeps) may still write its end there after the check. Removed when let go.
+// keeps) may still write its end there after the check. Removed when let go,
+// unless something else took its name meanwhile.
 class Spostato {
 public:
     Spostato();
     ~Spostato();
     Spostato(Spostato&&) noexcept;
     Spostato& operator=(Spostato&&) noexcept;
+
+    // A held file that a program ended without letting go left at
+    // `percorso`, beside `bersaglio`, taken as displaced when the file held
+    // `visto`: written after the check whenever its text differs. Nothing
+    // when it cannot be opened, or a running program holds it (locked).
+    static Spostato lasciato(const std::string& percorso, const std::string& bersaglio,
+                             std::string visto);
 
     // Whether a displaced file is held.
     explicit operator bool() const { return stato_ != nullptr; }
@@ -69,9 +79,21 @@ public:
     std::optional<std::string> scrittoDopo() const;
     // Its text as the write checked it.
     const std::string& visto() const;
+    // Its whole text now, read through the descriptor: also once its name is
+    // gone. Nothing when it cannot be read.
+    std::optional<std::string> testo() const;
+    // The file it was displaced from.
+    const std::string& bersaglio() const;
+    // Whether it still lies at its name: nobody removed or replaced it.
+    bool alSuoPosto() const;
+    // Whether any process holds it open for writing.
+    Scrittori::Risposta scrittori() const;
+    // Gives it `nome` in its folder, never over another file; whether it did.
+    bool tieni(const std::string& nome);
     // Puts it back in place of the target while the target still is exactly
     // the text the write put there; whether it did. Then the file it
-    // displaces (that text) is held in its place, the same way.
+    // displaces (that text) is held in its place, the same way. Never
+    // throws: a file gone or that cannot be moved stays where it is.
     bool rimetti();
 
 private:

@@ -21,6 +21,7 @@
 #include "core/notebook/quaderni_cartella.hpp"
 #include "core/notebook/quaderno.hpp"
 #include "core/notebook/quaderno_scrivibile.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace AltriTool {
 
@@ -395,7 +396,7 @@ Esito ricevi(const std::string& file, Date::Istante adesso) {
     // before the rename once the new text is written and synced; then delete.
     if (Quaderno::nonScrivibile(quaderno)) return inAttesa;  // shown, never written
     try {
-        if (!File::scriviSe(
+        if (!Tenuta::scriviSe(
                 quaderno, nuovo, [&] { return File::testo(quaderno) == base; },
                 File::Sincronia::si))
             return inAttesa;

@@ -17,6 +17,7 @@
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace Collegati {
 
@@ -88,7 +89,7 @@ std::string campiDa(const std::vector<std::string>& campi, std::size_t da) {
 // compared right before the rename, once the new text is written and synced.
 // Returns false, writing nothing, when it changed or cannot be read.
 bool riscriviSeUguale(const std::string& file, const std::string& letto, const std::string& nuovo) {
-    return File::scriviSe(
+    return Tenuta::scriviSe(
         file, nuovo, [&] { return File::testo(file) == letto; }, File::Sincronia::si);
 }
 

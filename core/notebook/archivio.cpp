@@ -15,6 +15,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace Archivio {
 
@@ -292,7 +293,7 @@ std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::
     // or the new text was written and synced: compared right before the rename.
     bool scritto = false;
     try {
-        scritto = File::scriviSe(
+        scritto = Tenuta::scriviSe(
             quaderno, nuovo, [&] { return testoAttuale(quaderno) == proposta.base; },
             File::Sincronia::si);
     } catch (const std::system_error&) {

@@ -10,6 +10,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/tenuta.hpp"
 
 namespace RegoleGenerali {
 
@@ -171,7 +172,7 @@ void sposta(const Proposta& proposta, const std::string& generale) {
         if (!nuovo) {
             // Like the project notebook below: an agent's change to the
             // general notebook since it was read is never overwritten.
-            if (!File::scriviSe(
+            if (!Tenuta::scriviSe(
                     generale, aggiornato, [&] { return File::testo(generale) == testoGenerale; },
                     File::Sincronia::si))
                 throw Errore(Errore::cambiato);
@@ -192,7 +193,7 @@ void sposta(const Proposta& proposta, const std::string& generale) {
     };
     bool scritto = false;
     try {
-        scritto = File::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
+        scritto = Tenuta::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
     } catch (const ErroreFile& fallimento) {
         throw Errore(Errore::restaNelProgetto, fallimento);
     } catch (const std::system_error& fallimento) {
