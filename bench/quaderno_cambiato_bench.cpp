@@ -60,7 +60,8 @@ double cpu() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The program's one application: offscreen, as the views' tests run.
+// The program's one application: offscreen, as the views' tests run (the
+// tests' own support carries a test main, which a bench cannot link).
 QApplication& applicazione() {
     static int argc = 1;
     static char nome[] = "brevano-bench";
@@ -123,16 +124,23 @@ class Banco {
         std::filesystem::remove_all(base_);
     }
 
+    // Processor time of one change: the model's refresh, then the views.
+    struct Tempi {
+        double modello = 0;
+        double viste = 0;
+    };
+
     // An agent appends one line to the notebook (not measured); then one
-    // timer tick and the views' rebuilds. Returns their processor time.
-    double cambiaUnQuaderno() {
+    // timer tick and the views' rebuilds.
+    Tempi cambiaUnQuaderno() {
         File::scrivi(cambiato_, File::testo(cambiato_).value_or("") + "- una riga in più " +
                                     std::to_string(++righe_) + "\n");
         finti_.orologio.avanza(2);
         const double inizio = cpu();
         progetti_->aggiorna();
+        const double aggiornato = cpu();
         gira();
-        return cpu() - inizio;
+        return {aggiornato - inizio, cpu() - aggiornato};
     }
 
   private:
@@ -153,8 +161,15 @@ Banco& banco(int numero) {
 
 void BM_UnQuadernoCambiato(benchmark::State& state) {
     Banco& b = banco(static_cast<int>(state.range(0)));
-    for (auto _ : state) state.SetIterationTime(b.cambiaUnQuaderno());
+    double modello = 0;
+    for (auto _ : state) {
+        const Banco::Tempi tempi = b.cambiaUnQuaderno();
+        modello += tempi.modello;
+        state.SetIterationTime(tempi.modello + tempi.viste);
+    }
     state.counters["progetti"] = static_cast<double>(state.range(0));
+    state.counters["modello_ms"] =
+        benchmark::Counter(modello * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_UnQuadernoCambiato)
     ->Arg(50)
