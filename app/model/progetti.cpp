@@ -183,6 +183,6 @@ bool Progetti::ricarica(Progetto& progetto) {
     progetto.impronta = impronta;
     progetto.modificato = impronta ? std::optional(impronta->modificato) : std::nullopt;
     progetto.illeggibile = illeggibile;
-    progetto.testo = std::move(contenuto.testo);
+    progetto.impostaTesto(std::move(contenuto.testo));
     return true;
 }

@@ -357,7 +357,7 @@ void Progetti::scritto(const std::string& quaderno, std::string testo) {
 // --- Operations of the care windows -----------------------------------------------------
 
 std::optional<std::size_t> Progetti::direttiveLunghe(const Progetto& progetto) const {
-    std::size_t caratteri = Testo::caratteri(Quaderno::testoDirettive(progetto.testo));
+    const std::size_t caratteri = progetto.derivati.caratteriDirettive;
     if (caratteri > Quaderno::limiteDirettive) return caratteri;
     return std::nullopt;
 }

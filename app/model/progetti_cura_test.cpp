@@ -561,10 +561,10 @@ TEST_F(CuraTest, OperazioniDellaFinestraDelleCopie) {
     EXPECT_EQ(p.versioni(di(a)).size(), 1u);
 
     Progetto lunghe = di(a);
-    lunghe.testo = "## Direttive\n" + std::string(6000 - 13, 'd');
+    lunghe.impostaTesto("## Direttive\n" + std::string(6000 - 13, 'd'));
     EXPECT_EQ(Quaderno::testoDirettive(lunghe.testo).size(), 6000u);
     EXPECT_EQ(p.direttiveLunghe(lunghe), std::nullopt);
-    lunghe.testo += "é";
+    lunghe.impostaTesto(lunghe.testo + "é");
     EXPECT_EQ(p.direttiveLunghe(lunghe), 6001u);
 
     // Outside the showcase staging changes nothing.

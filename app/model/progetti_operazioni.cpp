@@ -56,14 +56,27 @@ std::string suUnaRiga(std::string_view riga) {
 
 }  // namespace
 
+// From what each notebook's last read found: a notebook that is missing or
+// cannot be read has no directives.
 std::vector<RegoleGenerali::Proposta> Progetti::proposteRegole() const {
     if (vetrina_) return vetrina_->proposte;
-    const std::vector<std::string> lista = preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
+    const std::vector<std::string> lista =
+        preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
     const std::set<std::string> lasciate(lista.begin(), lista.end());
-    std::vector<std::string> quaderni;
-    for (const Progetto& progetto : elenco_)
-        if (progetto.esiste()) quaderni.push_back(progetto.quaderno());
-    return RegoleGenerali::proposte(quaderni, generale_.quaderno(), lasciate);
+    const std::set<std::string>& giaGenerali = generale_.derivati.direttivePiegate;
+    const std::string generale = generale_.quaderno();
+    std::vector<RegoleGenerali::Proposta> risultato;
+    for (const Progetto& progetto : elenco_) {
+        if (progetto.derivati.candidate.empty()) continue;
+        std::string quaderno = progetto.quaderno();
+        if (quaderno == generale) continue;
+        for (const Progetto::Derivati::Candidata& candidata : progetto.derivati.candidate) {
+            if (giaGenerali.contains(candidata.piegata)) continue;
+            RegoleGenerali::Proposta proposta{quaderno, candidata.direttiva};
+            if (!lasciate.contains(proposta.id())) risultato.push_back(std::move(proposta));
+        }
+    }
+    return risultato;
 }
 
 // The error tells what happened to the rule: nothing written, written to the
@@ -162,10 +175,7 @@ int Progetti::aggiungiRegoleCursor() {
 
 int Progetti::chatAlLavoro() const {
     std::size_t righe = 0;
-    for (const Progetto& progetto : elenco_) {
-        const Quaderno::Voci voci = progetto.righe();
-        if (auto lavoro = voci.find("lavoro"); lavoro != voci.end()) righe += lavoro->second.size();
-    }
+    for (const Progetto& progetto : elenco_) righe += progetto.derivati.chat;
     return static_cast<int>(righe);
 }
 

@@ -49,6 +49,40 @@ TEST_F(ProgettiOperazioni, ADismissedProposalIsStoredOnce) {
     EXPECT_TRUE(p.proposteRegole().empty());
 }
 
+// The proposals come from each notebook as the refresh last read it: a
+// missing or unreadable notebook has none, a directive the general notebook
+// holds (without regard to case and date) is not proposed, nor is one the
+// user kept; no notebook is read to list them.
+TEST_F(ProgettiOperazioni, ProposalsFromTheNotebooksAsLastRead) {
+    scrivi(Quaderno::percorsoGenerale(), "## Direttive\n- 2026-01-01 · RISPONDI IN ITALIANO\n");
+    const std::string a =
+        progetto("Projects/a",
+                 "## Direttive\n- Rispondi in italiano\n- Scrivi breve\n"
+                 "- Usa CMake\n- Mai cancellare file\n## Stato\n- Scrivi i test\n");
+    const std::string b = progetto("Projects/b", "## Direttive\n- Scrivi breve\n");
+    const std::string rotto = progetto("Projects/rotto", "## Direttive\n- Scrivi breve\n\xff");
+    const std::string manca = casa / "Projects/manca";
+    const std::string generale = Percorsi::cartellaDi(Quaderno::percorsoGenerale());
+    finti.preferenze.imposta("regoleLasciate", Strings{a + "/BREVANO.md|- Mai cancellare file"});
+    registra({a, rotto, manca, b, generale});
+    Progetti& p = modello();
+
+    Strings aperti;
+    Prova::primaDiAprire() = [&](const char* percorso) { aperti.push_back(percorso); };
+    const std::vector<RegoleGenerali::Proposta> proposte = p.proposteRegole();
+    Prova::primaDiAprire() = nullptr;
+    EXPECT_EQ(proposte, (std::vector<RegoleGenerali::Proposta>{
+                            {a + "/BREVANO.md", RegoleGenerali::Direttiva{{"- Scrivi breve"}}},
+                            {b + "/BREVANO.md", RegoleGenerali::Direttiva{{"- Scrivi breve"}}}}));
+    EXPECT_EQ(aperti, Strings{});
+
+    // An unreadable general notebook holds nothing.
+    scrivi(Quaderno::percorsoGenerale(), "## Direttive\n- Rispondi in italiano\n\xff");
+    finti.orologio.avanza(5);
+    p.aggiorna();
+    EXPECT_EQ(p.proposteRegole().size(), 3u);
+}
+
 TEST_F(ProgettiOperazioni, MovingARuleChangedMeanwhileTouchesNothing) {
     const std::string a = progetto("Projects/a", "# a\n\n" + direttiva);
     registra({a});
@@ -66,6 +100,7 @@ TEST_F(ProgettiOperazioni, MovingARuleChangedMeanwhileTouchesNothing) {
     EXPECT_EQ(Prova::leggi(p.generale().quaderno()), generale);
 
     scrivi(a + "/BREVANO.md", "# a\n\n" + direttiva, finti.orologio.adesso() + 1s);
+    p.aggiorna();  // proposals come from the notebooks as the refresh read them
     p.spostaRegola(p.proposteRegole().at(0));
     EXPECT_FALSE(p.errore());
     EXPECT_NE(p.generale().testo.find("rispondi sempre in italiano"), std::string::npos);
@@ -112,6 +147,7 @@ TEST_F(ProgettiOperazioni, AFailedMoveSaysWhereTheRuleIs) {
     // The project notebook cannot be written: the same, with the system's error.
     Lingua::imposta(false);
     scrivi(quaderno, "# a\n\n## Direttive\n- scrivi breve\n", finti.orologio.adesso() + 2s);
+    p.aggiorna();
     {
         CartellaBloccata blocco(a);
         p.spostaRegola(p.proposteRegole().at(0));

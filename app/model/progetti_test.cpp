@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
 #include "app/model/senza_descrittori.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno.hpp"
 
 namespace {
 
@@ -181,7 +184,8 @@ TEST_F(ProgettiTest, RicaricaLeggeSoloUnFileCambiato) {
                       .testo = "",
                       .modificato = {},
                       .illeggibile = false,
-                      .impronta = {}};
+                      .impronta = {},
+                      .derivati = {}};
 
     // Missing, then still missing: nothing to do.
     EXPECT_FALSE(Progetti::ricarica(progetto));
@@ -267,6 +271,27 @@ TEST_F(ProgettiTest, ValoriDerivatiDelProgetto) {
 
     altro.testo = "## Direttive\n- una\n\n## Stato\n- due\n- tre\n";
     EXPECT_EQ(altro.righe()["stato"], (Strings{"due", "tre"}));
+}
+
+// What the views show of a text is worked out when the text is set, and
+// only then.
+TEST_F(ProgettiTest, IValoriPerLeVisteSeguonoIlTesto) {
+    Progetto progetto;
+    EXPECT_EQ(progetto.derivati, Progetto::Derivati{});
+    progetto.impostaTesto(
+        "## Direttive\n- 2026-01-02 · Rispondi IN italiano\n- usa i tab\n\n"
+        "## Chi ci lavora adesso\n- claude · menu\n- codex · test\n\n## Stato\n- pronto\n- poi\n");
+    const Progetto::Derivati& d = progetto.derivati;
+    EXPECT_EQ(d.chat, 2u);
+    EXPECT_EQ(d.primoStato, "pronto");
+    EXPECT_EQ(d.caratteriDirettive, Testo::caratteri(Quaderno::testoDirettive(progetto.testo)));
+    ASSERT_EQ(d.candidate.size(), 1u);
+    EXPECT_EQ(d.candidate[0].direttiva.righe, Strings{"- 2026-01-02 · Rispondi IN italiano"});
+    EXPECT_EQ(d.candidate[0].piegata, "rispondi in italiano");
+    EXPECT_EQ(d.direttivePiegate, (std::set<std::string>{"rispondi in italiano", "usa i tab"}));
+
+    progetto.impostaTesto("# vuoto\n");
+    EXPECT_EQ(progetto.derivati, Progetto::Derivati{});
 }
 
 TEST_F(ProgettiTest, GliOsservatoriRicevonoICampiCambiati) {

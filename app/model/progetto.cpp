@@ -2,7 +2,30 @@
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
+#include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
+
+Progetto::Derivati Progetto::Derivati::di(std::string_view testo) {
+    Derivati derivati;
+    const Quaderno::Voci voci = Quaderno::righe(testo);
+    if (auto lavoro = voci.find("lavoro"); lavoro != voci.end())
+        derivati.chat = lavoro->second.size();
+    if (auto stato = voci.find("stato"); stato != voci.end() && !stato->second.empty())
+        derivati.primoStato = stato->second.front();
+    derivati.caratteriDirettive = Testo::caratteri(Quaderno::testoDirettive(testo));
+    for (RegoleGenerali::Direttiva& direttiva : RegoleGenerali::direttive(testo)) {
+        std::string piegata = Testo::piega(direttiva.testo());
+        derivati.direttivePiegate.insert(piegata);
+        if (RegoleGenerali::sembraGenerale(direttiva))
+            derivati.candidate.push_back({std::move(direttiva), std::move(piegata)});
+    }
+    return derivati;
+}
+
+void Progetto::impostaTesto(std::string nuovo) {
+    derivati = Derivati::di(nuovo);
+    testo = std::move(nuovo);
+}
 
 std::string Progetto::nome() const {
     if (generale) return L("Tutte le chat", "All chats");

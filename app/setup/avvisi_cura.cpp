@@ -80,7 +80,7 @@ class RiquadroPerdita : public RiquadroAvviso {
 
     void aggiorna() override {
         const Progetti& progetti = ambiente_.progetti;
-        const std::optional<Progetto> progetto = progetti.progetto(id_);
+        const Progetto* progetto = progetti.cerca(id_);
         const auto avviso = progetti.avvisi().find(id_);
         if (!progetto || avviso == progetti.avvisi().end()) return;
         titolo_->imposta(TestiCura::perdita(avviso->second, progetto->nome()));
@@ -162,8 +162,8 @@ AvvisiCura::AvvisiCura(Ambiente ambiente, QWidget* genitore)
 void AvvisiCura::ricostruisci() {
     Ambiente& a = ambiente_;
     const Progetti& progetti = a.progetti;
-    std::vector<Progetto> quaderni = {progetti.generale()};
-    quaderni.insert(quaderni.end(), progetti.elenco().begin(), progetti.elenco().end());
+    std::vector<const Progetto*> quaderni = {&progetti.generale()};
+    for (const Progetto& progetto : progetti.elenco()) quaderni.push_back(&progetto);
 
     std::vector<std::string> chiavi;
     std::vector<std::function<RiquadroAvviso*()>> nuovi;
@@ -177,10 +177,10 @@ void AvvisiCura::ricostruisci() {
         };
     };
 
-    for (const Progetto& quaderno : quaderni) {
-        if (progetti.avvisi().count(quaderno.id()) == 0) continue;
-        aggiungi("perdita:" + quaderno.id(),
-                 [&a, id = quaderno.id()] { return new RiquadroPerdita(a, id); });
+    for (const Progetto* quaderno : quaderni) {
+        if (progetti.avvisi().count(quaderno->id()) == 0) continue;
+        aggiungi("perdita:" + quaderno->id(),
+                 [&a, id = quaderno->id()] { return new RiquadroPerdita(a, id); });
     }
     if (!progetti.spostate().empty()) {
         aggiungi("archivio", [&a] {
@@ -197,12 +197,12 @@ void AvvisiCura::ricostruisci() {
                                     "ok", [&a] { a.progetti.dimenticaSpostate(); });
         });
     }
-    for (const Progetto& quaderno : quaderni) {
-        if (!progetti.direttiveLunghe(quaderno)) continue;
-        const std::string chiave = "direttive:" + quaderno.id();
-        aggiungi(chiave, [&a, apri, chiave, id = quaderno.id()] {
+    for (const Progetto* quaderno : quaderni) {
+        if (!progetti.direttiveLunghe(*quaderno)) continue;
+        const std::string chiave = "direttive:" + quaderno->id();
+        aggiungi(chiave, [&a, apri, chiave, id = quaderno->id()] {
             auto testi = [&a, id] {
-                const std::optional<Progetto> progetto = a.progetti.progetto(id);
+                const Progetto* progetto = a.progetti.cerca(id);
                 if (!progetto) return RiquadroRiga::Testi{};
                 const std::size_t caratteri = a.progetti.direttiveLunghe(*progetto).value_or(0);
                 return RiquadroRiga::Testi{

@@ -16,6 +16,7 @@
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
 #include "app/windows/menu_view.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/quaderno.hpp"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using ProvaCura::perdi;
 using ProvaCura::quaderno;
 using ProvaFinestre::gira;
+using Strings = std::vector<std::string>;
 
 // Three archiving passes: two of "sito" (3 + 1 + 0, 0 + 2 + 0), one of "app".
 const char* const spostate =
@@ -295,6 +297,71 @@ TEST_P(AvvisiCuraTest, AFailedRestoreKeepsTheNoticeAndTheMenuShowsWhy) {
     EXPECT_EQ(finestra.findChild<Scritta*>(QStringLiteral("testoErrore"))->text().toStdString(),
               it() ? "Questa copia non si può leggere: il quaderno resta com'è."
                    : "This copy cannot be read: the notebook stays as it is.");
+}
+
+TEST_P(AvvisiCuraTest, AChangedNotebookChangesTheCountsAndNoOtherNotebookIsRead) {
+    const std::string lavoro = "## Chi ci lavora adesso\n- claude · sul menu\n";
+    const std::string regola = "## Direttive\n- Rispondi sempre in italiano\n";
+    banco.finestre.progetto("sito", "# P\n\n" + regola + lavoro);
+    const std::string app = banco.finestre.progetto("app", ProvaCura::direttiveLunghe());
+    const std::string altro = banco.finestre.progetto("altro", quaderno(2));
+    banco.avvia();
+    menu();
+    auto chat = [&] {
+        return menu_->findChild<Contatore*>(QStringLiteral("contatoreChat"))->valore();
+    };
+    auto proposte = [&] {
+        QWidget* avviso = menu_->findChild<QWidget*>(QStringLiteral("avvisoProposte"));
+        if (!avviso->isVisible()) return std::string();
+        return avviso->findChild<QLabel*>(QStringLiteral("testo"))->text().toStdString();
+    };
+    const std::string una = L("Una regola di un progetto potrebbe valere per tutti.",
+                              "A rule in one project might apply to all.");
+    EXPECT_EQ(chat(), 1);
+    EXPECT_EQ(proposte(), una);
+    // The long-directives boxes (a loss notice may come and go with the changes).
+    auto direttive = [&] {
+        Strings chiavi = riquadri();
+        std::erase_if(chiavi, [](const std::string& c) { return !c.starts_with("direttive:"); });
+        return chiavi;
+    };
+    EXPECT_EQ(direttive(), (Strings{"direttive:" + app}));
+
+    // One notebook changes, twice: the counts follow it, and bringing the
+    // menu up to date reads no other notebook.
+    struct Caso {
+        std::string testo;
+        int chat;
+        std::string proposte;
+        Strings riquadri;
+    };
+    const Caso casi[] = {
+        {ProvaCura::direttiveLunghe() + "\n" + lavoro + "- codex · sui test\n" +
+             "\n## Direttive\n- Mai cancellare file\n",
+         3,
+         L("2 regole dei progetti potrebbero valere per tutti.",
+           "2 rules in your projects might apply to all."),
+         {"direttive:" + app, "direttive:" + altro}},
+        {quaderno(1), 1, una, {"direttive:" + app}},
+    };
+    for (const Caso& caso : casi) {
+        banco.finti().orologio.avanza(5);
+        Prova::scrivi(altro + "/BREVANO.md", caso.testo);
+        banco.progetti().aggiorna();
+        Strings letti;
+        Prova::primaDiAprire() = [&](const char* percorso) {
+            const std::string quaderno = percorso;
+            if (quaderno.ends_with("/BREVANO.md")) letti.push_back(quaderno);
+        };
+        gira();
+        Prova::primaDiAprire() = nullptr;
+        for (const std::string& letto : letti)
+            EXPECT_TRUE(letto == altro + "/BREVANO.md" || letto == Quaderno::percorsoGenerale())
+                << letto;
+        EXPECT_EQ(chat(), caso.chat);
+        EXPECT_EQ(proposte(), caso.proposte);
+        EXPECT_EQ(direttive(), caso.riquadri);
+    }
 }
 
 TEST_P(AvvisiCuraTest, Picture) {

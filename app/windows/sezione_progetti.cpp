@@ -164,7 +164,6 @@ DatiRiga DatiRiga::di(const Progetti& progetti, const Progetto& progetto) {
     dati.quaderno = progetto.quaderno();
     dati.esiste = progetto.esiste();
     dati.modificato = progetto.modificato;
-    const Quaderno::Voci voci = progetto.righe();
     if (progetto.generale) {
         dati.descrizione = progetti.generaleInUso()
                                ? L("Direttive valide in ogni chat, anche fuori dai progetti",
@@ -172,13 +171,11 @@ DatiRiga DatiRiga::di(const Progetti& progetti, const Progetto& progetto) {
                                : L("Vuoto: scrivi qui le direttive valide ovunque",
                                    "Empty: write here the directives valid everywhere");
     } else {
-        auto stato = voci.find("stato");
-        if (stato != voci.end() && !stato->second.empty()) dati.descrizione = stato->second.front();
+        dati.descrizione = progetto.derivati.primoStato;
         dati.lettura = progetti.ultimaLettura(progetto);
     }
     dati.pendenti = progetti.numeroPendenti(progetto);
-    auto lavoro = voci.find("lavoro");
-    dati.chat = lavoro == voci.end() ? 0 : lavoro->second.size();
+    dati.chat = progetto.derivati.chat;
     dati.puoCopiare = progetti.puoCopiare(progetto);
     dati.copiato = progetti.copiato() == progetto.id();
     return dati;

@@ -134,26 +134,6 @@ bool sembraGenerale(const Direttiva& direttiva) {
     return indizio.trova(" " + Testo::minuscole(testo) + " ");
 }
 
-std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
-                               const std::string& generale, const std::set<std::string>& lasciate) {
-    std::set<std::string> giaGenerali;
-    for (const Direttiva& direttiva : direttive(File::testo(generale).value_or("")))
-        giaGenerali.insert(Testo::piega(direttiva.testo()));
-    std::vector<Proposta> risultato;
-    for (const std::string& quaderno : quaderni) {
-        if (quaderno == generale) continue;
-        std::optional<std::string> testo = File::testo(quaderno);
-        if (!testo) continue;
-        for (Direttiva& direttiva : direttive(*testo)) {
-            if (!sembraGenerale(direttiva) || giaGenerali.contains(Testo::piega(direttiva.testo())))
-                continue;
-            Proposta proposta{quaderno, std::move(direttiva)};
-            if (!lasciate.contains(proposta.id())) risultato.push_back(std::move(proposta));
-        }
-    }
-    return risultato;
-}
-
 void sposta(const Proposta& proposta, const std::string& generale) {
     File::Contenuto progetto = File::leggi(proposta.quaderno);
     richiediLetto(progetto, proposta.quaderno);

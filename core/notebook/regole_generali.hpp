@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,13 +106,6 @@ std::vector<Direttiva> direttive(std::string_view testo);
 // Whether the directive looks valid for every project: at most
 // lunghezzaMassima characters and a hint word not touching other letters.
 bool sembraGenerale(const Direttiva& direttiva);
-
-// The directives of the project notebooks that look general, are not in the
-// general notebook (without regard to case) and were not dismissed
-// (`lasciate` holds proposal ids). Notebook by notebook, in file order.
-// Unreadable notebooks are skipped; an unreadable general notebook is empty.
-std::vector<Proposta> proposte(const std::vector<std::string>& quaderni,
-                               const std::string& generale, const std::set<std::string>& lasciate);
 
 // Moves the directive: adds it to the general notebook (unless it is there
 // already), then removes it from the project notebook, where it stands as a

@@ -158,28 +158,6 @@ class RegoleGeneraliFile : public ::testing::Test {
     Prova::Cartella cartella_;
 };
 
-TEST_F(RegoleGeneraliFile, Proposte) {
-    std::string secondo = cartella_ / "secondo/BREVANO.md";
-    Prova::scrivi(generale(), "## Direttive\n- 2026-01-01 · RISPONDI IN ITALIANO\n");
-    Prova::scrivi(progetto(),
-                  "## Direttive\n- Rispondi in italiano\n- Scrivi breve\n- Usa CMake\n"
-                  "- Mai cancellare file\n## Stato\n- Scrivi i test\n");
-    Prova::scrivi(secondo, "## Direttive\n- Scrivi breve\n");
-    Prova::scrivi(cartella_ / "rotto/BREVANO.md", "## Direttive\n- Scrivi breve\n\xff");
-    std::set<std::string> lasciate = {progetto() + "|- Mai cancellare file"};
-
-    std::vector<Proposta> proposte =
-        RegoleGenerali::proposte({progetto(), cartella_ / "rotto/BREVANO.md",
-                                  cartella_ / "manca/BREVANO.md", secondo, generale()},
-                                 generale(), lasciate);
-    EXPECT_EQ(proposte, (std::vector<Proposta>{{progetto(), Direttiva{{"- Scrivi breve"}}},
-                                               {secondo, Direttiva{{"- Scrivi breve"}}}}));
-
-    // An unreadable general notebook counts as empty.
-    Prova::scrivi(generale(), "## Direttive\n- Rispondi in italiano\n\xff");
-    EXPECT_EQ(RegoleGenerali::proposte({progetto()}, generale(), {}).size(), 3u);
-}
-
 TEST_F(RegoleGeneraliFile, SpostaScriveIlGeneralePoiIlProgetto) {
     Prova::scrivi(generale(), "# G\n\n## Direttive\n- vecchia\n\n## Stato\n");
     Prova::scrivi(progetto(), "## Direttive\n- a\n- Scrivi breve\n  sempre\n- b\n");

@@ -1,0 +1,181 @@
+// One notebook changed while the menu window is built: an agent appends one
+// line to one project's notebook, the model's refresh reads it again and the
+// menu's views (counters, care notices, rule-proposal notice, project list)
+// bring themselves up to date. Offscreen Qt, the model on the fakes, 50 and
+// 500 projects of 50 KB notebooks, each with one work line, directives (two
+// of them proposals for the general notebook) and status lines.
+//
+// Budget, in processor time of the process from the refresh until the event
+// loop is idle: the change at 500 projects at most 2 × the change at 50.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/finti.hpp"
+#include "app/model/progetti.hpp"
+#include "app/platform/segnale_progetti.hpp"
+#include "app/setup/cura_finestre.hpp"
+#include "app/windows/ambiente.hpp"
+#include "app/windows/menu_view.hpp"
+#include "app/windows/stile.hpp"
+#include "core/base/file.hpp"
+#include "core/notebook/quaderno.hpp"
+
+namespace {
+
+constexpr std::size_t dimensione = 50 * 1024;
+
+// A notebook of `byte` bytes: directives at the top (two that look general),
+// one work line, status lines up to the size.
+std::string quaderno(int seme, std::size_t byte) {
+    std::string t = "# Progetto " + std::to_string(seme) +
+                    "\n\n## Direttive\n- Rispondi sempre in italiano\n- Mai cancellare file\n";
+    for (int i = 0; i < 8; ++i)
+        t += "- 2026-11-0" + std::to_string(i + 1) + " · usa CMake per il modulo " +
+             std::to_string(i) + "\n";
+    t += "\n## Chi ci lavora adesso\n- 2026-12-01 10:30 · claude · menu · app/menu.cpp\n";
+    t += "\n## Stato\n";
+    for (int i = 0; t.size() < byte; ++i)
+        t += "- Il modulo " + std::to_string(i) +
+             " funziona; mancano i test di integrazione e la pagina di aiuto.\n";
+    return t;
+}
+
+// Processor time of the whole process, in seconds.
+double cpu() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The program's one application: offscreen, as the views' tests run (the
+// tests' own support carries a test main, which a bench cannot link).
+QApplication& applicazione() {
+    static int argc = 1;
+    static char nome[] = "brevano-bench";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto* nuova = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(Stile::palette(false));
+        return nuova;
+    }();
+    return *app;
+}
+
+// Runs the event loop until the queued notices and rebuilds are done.
+void gira() {
+    for (int giro = 0; giro < 10; ++giro) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A temporary home with `numero` projects, the model on it and the menu
+// window built and shown, as the tray shows it.
+class Banco {
+  public:
+    explicit Banco(int numero) {
+        applicazione();
+        std::string modello = (std::filesystem::temp_directory_path() / "cambiato-XXXXXX").string();
+        base_ = mkdtemp(modello.data());
+        setenv("HOME", base_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (base_ + "/.local/share").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (base_ + "/.config").c_str(), 1);
+        setenv("TESSARO_COLLEGAMENTI", (base_ + "/tessaro").c_str(), 1);
+        setenv("TESSARO_APPLICAZIONI", (base_ + "/applicazioni").c_str(), 1);
+        Quaderno::percorsoGenerale() = base_ + "/.local/share/Brevano/Generale/BREVANO.md";
+        std::vector<std::string> cartelle;
+        for (int i = 0; i < numero; ++i) {
+            const std::string cartella = base_ + "/Projects/p" + std::to_string(i);
+            File::creaCartella(cartella);
+            File::scrivi(cartella + "/BREVANO.md", quaderno(i, dimensione));
+            cartelle.push_back(cartella);
+        }
+        cambiato_ = cartelle[static_cast<std::size_t>(numero / 2)] + "/BREVANO.md";
+        finti_.preferenze.imposta("progetti", cartelle);
+        progetti_ = std::make_unique<Progetti>(finti_.dipendenze());
+        segnale_ = std::make_unique<SegnaleProgetti>(*progetti_);
+        const Ambiente ambiente{*progetti_, *segnale_, finti_.dipendenze(), nullptr};
+        menu_ = std::make_unique<MenuView>(ambiente);
+        CuraFinestre::metti(*menu_, ambiente);
+        menu_->show();
+        gira();
+    }
+
+    ~Banco() {
+        menu_.reset();
+        segnale_.reset();
+        progetti_.reset();
+        std::filesystem::remove_all(base_);
+    }
+
+    // Processor time of one change: the model's refresh, then the views.
+    struct Tempi {
+        double modello = 0;
+        double viste = 0;
+    };
+
+    // An agent appends one line to the notebook (not measured); then one
+    // timer tick and the views' rebuilds.
+    Tempi cambiaUnQuaderno() {
+        File::scrivi(cambiato_, File::testo(cambiato_).value_or("") + "- una riga in più " +
+                                    std::to_string(++righe_) + "\n");
+        finti_.orologio.avanza(2);
+        const double inizio = cpu();
+        progetti_->aggiorna();
+        const double aggiornato = cpu();
+        gira();
+        return {aggiornato - inizio, cpu() - aggiornato};
+    }
+
+  private:
+    std::string base_, cambiato_;
+    int righe_ = 0;
+    Finti finti_;
+    std::unique_ptr<Progetti> progetti_;
+    std::unique_ptr<SegnaleProgetti> segnale_;
+    std::unique_ptr<MenuView> menu_;
+};
+
+Banco& banco(int numero) {
+    static std::map<int, std::unique_ptr<Banco>> banchi;
+    std::unique_ptr<Banco>& banco = banchi[numero];
+    if (!banco) banco = std::make_unique<Banco>(numero);
+    return *banco;
+}
+
+void BM_UnQuadernoCambiato(benchmark::State& state) {
+    Banco& b = banco(static_cast<int>(state.range(0)));
+    double modello = 0;
+    for (auto _ : state) {
+        const Banco::Tempi tempi = b.cambiaUnQuaderno();
+        modello += tempi.modello;
+        state.SetIterationTime(tempi.modello + tempi.viste);
+    }
+    state.counters["progetti"] = static_cast<double>(state.range(0));
+    state.counters["modello_ms"] =
+        benchmark::Counter(modello * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_UnQuadernoCambiato)
+    ->Arg(50)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
