@@ -4,32 +4,49 @@
 # loose and packed branches), a 100 KB project notebook inside an enclosing
 # project, a general notebook, 1,000 snapshots of other chats and a read log
 # of 10,000 notebooks; and the chat start of a 5 MB notebook in a copy of the
-# repository beside it.
+# repository beside it. Then, with valgrind's callgrind when it is installed,
+# the instructions of each chat start and of the process it leaves behind to
+# record the read (repeatable where times are not).
 #
-#   ./bench/run.sh <build folder>
+#   ./bench/run.sh <build folder> [<another brevano-hook> ...]
+#
+# Other brevano-hook programs (an earlier build, say) are measured in the same
+# run, each on a fixture of its own made the same way.
 #
 # Budgets: the change notice with nothing changed at most 3 x /bin/true, the
-# chat start at most 6 x /bin/true. The 5 MB chat start has no budget: its
-# figure shows how the cost grows with the notebook.
+# chat start at most 6 x /bin/true, the 5 MB chat start at most 3 x
+# /bin/true; the read log's process at most 2 x the chat start's
+# instructions.
 set -eu
 
-build=${1:?usage: bench/run.sh <build folder>}
+build=${1:?usage: bench/run.sh <build folder> [<another brevano-hook> ...]}
+shift
 hook=$(cd "$build" && pwd)/hook/brevano-hook
-[ -x "$hook" ] || { echo "run.sh: $hook is missing: build first" >&2; exit 1; }
+for programma in "$hook" "$@"; do
+    [ -x "$programma" ] || { echo "run.sh: $programma is missing: build first" >&2; exit 1; }
+done
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is missing" >&2; exit 1; }
 
 base=$(mktemp -d "${TMPDIR:-/tmp}/brevano-bench-XXXXXX")
 # Chat starts record their reads in background processes that may still be
 # writing when the measurements end: let them finish before cleaning up.
 cleanup() {
-    if command -v pgrep >/dev/null; then
-        while pgrep -f "$hook" >/dev/null; do sleep 0.5; done
+    if command -v pgrep >/dev/null && [ -f "$base/hooks" ]; then
+        while read -r programma; do
+            while pgrep -f "^$programma " >/dev/null; do sleep 0.5; done
+        done <"$base/hooks"
     fi
     rm -rf "$base"
 }
 trap cleanup EXIT INT TERM
-export HOME="$base/casa" XDG_DATA_HOME="$base/casa/.local/share" TZ=Europe/Rome LC_ALL=C
+export TZ=Europe/Rome LC_ALL=C
 unset TESSARO_DOMANDA_DI CURSOR_PROJECT_DIR
+
+# The fixture in folder $1 for the hook $2: its home folder is $1/casa. (Its
+# lines stand unindented for the here-documents among them.)
+fixture() {
+HOME="$1/casa" XDG_DATA_HOME="$1/casa/.local/share"
+export HOME XDG_DATA_HOME
 dati="$XDG_DATA_HOME/Brevano"
 grande="$HOME/progetti/grande"
 sito="$grande/sito"
@@ -129,41 +146,134 @@ awk 'BEGIN {
 }' >"$dati/letture.json"
 
 # The hook events: a chat start and a later tool use of the same chat.
-evento="$base/evento.json"
+evento="$1/evento.json"
 printf '{"session_id":"d9b7037e-1075-484b-9913-36073663eccc","transcript_path":"%s/.claude/projects/sito/d9b7037e.jsonl","cwd":"%s","hook_event_name":"PostToolUse","tool_name":"Bash","tool_input":{"command":"npm test","description":"Run the tests"},"tool_use_id":"toolu_01"}' \
     "$HOME" "$sito/src" >"$evento"
 
-eventoEnorme="$base/evento-enorme.json"
+eventoEnorme="$1/evento-enorme.json"
 printf '{"session_id":"5e0f2a71-9c3d-4b8e-a6f1-0d2c4e6b8a90","cwd":"%s","hook_event_name":"SessionStart"}' \
     "$enorme/src" >"$eventoEnorme"
 
 # One chat start stores the snapshot the change-notice runs compare with;
 # the 5 MB chat start then runs with its own snapshot stored and unchanged,
 # as when a chat is resumed.
-"$hook" claude <"$evento" >/dev/null
-"$hook" claude <"$eventoEnorme" >/dev/null
-[ -n "$("$hook" claude cambi <"$evento")" ] && { echo "run.sh: unexpected notice" >&2; exit 1; }
+"$2" claude <"$evento" >/dev/null
+"$2" claude <"$eventoEnorme" >/dev/null
+if [ -n "$("$2" claude cambi <"$evento")" ]; then
+    echo "run.sh: unexpected notice" >&2
+    exit 1
+fi
+}
+
+# The hooks to measure, this build's first, each in a fixture of its own:
+# folder $base/<number in this list>.
+printf '%s\n' "$hook" "$@" >"$base/hooks"
+n=0
+while read -r programma; do
+    mkdir -p "$base/$n"
+    # In a subshell of its own, whose exit must not run the clean-up.
+    (trap - EXIT INT TERM && fixture "$base/$n" "$programma")
+    n=$((n + 1))
+done <"$base/hooks"
+
+# The shell line that runs the words $2 in fixture number $1.
+comando() {
+    d="$base/$1"
+    printf "cd '%s' && HOME='%s' XDG_DATA_HOME='%s' %s" \
+        "$d/casa/progetti/grande/sito/src" "$d/casa" "$d/casa/.local/share" "$2"
+}
+# A row's name: what it runs, and which hook when it is not this build's.
+nome() { if [ "$1" -eq 0 ]; then echo "$2"; else echo "$2 [$3]"; fi; }
 
 # hyperfine starts each command through the shell and subtracts the
 # shell's own start-up; the event reaches standard input by redirection.
+set -- --command-name "/bin/true" "/bin/true <'$base/0/evento.json'"
+i=0
+while read -r programma; do
+    set -- "$@" \
+        --command-name "$(nome $i "brevano-hook claude cambi (nothing changed)" "$programma")" \
+        "$(comando $i "'$programma' claude cambi <'$base/$i/evento.json'")" \
+        --command-name "$(nome $i "brevano-hook claude (chat start)" "$programma")" \
+        "$(comando $i "'$programma' claude <'$base/$i/evento.json'")" \
+        --command-name "$(nome $i "brevano-hook claude (chat start, 5 MB)" "$programma")" \
+        "$(comando $i "'$programma' claude <'$base/$i/evento-enorme.json'")"
+    i=$((i + 1))
+done <"$base/hooks"
 csv="$base/risultati.csv"
-cd "$sito/src"
-hyperfine --style basic --warmup 10 --min-runs 100 --export-csv "$csv" \
-    --command-name "/bin/true" "/bin/true <'$evento'" \
-    --command-name "brevano-hook claude cambi (nothing changed)" "'$hook' claude cambi <'$evento'" \
-    --command-name "brevano-hook claude (chat start)" "'$hook' claude <'$evento'" \
-    --command-name "brevano-hook claude (chat start, 5 MB)" "'$hook' claude <'$eventoEnorme'"
+hyperfine --style basic --warmup 10 --min-runs 100 --export-csv "$csv" "$@"
 
-# Medians: a busy machine's outliers move means far more.
+# Medians: a busy machine's outliers move means far more. The figures are
+# taken by the CSV header's column names, and a quoted field (a name holding
+# a comma) is one field.
 echo
-awk -F, 'NR == 2 { base = $4; printf "%-45s %8.3f ms (median)\n", $1, $4 * 1000 }
-    NR > 2 {
-        ratio = $4 / base
-        printf "%-45s %8.3f ms (median) %6.2f x /bin/true", $1, $4 * 1000, ratio
-        if (NR > 4) { print ""; next }
-        budget = (NR == 3 ? 3 : 6)
-        printf ", budget %d x: %s\n", budget, (ratio <= budget ? "within" : "OVER")
-    }' "$csv"
+awk '
+function campi(riga, f,    n, i, c, campo, dentro) {
+    n = 0; campo = ""; dentro = 0
+    for (i = 1; i <= length(riga); i++) {
+        c = substr(riga, i, 1)
+        if (dentro && c == "\"" && substr(riga, i + 1, 1) == "\"") { campo = campo c; i++ }
+        else if (c == "\"") dentro = !dentro
+        else if (c == "," && !dentro) { f[++n] = campo; campo = "" }
+        else campo = campo c
+    }
+    f[++n] = campo
+    return n
+}
+NR == 1 { n = campi($0, testa); for (i = 1; i <= n; i++) colonna[testa[i]] = i; next }
+{
+    campi($0, f)
+    nome = f[colonna["command"]]; mediana = f[colonna["median"]]
+    if (NR == 2) { base = mediana; printf "%-62s %8.3f ms (median)\n", nome, mediana * 1000; next }
+    rapporto = mediana / base
+    budget = (index(nome, "cambi") || index(nome, "5 MB")) ? 3 : 6
+    printf "%-62s %8.3f ms (median) %6.2f x /bin/true, budget %d x: %s\n", nome, mediana * 1000,
+        rapporto, budget, (rapporto <= budget ? "within" : "OVER")
+}' "$csv"
+
+# The instructions (callgrind) of a chat start in fixture number $1 with the
+# event file $2, for the hook program $3: "<hook process> <process left
+# behind>", in millions; "-" for a process left behind that wrote nothing
+# within ten minutes.
+istruzioni() {
+    uscite=$(mktemp -d "$base/callgrind-XXXXXX")
+    d="$base/$1"
+    (trap - EXIT INT TERM && cd "$d/casa/progetti/grande/sito/src" &&
+        exec env HOME="$d/casa" XDG_DATA_HOME="$d/casa/.local/share" valgrind --tool=callgrind \
+            --callgrind-out-file="$uscite/%p" "$3" claude <"$d/$2" >/dev/null 2>&1) &
+    padre=$!
+    wait "$padre" || true
+    # The process left behind writes its figures when it ends.
+    volte=0
+    while [ "$(grep -l '^totals:' "$uscite"/* 2>/dev/null | wc -l)" -lt 2 ] && [ "$volte" -lt 1200 ]; do
+        sleep 0.5
+        volte=$((volte + 1))
+    done
+    # A child's figures include what its parent ran before the fork.
+    figlio=-
+    for f in "$uscite"/*; do
+        totale=$(awk '/^totals:/ { print $2 }' "$f")
+        if [ "$f" = "$uscite/$padre" ]; then proprio=$totale; else figlio=$totale; fi
+    done
+    awk -v a="$proprio" -v b="$figlio" \
+        'BEGIN { printf "%.1f %s\n", a / 1e6, (b == "-" ? "-" : sprintf("%.1f", (b - a) / 1e6)) }'
+}
+
+if command -v valgrind >/dev/null; then
+    echo
+    echo "Instructions (callgrind), millions: the hook process, and the process it leaves"
+    echo "behind to record the read in the log of 10,000 notebooks (goal: at most 2 x)"
+    i=0
+    while read -r programma; do
+        for caso in "chat start:evento.json" "chat start, 5 MB:evento-enorme.json"; do
+            set -- $(istruzioni "$i" "${caso#*:}" "$programma")
+            printf '%-62s %9s %9s' "$(nome $i "brevano-hook claude (${caso%%:*})" "$programma")" "$1" "$2"
+            awk -v a="$1" -v b="$2" 'BEGIN {
+                if (b == "-") { print ""; exit }
+                r = b / a; printf "  %6.2f x: %s\n", r, (r <= 2 ? "within" : "OVER") }'
+        done
+        i=$((i + 1))
+    done <"$base/hooks"
+fi
 
 # The application's refresh cycle, measured on its model alone.
 modello=$(dirname "$hook")/../bench/progetti_bench

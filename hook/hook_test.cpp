@@ -22,6 +22,7 @@
 #include "core/base/json.hpp"
 #include "core/base/prova.hpp"
 #include "core/notebook/copie.hpp"
+#include "core/notebook/letture.hpp"
 
 namespace {
 
@@ -137,14 +138,6 @@ class Hook : public testing::Test {
   protected:
     static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
 
-    void SetUp() override {
-        Prova::scrivi(progetto, notebook("- 2026-12-01 · parla italiano",
-                                         "- 2026-12-17 10:00 · codex · menu · app/"));
-        Prova::scrivi(casa / "progetti/grande/BREVANO.md",
-                      notebook("- 2026-11-01 · tutto in ordine", ""));
-        Prova::scrivi(generale, notebook("- 2026-10-01 · niente emoji", ""));
-    }
-
     // A notebook with one directive and one work line.
     static std::string notebook(const std::string& direttiva, const std::string& lavoro) {
         return "# Brevano — prova\n\n## Direttive\n" + direttiva +
@@ -167,7 +160,30 @@ class Hook : public testing::Test {
         return extra.dump();
     }
 
-    std::string letture() const { return Prova::leggi(casa / ".local/share/Brevano/letture.json"); }
+    void SetUp() override {
+        prima_ = Letture::percorso();
+        Letture::percorso() = casa / ".local/share/Brevano/letture.json";
+        Prova::scrivi(progetto, notebook("- 2026-12-01 · parla italiano",
+                                         "- 2026-12-17 10:00 · codex · menu · app/"));
+        Prova::scrivi(casa / "progetti/grande/BREVANO.md",
+                      notebook("- 2026-11-01 · tutto in ordine", ""));
+        Prova::scrivi(generale, notebook("- 2026-10-01 · niente emoji", ""));
+    }
+    void TearDown() override { Letture::percorso() = prima_; }
+
+    // The read log as its readers see it (the log with its journal), in the
+    // log file's shape without dates; "" when nothing was ever recorded.
+    std::string letture() const {
+        if (!File::esiste(Letture::percorso()) && !File::esiste(Letture::giornale())) return "";
+        const ArchivioLetture archivio = Letture::leggi();
+        Valore log = {{"perAgente", Valore::object()}, {"perQuaderno", Valore::object()}};
+        for (const auto& [agente, lettura] : archivio.perAgente)
+            log["perAgente"][agente] = {{"agente", lettura.agente}, {"quaderno", lettura.quaderno}};
+        for (const auto& [quaderno, lettura] : archivio.perQuaderno)
+            log["perQuaderno"][quaderno] = {{"agente", lettura.agente},
+                                            {"quaderno", lettura.quaderno}};
+        return log.dump();
+    }
 
     // The read log once `pronto` holds for it: a chat start records the read
     // in the background, after its process has exited. After ten seconds,
@@ -198,6 +214,7 @@ class Hook : public testing::Test {
     const std::string sito = casa / "progetti/grande/sito";
     const std::string progetto = sito + "/BREVANO.md";
     const std::string generale = casa / ".local/share/Brevano/Generale/BREVANO.md";
+    std::string prima_;
 };
 
 mode_t modo(const std::string& percorso) {
@@ -221,6 +238,38 @@ TEST_F(Hook, ChatStartAnswersThenRecords) {
     EXPECT_TRUE(log["perQuaderno"].contains(generale));
     EXPECT_EQ(modo(sessioni()), 0700u);
     EXPECT_EQ(modo(snapshot("claude")), 0600u);
+}
+
+TEST_F(Hook, ChatStartsAtOnceAppendTheirReadsAndLoseNone) {
+    // A log of many notebooks, which a read no longer rewrites.
+    std::vector<std::string> altri;
+    for (int i = 0; i < 100; ++i)
+        altri.push_back(casa / ("altri/" + std::to_string(i) + "/BREVANO.md"));
+    Letture::registra("codex", altri, Prova::alle(2026, 12, 1));
+    struct stat prima;
+    ASSERT_EQ(stat(Letture::percorso().c_str(), &prima), 0);
+
+    constexpr std::size_t agenti = 8;
+    std::vector<std::thread> chiamate;
+    for (std::size_t i = 0; i < agenti; ++i)
+        chiamate.emplace_back([this, i] {
+            esegui({.argomenti = {"agente" + std::to_string(i)}, .ingresso = evento()});
+        });
+    for (std::thread& chiamata : chiamate) chiamata.join();
+    ArchivioLetture letto;
+    for (int volta = 0; volta < 1000 && letto.perAgente.size() < agenti + 1; ++volta) {
+        if (volta > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        letto = Letture::leggi();
+    }
+    ASSERT_EQ(letto.perAgente.size(), agenti + 1);
+    for (std::size_t i = 0; i < agenti; ++i)
+        EXPECT_EQ(letto.perAgente.at("agente" + std::to_string(i)).quaderno, progetto);
+    EXPECT_EQ(letto.perQuaderno.size(), altri.size() + 3);
+
+    struct stat dopo;
+    ASSERT_EQ(stat(Letture::percorso().c_str(), &dopo), 0);
+    EXPECT_EQ(dopo.st_ino, prima.st_ino);
+    EXPECT_EQ(dopo.st_size, prima.st_size);
 }
 
 TEST_F(Hook, ChatStartPrunesOldSnapshotsInTheBackground) {

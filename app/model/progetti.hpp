@@ -333,6 +333,9 @@ private:
     struct LettureLette {
         std::string percorso;
         std::optional<Impronta> impronta;
+        std::optional<Impronta> giornale;  // the journal of reads beside the log
+
+        bool operator==(const LettureLette&) const = default;
     };
     std::optional<LettureLette> lettureLette_;
     struct CollegamentoLetto {

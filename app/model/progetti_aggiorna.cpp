@@ -81,10 +81,9 @@ void Progetti::giro() {
 
 void Progetti::aggiornaLetture() {
     const std::string& percorso = Letture::percorso();
-    std::optional<Impronta> impronta = Impronta::di(percorso);
-    if (lettureLette_ && lettureLette_->percorso == percorso && lettureLette_->impronta == impronta)
-        return;
-    lettureLette_ = LettureLette{percorso, impronta};
+    LettureLette lette{percorso, Impronta::di(percorso), Impronta::di(Letture::giornale())};
+    if (lettureLette_ == lette) return;
+    lettureLette_ = std::move(lette);
     pubblicaSeDiverso(letture_, Letture::leggi(), campoLetture);
 }
 

@@ -15,7 +15,7 @@ std::optional<Valore> leggi(std::string_view testo) {
 std::string scrivi(const Valore& valore, Formato formato) {
     std::string testo;
     try {
-        testo = valore.dump(formato.bello ? 2 : -1, ' ', /*ensure_ascii=*/false,
+        testo = valore.dump(formato.bello ? 2 : -1, ' ', /*ensure_ascii=*/formato.ascii,
                             Valore::error_handler_t::replace);
     } catch (...) {
         // dump only throws on invalid UTF-8, which replace already handles.

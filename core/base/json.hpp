@@ -17,6 +17,7 @@ struct Formato {
     bool bello = false;          // pretty-printed, two-blank indentation
     bool barreEscape = false;    // "/" written as "\/"
     bool accapoFinale = false;   // a final line feed
+    bool ascii = false;          // characters outside ASCII written as "\u" escapes
 };
 
 // Writes with members sorted by name; invalid UTF-8 in strings is replaced

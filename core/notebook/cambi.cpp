@@ -1,6 +1,7 @@
 #include "core/notebook/cambi.hpp"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <system_error>
 
@@ -205,15 +208,77 @@ void accodaStringa(std::string& json, std::string_view testo) {
     json += '"';
 }
 
+// A 64-bit signature of a text, computed at several bytes a cycle: four
+// lanes of 8-byte words, each multiplied and rotated, then mixed (the
+// xxHash64 scheme). Words are read in the machine's byte order; signatures
+// are only compared on the machine that wrote them.
+std::uint64_t firma(std::string_view testo) {
+    constexpr std::uint64_t p1 = 0x9E3779B185EBCA87u, p2 = 0xC2B2AE3D27D4EB4Fu,
+                            p3 = 0x165667B19E3779F9u, p4 = 0x85EBCA77C2B2AE63u,
+                            p5 = 0x27D4EB2F165667C5u;
+    auto ruota = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+    auto giro = [&](std::uint64_t acc, std::uint64_t parola) {
+        return ruota(acc + parola * p2, 31) * p1;
+    };
+    auto parola64 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    const char* p = testo.data();
+    const char* const fine = p + testo.size();
+    std::uint64_t h;
+    if (testo.size() >= 32) {
+        std::uint64_t v[4] = {p1 + p2, p2, 0, 0 - p1};
+        for (; fine - p >= 32; p += 32)
+            for (int i = 0; i < 4; ++i) v[i] = giro(v[i], parola64(p + 8 * i));
+        h = ruota(v[0], 1) + ruota(v[1], 7) + ruota(v[2], 12) + ruota(v[3], 18);
+        for (std::uint64_t corsia : v) h = (h ^ giro(0, corsia)) * p1 + p4;
+    } else {
+        h = p5;
+    }
+    h += testo.size();
+    for (; fine - p >= 8; p += 8) h = ruota(h ^ giro(0, parola64(p)), 27) * p1 + p4;
+    if (fine - p >= 4) {
+        std::uint32_t parola;
+        std::memcpy(&parola, p, 4);
+        h = ruota(h ^ (parola * p1), 23) * p2 + p3;
+        p += 4;
+    }
+    for (; p < fine; ++p) h = ruota(h ^ (static_cast<unsigned char>(*p) * p5), 11) * p1;
+    h = (h ^ (h >> 33)) * p2;
+    h = (h ^ (h >> 29)) * p3;
+    return h ^ (h >> 32);
+}
+
+// What a snapshot file holds between its date and its texts: the size and
+// signature of each text under its path, so a chat start tells an unchanged
+// snapshot by reading this much of it.
+std::string impronte(const std::map<std::string, std::string>& quaderni) {
+    std::string json = R"(","impronte":{)";
+    bool primo = true;
+    for (const auto& [quaderno, testo] : quaderni) {
+        if (!primo) json += ',';
+        primo = false;
+        char valore[48];
+        std::snprintf(valore, sizeof valore, R"(:"%zu:%016llx")", testo.size(),
+                      static_cast<unsigned long long>(firma(testo)));
+        json += Json::scrivi(Json::Valore(quaderno), {.barreEscape = true});
+        json += valore;
+    }
+    json += R"(},"quaderni":{)";
+    return json;
+}
+
 // A snapshot file's text: compact, sorted keys, slashes escaped. The
 // notebooks are written straight, at memcpy speed between escapes.
 std::string codifica(const Ricordo& ricordo) {
     std::size_t misura = 64;
     for (const auto& [quaderno, testo] : ricordo.quaderni)
-        misura += quaderno.size() + testo.size() + 8;
+        misura += 2 * quaderno.size() + testo.size() + 40;
     std::string json;
     json.reserve(misura + misura / 8);
-    json += R"({"data":")" + Date::iso8601(ricordo.data) + R"(","quaderni":{)";
+    json += R"({"data":")" + Date::iso8601(ricordo.data) + impronte(ricordo.quaderni);
     bool primo = true;
     for (const auto& [quaderno, testo] : ricordo.quaderni) {
         if (!primo) json += ',';
@@ -252,9 +317,12 @@ std::size_t stringaDi(std::string_view json, std::string_view testo) {
 // inside a JSON string a quotation mark is always escaped.
 bool tieneTutti(std::string_view file, const std::map<std::string, std::string>& testi) {
     if (testi.empty() || !file.starts_with(R"({"data":")") || !file.ends_with("}}")) return false;
+    // The texts follow the signatures, which name the same paths.
+    const std::size_t inizioTesti = file.find(R"(,"quaderni":{)");
+    if (inizioTesti == std::string_view::npos) return false;
     for (const auto& [quaderno, testo] : testi) {
         std::string chiave = Json::scrivi(Json::Valore(quaderno), {.barreEscape = true}) + ":";
-        std::size_t posizione = file.find(chiave);
+        std::size_t posizione = file.find(chiave, inizioTesti);
         if (posizione == std::string_view::npos ||
             stringaDi(file.substr(posizione + chiave.size()), testo) == std::string_view::npos)
             return false;
@@ -262,35 +330,37 @@ bool tieneTutti(std::string_view file, const std::map<std::string, std::string>&
     return true;
 }
 
-// Removes `atteso` from the start of `testo` when it is there.
-bool consuma(std::string_view& testo, std::string_view atteso) {
-    if (!testo.starts_with(atteso)) return false;
-    testo.remove_prefix(atteso.size());
-    return true;
+// The first `n` bytes of a file at most; less when it is shorter or cannot
+// be read.
+std::string inizio(const std::string& percorso, std::size_t n) {
+    std::string letti(n, '\0');
+    std::size_t presi = 0;
+    const int fd = open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            ssize_t r;
+            while (presi < n && ((r = read(fd, letti.data() + presi, n - presi)) > 0 ||
+                                 (r < 0 && errno == EINTR)))
+                if (r > 0) presi += static_cast<std::size_t>(r);
+        }
+        close(fd);
+    }
+    letti.resize(presi);
+    return letti;
 }
 
-// Whether a snapshot file's text is the one codifica writes for `testi`,
-// whatever its date. Compared in place, as tieneTutti does: the texts are
-// not encoded and the file is not parsed.
-bool ricordoDi(std::string_view file, const std::map<std::string, std::string>& testi) {
+// Whether the snapshot file holds `testi` already: its signatures, read
+// without the rest of the file, are those of these texts, for the same
+// paths. A snapshot written without them (by an earlier version) does not
+// count as holding anything.
+bool invariato(const std::string& percorso, const std::map<std::string, std::string>& testi) {
     constexpr std::string_view testa = R"({"data":")";
-    constexpr std::string_view dopoData = R"(","quaderni":{)";
-    const std::size_t fineData = file.find(dopoData);
-    if (!file.starts_with(testa) || fineData == std::string_view::npos ||
-        !dataScritta(file.substr(testa.size(), fineData - testa.size())))
-        return false;
-    std::string_view resto = file.substr(fineData + dopoData.size());
-    bool primo = true;
-    for (const auto& [quaderno, testo] : testi) {
-        if (!primo && !consuma(resto, ",")) return false;
-        primo = false;
-        if (!consuma(resto, Json::scrivi(Json::Valore(quaderno), {.barreEscape = true}) + ":"))
-            return false;
-        const std::size_t stringa = stringaDi(resto, testo);
-        if (stringa == std::string_view::npos) return false;
-        resto.remove_prefix(stringa);
-    }
-    return resto == "}}";
+    const std::string attese = impronte(testi);
+    const std::string letto = inizio(percorso, testa.size() + 32 + attese.size());
+    const std::size_t fineData = letto.find('"', testa.size());
+    return letto.starts_with(testa) && fineData != std::string::npos &&
+           std::string_view(letto).substr(fineData).starts_with(attese);
 }
 
 }  // namespace
@@ -402,8 +472,7 @@ void ricorda(std::string_view agente, const Json::Valore& dati,
     std::map<std::string, std::string> attuali = testi(quaderni, std::move(giaLetti));
     // A snapshot that holds these texts already is left in place: only its
     // modification time, by which pruning goes, is renewed.
-    if (std::optional<std::string> salvato = File::testo(percorso);
-        salvato && ricordoDi(*salvato, attuali) &&
+    if (invariato(percorso, attuali) &&
         utimensat(AT_FDCWD, percorso.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0)
         return;
     salva({std::move(attuali), adesso}, percorso);
@@ -488,7 +557,9 @@ std::optional<std::string> controlla(const Json::Valore& dati, const std::string
     const std::string percorso = file(agente, *chat);
     std::map<std::string, std::string> attuali = testiAttuali(quaderni, lista);
     // The agent's own edit (or read) is taken in without a notice.
-    std::optional<std::string> salvato = toccaQuaderno(dati) ? std::nullopt : File::testo(percorso);
+    const bool tocca = toccaQuaderno(dati);
+    if (!tocca && invariato(percorso, attuali)) return std::nullopt;  // nothing changed
+    std::optional<std::string> salvato = tocca ? std::nullopt : File::testo(percorso);
     if (salvato && tieneTutti(*salvato, attuali)) return std::nullopt;  // nothing changed
     std::optional<Ricordo> ricordo = salvato ? decodifica(*salvato) : std::nullopt;
     if (!ricordo) {

@@ -134,7 +134,16 @@ TEST_F(CambiTest, SnapshotRoundTripIsPrivate) {
     Cambi::salva(difficile, percorso);
     Json::Valore atteso = {{"data", "2027-01-15T08:00:00Z"},
                            {"quaderni", {{"/q/BREVANO.md", difficile.quaderni.begin()->second}}}};
-    EXPECT_EQ(Prova::leggi(percorso), Json::scrivi(atteso, {.barreEscape = true}));
+    // Between the date and the texts, each text's size and signature.
+    std::string scritto = Prova::leggi(percorso);
+    const std::string misura = std::to_string(difficile.quaderni.begin()->second.size());
+    const std::size_t impronte =
+        scritto.find(R"(,"impronte":{"\/q\/BREVANO.md":")" + misura + ":");
+    const std::size_t quaderni = scritto.find(R"(},"quaderni":{)");
+    ASSERT_NE(impronte, std::string::npos) << scritto;
+    ASSERT_NE(quaderni, std::string::npos) << scritto;
+    scritto.erase(impronte, quaderni + 1 - impronte);
+    EXPECT_EQ(scritto, Json::scrivi(atteso, {.barreEscape = true}));
     EXPECT_EQ(Cambi::leggi(percorso), difficile);
 }
 
@@ -417,6 +426,37 @@ TEST_F(ChatTest, RicordaLeavesAnUnchangedSnapshotInPlace) {
     const Testi senzaSuperiore = {progetto, Quaderno::percorsoGenerale()};
     Cambi::ricorda("claude", Quaderno::evento(evento()), senzaSuperiore, adesso);
     EXPECT_EQ(ricordo()->quaderni, Cambi::testi(senzaSuperiore));
+}
+
+TEST_F(ChatTest, ASameSizeChangeInTheSameSecondIsStored) {
+    const std::string file = Cambi::file("claude", "chat-1");
+    const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
+    const timespec tempo[2] = {{1'800'000'000, 0}, {1'800'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, progetto.c_str(), tempo, 0), 0);
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
+    // The same size and modification time, another text.
+    const std::string prima = Prova::leggi(progetto);
+    std::string dopo = prima;
+    dopo[dopo.find("d1")] = 'x';
+    Prova::scrivi(progetto, dopo);
+    ASSERT_EQ(utimensat(AT_FDCWD, progetto.c_str(), tempo, 0), 0);
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), dopo);
+    // The mid-chat check tells it too, once.
+    Prova::scrivi(progetto, prima);
+    ASSERT_EQ(utimensat(AT_FDCWD, progetto.c_str(), tempo, 0), 0);
+    std::optional<std::string> avviso = controlla();
+    ASSERT_TRUE(avviso);
+    EXPECT_NE(avviso->find("Direttive nuove:\n- d1\n"), std::string::npos) << *avviso;
+    EXPECT_EQ(controlla(), std::nullopt);
+
+    // A snapshot written without signatures is read, and stored anew with them.
+    Json::Valore vecchio = {{"data", "2026-12-17T09:00:00Z"}, {"quaderni", Cambi::testi(quaderni)}};
+    Prova::scrivi(file, Json::scrivi(vecchio, {.barreEscape = true}));
+    EXPECT_EQ(controlla(), std::nullopt);
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso);
+    EXPECT_NE(Prova::leggi(file).find(R"("impronte":{)"), std::string::npos);
+    EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
 }
 
 TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {

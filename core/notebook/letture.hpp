@@ -1,6 +1,13 @@
 // The read log "letture.json": for every agent and every notebook, the last
 // time an agent received notebooks at the start of a chat. The hook program
 // records reads; the application reads the log.
+//
+// A read is recorded by appending one line to a journal beside the log
+// ("letture.json.giornale"); the journal is folded into the log, which is
+// then rewritten whole, only once it has grown as large as the log, so a
+// read costs a few bytes however many notebooks the log holds. Readers take
+// the log and then the journal's records in order, so they see every read
+// either way.
 #pragma once
 
 #include <map>
@@ -31,14 +38,22 @@ namespace Letture {
 // The log's path; "letture.json" in the data folder unless set.
 std::string& percorso();
 
-// The log at percorso(); an empty one when the file is missing, unreadable
-// or not exactly the log's format.
+// The journal of the log at percorso(): the reads recorded since the log was
+// last written whole, one JSON object a line.
+std::string giornale();
+
+// The log at percorso() with its journal's reads applied; the log counts as
+// empty when the file is missing, unreadable or not exactly the log's
+// format, and a journal line that is not a read is passed over. A log
+// rewritten while it was being read is read again.
 ArchivioLetture leggi();
 
 // Records that `agente` received `quaderni` (in context order, the project's
-// own notebook first) at `data`, and rewrites the log atomically under an
-// advisory lock, so that concurrent calls lose no read. Nothing happens for
-// an empty list; failures are silent.
+// own notebook first) at `data`: appends it to the journal under an advisory
+// lock, so that concurrent calls lose no read, and folds the journal into
+// the log (rewritten atomically) once the journal is as large as the log.
+// When the journal cannot be written, the log is rewritten with the read at
+// once. Nothing happens for an empty list; failures are silent.
 void registra(const std::string& agente, const std::vector<std::string>& quaderni,
               Date::Istante data);
 

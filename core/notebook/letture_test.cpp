@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -183,28 +187,104 @@ TEST_F(LettureTest, ChiamateConcorrentiNonPerdonoLetture) {
     // No temporary file is left behind.
     for (const auto& voce : std::filesystem::directory_iterator(Percorsi::cartellaDi(file()))) {
         std::string nome = voce.path().filename().string();
-        EXPECT_TRUE(nome == "letture.json" || nome == "letture.json.lock") << nome;
+        EXPECT_TRUE(nome == "letture.json" || nome == "letture.json.lock" ||
+                    nome == "letture.json.giornale")
+            << nome;
     }
 }
 
-TEST_F(LettureTest, AttendeChiTieneIlBlocco) {
-    Letture::registra("codex", {"/a/BREVANO.md"}, marzo);
-    int fd = open((file() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    std::thread altro([] { Letture::registra("claude", {"/b/BREVANO.md"}, marzo); });
-    // What the holder writes meanwhile must be read by the waiting call.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string lettura =
-        R"({"agente":"gemini","quaderno":"/c/BREVANO.md","data":"2026-03-14T09:05:00Z"})";
-    Prova::scrivi(file(), R"({"perAgente":{"gemini":)" + lettura +
-                              R"(},"perQuaderno":{"/c/BREVANO.md":)" + lettura + "}}");
-    close(fd);
-    altro.join();
-    ArchivioLetture archivio = Letture::leggi();
-    EXPECT_EQ(archivio.perQuaderno.size(), 2u);
-    EXPECT_EQ(archivio.perQuaderno.count("/c/BREVANO.md"), 1u);
-    EXPECT_EQ(archivio.perAgente.count("claude"), 1u);
+// The log's identity, size and times.
+std::tuple<ino_t, off_t, std::int64_t> statoDi(const std::string& file) {
+    struct stat info;
+    EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
+    return {info.st_ino, info.st_size, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+TEST_F(LettureTest, UnaLetturaSiAccodaSenzaRiscrivereIlLog) {
+    Letture::registra("codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo);
+    const auto log = statoDi(file());
+    const std::string testo = Prova::leggi(file());
+
+    Letture::registra("claude", {"/p/b/BREVANO.md"}, aprile);
+    EXPECT_EQ(statoDi(file()), log);
+    EXPECT_EQ(Prova::leggi(file()), testo);
+    EXPECT_EQ(Prova::leggi(Letture::giornale()),
+              R"({"agente":"claude","data":"2026-04-02T16:30:15Z","quaderni":["/p/b/BREVANO.md"]})"
+              "\n");
+    struct stat info;
+    ASSERT_EQ(stat(Letture::giornale().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ArchivioLetture atteso;
+    atteso.perAgente = {{"codex", {"codex", "/p/a/BREVANO.md", marzo}},
+                        {"claude", {"claude", "/p/b/BREVANO.md", aprile}}};
+    atteso.perQuaderno = {{"/p/a/BREVANO.md", {"codex", "/p/a/BREVANO.md", marzo}},
+                          {"/p/b/BREVANO.md", {"claude", "/p/b/BREVANO.md", aprile}},
+                          {"/p/c/BREVANO.md", {"codex", "/p/c/BREVANO.md", marzo}}};
+    EXPECT_EQ(Letture::leggi(), atteso);
+}
+
+TEST_F(LettureTest, LaCompattazioneTieneOgniLettura) {
+    // Reads that replace earlier ones of the same agent and notebook, in an
+    // order that a log rewritten without its journal would get wrong.
+    ArchivioLetture atteso;
+    int compattazioni = 0;
+    for (int i = 0; i < 400; ++i) {
+        const std::string agente = "agente" + std::to_string(i % 7);
+        const std::vector<std::string> quaderni = {"/p/" + std::to_string(i % 53) + "/BREVANO.md",
+                                                   "/p/" + std::to_string(i % 11) + "/è.md"};
+        const Date::Istante data = marzo + std::chrono::minutes(i % 97);
+        Letture::registra(agente, quaderni, data);
+        for (const std::string& quaderno : quaderni)
+            atteso.perQuaderno[quaderno] = {agente, quaderno, data};
+        atteso.perAgente[agente] = {agente, quaderni.front(), data};
+        ASSERT_EQ(Letture::leggi(), atteso) << i;
+        if (!File::esiste(Letture::giornale())) ++compattazioni;
+    }
+    // The journal was folded into the log now and then, not at every read.
+    EXPECT_GE(compattazioni, 3);
+    EXPECT_LE(compattazioni, 40);
+}
+
+TEST_F(LettureTest, UnaRigaGuastaDelGiornaleNonFermaLeAltre) {
+    Letture::registra("codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo);
+    // A whole line, one cut short by a failed write, and a line still being
+    // written.
+    const std::string intera =
+        R"({"agente":"gemini","data":"2026-03-14T09:05:00Z","quaderni":["/g/BREVANO.md"]})";
+    Prova::scrivi(Letture::giornale(), intera + "\n{\"agente\":\"cursor\",\"da");
+    ArchivioLetture letto = Letture::leggi();
+    EXPECT_EQ(letto.perAgente.count("gemini"), 1u);
+    EXPECT_EQ(letto.perAgente.count("cursor"), 0u);
+    EXPECT_EQ(letto.perQuaderno.size(), 4u);
+
+    // The next read begins a line of its own.
+    Letture::registra("claude", {"/p/è/BREVANO.md"}, aprile);
+    letto = Letture::leggi();
+    EXPECT_EQ(letto.perAgente.count("gemini"), 1u);
+    EXPECT_EQ(letto.perAgente.at("claude"), (Lettura{"claude", "/p/è/BREVANO.md", aprile}));
+    EXPECT_EQ(letto.perQuaderno.size(), 5u);
+}
+
+TEST_F(LettureTest, UnLettoreDuranteLeCompattazioniVedeOgniLettura) {
+    Letture::registra("codex", {"/p/0"}, marzo);
+    constexpr std::size_t letture = 600;
+    std::atomic<bool> finito = false;
+    std::thread scrittore([&finito] {
+        for (std::size_t i = 1; i < letture; ++i)
+            Letture::registra("codex", {"/p/" + std::to_string(i)}, marzo);
+        finito = true;
+    });
+    // Every read adds a notebook: a reader never sees fewer than before.
+    std::size_t visti = 0;
+    for (bool ultima = false; !ultima;) {
+        ultima = finito;
+        const std::size_t ora = Letture::leggi().perQuaderno.size();
+        EXPECT_GE(ora, visti);
+        visti = std::max(visti, ora);
+    }
+    scrittore.join();
+    EXPECT_EQ(visti, letture);
 }
 
 }  // namespace
