@@ -161,9 +161,10 @@ QPalette palette(bool scura) {
 
 namespace {
 
-// Fusion draws the focus of a push button and the handle of a scroll bar in
-// colours it derives from the palette, which in the dark one stand out from
-// their surroundings by less than 2:1. These two are drawn in our colours.
+// Fusion draws the focus of a push button or a text field and the handle of
+// a scroll bar in colours it derives from the palette, which in the dark one
+// stand out from their surroundings by less than 2:1. These are drawn in our
+// colours.
 class Fusion : public QProxyStyle {
 public:
     Fusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -171,10 +172,13 @@ public:
     void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
                        const QWidget* widget) const override {
         QProxyStyle::drawPrimitive(elemento, opzione, pittore, widget);
-        // Fusion marks the focus only when the keyboard moved it there.
-        const State fuoco = State_HasFocus | State_KeyboardFocusChange | State_Enabled;
-        if (elemento == PE_PanelButtonCommand && (opzione->state & fuoco) == fuoco)
-            disegnaFuoco(*pittore, QRectF(opzione->rect), 3, opzione->palette);
+        // As Fusion does, a button marks the focus only when the keyboard
+        // moved it there, a text field whenever it has it.
+        const State tastiera = State_HasFocus | State_KeyboardFocusChange | State_Enabled;
+        const bool segna = elemento == PE_PanelButtonCommand
+                               ? (opzione->state & tastiera) == tastiera
+                               : elemento == PE_FrameLineEdit && (opzione->state & State_HasFocus);
+        if (segna) disegnaFuoco(*pittore, QRectF(opzione->rect), 3, opzione->palette);
     }
 
     void drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione,

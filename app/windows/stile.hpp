@@ -70,9 +70,9 @@ QFont carattereFinestra();
 // The application's palettes.
 QPalette palette(bool scura);
 
-// The application's style: Fusion, with the keyboard focus of a push button
-// marked by the accent ring the self-drawn controls wear, and scroll-bar
-// handles that stand out from their tracks, in both appearances.
+// The application's style: Fusion, with the focus of a push button or a
+// text field marked by the accent ring the self-drawn controls wear, and
+// scroll-bar handles that stand out from their tracks, in both appearances.
 QStyle* creaStile();
 
 // Sets the application's style and the palette matching the desktop's

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,9 +20,10 @@ protected:
     StileTest() { ProvaFinestre::applicazione(); }
 };
 
-// A push button that the keyboard reached shows a mark at its edge that
-// stands out by 3:1 from the window around it and from its own face.
-TEST_F(StileTest, TheKeyboardFocusOfAPushButtonStandsOut) {
+// A push button that the keyboard reached, and a text field with the focus,
+// show a mark at their edge that stands out by 3:1 from the window around
+// them and from their own face.
+TEST_F(StileTest, TheFocusOfButtonsAndFieldsStandsOut) {
     for (bool scura : {false, true}) {
         SCOPED_TRACE(scura ? "dark" : "light");
         QWidget finestra;
@@ -29,6 +31,8 @@ TEST_F(StileTest, TheKeyboardFocusOfAPushButtonStandsOut) {
         auto* primo = new QPushButton(QStringLiteral("Ok"), &finestra);
         auto* pulsante = new QPushButton(QStringLiteral("Indietro"), &finestra);
         pulsante->setGeometry(QRect(QPoint(0, 40), pulsante->sizeHint()));
+        auto* campo = new QLineEdit(&finestra);
+        campo->setGeometry(QRect(QPoint(0, 80), campo->sizeHint()));
         finestra.show();
         finestra.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
@@ -36,12 +40,17 @@ TEST_F(StileTest, TheKeyboardFocusOfAPushButtonStandsOut) {
         QTest::keyClick(primo, Qt::Key_Tab);
         ASSERT_TRUE(pulsante->hasFocus());
 
-        const QImage immagine = pulsante->grab().toImage();
-        const int mezzo = immagine.height() / 2;
-        const QColor segno = immagine.pixelColor(1, mezzo);
-        const QColor faccia = immagine.pixelColor(6, 5);
-        EXPECT_GE(contrasto(segno, finestra.palette().color(QPalette::Window)), 3.0);
-        EXPECT_GE(contrasto(segno, faccia), 3.0);
+        auto segnoSiVede = [&](QWidget& controllo) {
+            const QImage immagine = controllo.grab().toImage();
+            const QColor segno = immagine.pixelColor(1, immagine.height() / 2);
+            const QColor faccia = immagine.pixelColor(6, 5);
+            EXPECT_GE(contrasto(segno, finestra.palette().color(QPalette::Window)), 3.0);
+            EXPECT_GE(contrasto(segno, faccia), 3.0);
+        };
+        segnoSiVede(*pulsante);
+        campo->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(campo->hasFocus());
+        segnoSiVede(*campo);
     }
 }
 
