@@ -56,14 +56,18 @@ public:
     void usata(QMargins cornice) { usata_ = cornice; }
 
 protected:
+    // A window manager that frames the window where it stands does not move
+    // it: the frame is known by the window's first painting after it.
     bool eventFilter(QObject* oggetto, QEvent* evento) override {
-        if (evento->type() != QEvent::Move && evento->type() != QEvent::Resize) return false;
+        if (evento->type() != QEvent::Move && evento->type() != QEvent::Paint) return false;
         auto& finestra = static_cast<QWidget&>(*oggetto);
         if (finestra.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
         const QMargins adesso = cornice(finestra);
         if (adesso == usata_) return false;
         usata_ = adesso;
-        colloca(finestra, adesso);
+        // Once the event is handled: a window is not moved while it paints.
+        QMetaObject::invokeMethod(
+            this, [&finestra, adesso] { colloca(finestra, adesso); }, Qt::QueuedConnection);
         return false;
     }
 
