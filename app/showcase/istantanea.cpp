@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,7 +116,7 @@ void preparaApplicazione() {
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
         // The fixed-width font of the system is asked for by this name.
         QFont::insertSubstitution(QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono"));
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(Stile::creaStile());
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(Stile::pixel(Stile::Testo::corpo));
         font.setHintingPreference(QFont::PreferNoHinting);

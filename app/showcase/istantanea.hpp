@@ -33,7 +33,7 @@ inline constexpr int altezzaMinima = 100;
 // picture's appearance, so the view starts out in its colours.
 using Vista = std::function<std::unique_ptr<QWidget>()>;
 
-// Makes the application's pictures the same on every run: the Fusion style
+// Makes the application's pictures the same on every run: the application's style
 // and the DejaVu fonts compiled into the program (grey antialiasing, no
 // hinting). Once per process, before the first picture.
 void preparaApplicazione();

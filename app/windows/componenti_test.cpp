@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -185,7 +186,9 @@ TEST_F(ComponentiTest, AWeightTheFontLacksTakesItsNearestHeavierFace) {
 TEST_F(ComponentiTest, TheApplicationGetsFusionAndOurPaletteForTheDesktopsAppearance) {
     QApplication& app = ProvaFinestre::applicazione();
     Stile::applica(app);
-    EXPECT_EQ(app.style()->name().toLower(), "fusion");
+    const auto* nostro = qobject_cast<const QProxyStyle*>(app.style());
+    ASSERT_NE(nostro, nullptr);
+    EXPECT_EQ(nostro->baseStyle()->name().toLower(), "fusion");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Stile::palette(false).color(QPalette::Window))
         << "the offscreen desktop is light";
     // A theme change sets the palette again, once, without changing a light one.

@@ -1,5 +1,6 @@
-// Showing a top-level window: centred on its screen, never larger than the
-// screen's work area, and brought to the front with the keyboard focus.
+// Showing a top-level window: centred on its screen, never larger with its
+// frame than the screen's work area, and brought to the front with the
+// keyboard focus.
 #pragma once
 
 #include <QMargins>
@@ -16,7 +17,8 @@ namespace Finestra {
 QRect posto(QSize dimensione, QMargins cornice, QRect area);
 
 // Centres the window on the screen it is on (else the main screen), shrunk
-// to the screen's work area where it is larger.
+// so that it fits the screen's work area with its frame; and again each time
+// its frame changes, as when a window manager frames it once it is shown.
 void centra(QWidget& finestra);
 
 // Shows the window, raises it and makes it the active one.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/windows/prova_finestre.hpp"
 
@@ -56,6 +57,28 @@ TEST(Finestra, UnaFinestraPiuAltaDelloSchermoSiAccorcia) {
     alta.resize(300, area.height() + 100);
     Finestra::centra(alta);
     EXPECT_EQ(alta.frameGeometry().top(), area.top());
+}
+
+// A window manager frames a window only once it is shown: the window is
+// fitted again, frame and all, into the work area.
+TEST(Finestra, UnaFinestraIncorniciataDopoEssereMostrataSiRiadatta) {
+    ProvaFinestre::applicazione();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget finestra(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    finestra.resize(720, area.height() + 80);
+    Finestra::centra(finestra);
+    Finestra::portaDavanti(finestra);
+    ASSERT_EQ(finestra.height(), area.height()) << "no frame yet";
+
+    // Framed: the offscreen platform gives the frame at the next move, as
+    // a window manager does when it puts the window into its frame.
+    finestra.windowHandle()->setFlags(finestra.windowHandle()->flags() & ~Qt::FramelessWindowHint);
+    finestra.move(finestra.pos() + QPoint(1, 0));
+    ProvaFinestre::gira();
+    ASSERT_FALSE(finestra.windowHandle()->frameMargins().isNull());
+    EXPECT_TRUE(area.contains(finestra.frameGeometry())) << finestra.frameGeometry().bottom();
+    EXPECT_EQ(finestra.frameGeometry().height(), area.height());
+    EXPECT_EQ(finestra.width(), 720);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QWidget>
-#include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,7 +17,7 @@ QApplication& applicazione() {
     static char* argv[] = {nome, nullptr};
     static QApplication* app = [] {
         auto* nuova = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(Stile::creaStile());
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(13);
         QApplication::setFont(font);

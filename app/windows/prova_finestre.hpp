@@ -21,7 +21,7 @@
 
 namespace ProvaFinestre {
 
-// The test program's application, created on first use: offscreen, Fusion,
+// The test program's application, created on first use: offscreen, our style,
 // DejaVu Sans, the light palette.
 QApplication& applicazione();
 

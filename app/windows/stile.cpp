@@ -4,8 +4,13 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <algorithm>
+
+#include "app/windows/componenti.hpp"
 
 namespace Stile {
 
@@ -35,6 +40,8 @@ Coppia coppia(Colore colore) {
         case Colore::bianco: return {QColor(255, 255, 255), QColor(255, 255, 255)};
         // At least 3:1 against the window and the cards on it.
         case Colore::bordo: return {QColor(118, 118, 118), QColor(134, 134, 134)};
+        // At least 3:1 against the track it slides in.
+        case Colore::maniglia: return {QColor(128, 128, 128), QColor(160, 160, 160)};
     }
     return {};
 }
@@ -154,6 +161,55 @@ QPalette palette(bool scura) {
 
 namespace {
 
+// Fusion draws the focus of a push button or a text field and the handle of
+// a scroll bar in colours it derives from the palette, which in the dark one
+// stand out from their surroundings by less than 2:1. These are drawn in our
+// colours.
+class Fusion : public QProxyStyle {
+public:
+    Fusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(elemento, opzione, pittore, widget);
+        // As Fusion does, a button marks the focus only when the keyboard
+        // moved it there, a text field whenever it has it.
+        const State tastiera = State_HasFocus | State_KeyboardFocusChange | State_Enabled;
+        const bool segna = elemento == PE_PanelButtonCommand
+                               ? (opzione->state & tastiera) == tastiera
+                               : elemento == PE_FrameLineEdit && (opzione->state & State_HasFocus);
+        if (segna) disegnaFuoco(*pittore, QRectF(opzione->rect), 3, opzione->palette);
+    }
+
+    void drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione,
+                            QPainter* pittore, const QWidget* widget) const override {
+        const auto* barra = qstyleoption_cast<const QStyleOptionSlider*>(opzione);
+        if (controllo != CC_ScrollBar || barra == nullptr ||
+            !(barra->subControls & SC_ScrollBarSlider)) {
+            QProxyStyle::drawComplexControl(controllo, opzione, pittore, widget);
+            return;
+        }
+        QStyleOptionSlider senzaManiglia = *barra;
+        senzaManiglia.subControls &= ~SC_ScrollBarSlider;
+        QProxyStyle::drawComplexControl(controllo, &senzaManiglia, pittore, widget);
+
+        // A capsule inside the handle's place, with some track around it;
+        // the accent while the pointer is on it or drags it.
+        const QRectF maniglia =
+            QRectF(subControlRect(controllo, barra, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+        if (maniglia.isEmpty()) return;
+        const bool attiva = (barra->activeSubControls & SC_ScrollBarSlider) &&
+                            (barra->state & (State_MouseOver | State_Sunken));
+        const qreal raggio = std::min(maniglia.width(), maniglia.height()) / 2;
+        pittore->save();
+        pittore->setRenderHint(QPainter::Antialiasing);
+        pittore->setPen(Qt::NoPen);
+        pittore->setBrush(tinta(attiva ? Colore::accento : Colore::maniglia, barra->palette));
+        pittore->drawRoundedRect(maniglia, raggio, raggio);
+        pittore->restore();
+    }
+};
+
 // Our palette for the desktop's appearance: the application's palette is
 // reset to the desktop's own for a moment, to read it.
 void impostaPalette() {
@@ -187,8 +243,10 @@ private:
 
 }  // namespace
 
+QStyle* creaStile() { return new Fusion; }
+
 void applica(QApplication& applicazione) {
-    applicazione.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    applicazione.setStyle(creaStile());
     impostaPalette();
     // A filter on the application sees the events of every widget and window.
     applicazione.installEventFilter(new SeguiAspetto(&applicazione));

@@ -8,6 +8,7 @@
 #include <QPalette>
 
 class QApplication;
+class QStyle;
 
 namespace Stile {
 
@@ -24,6 +25,7 @@ enum class Colore {
     arancioSistema,  // the standard orange (not-connected icon, error box)
     rosso,           // the standard red (lost lines)
     bordo,           // the edge of a checkbox or of a switch that is off
+    maniglia,        // the handle of a scroll bar
     bianco,
 };
 
@@ -68,8 +70,14 @@ QFont carattereFinestra();
 // The application's palettes.
 QPalette palette(bool scura);
 
-// Sets the Fusion style and the palette matching the desktop's appearance,
-// and follows the desktop when it switches between light and dark.
+// The application's style: Fusion, with the focus of a push button or a
+// text field marked by the accent ring the self-drawn controls wear, and
+// scroll-bar handles that stand out from their tracks, in both appearances.
+QStyle* creaStile();
+
+// Sets the application's style and the palette matching the desktop's
+// appearance, and follows the desktop when it switches between light and
+// dark.
 void applica(QApplication& applicazione);
 
 }  // namespace Stile
