@@ -46,7 +46,11 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
     aggiorna();
 }
 
-Progetti::~Progetti() = default;
+Progetti::~Progetti() {
+    // Removed lines whose store did not go get a last try; nobody is told.
+    osservatori_.clear();
+    salvaTolte();
+}
 
 // --- Observation ------------------------------------------------------------
 
@@ -103,7 +107,9 @@ void Progetti::salva() {
 }
 
 void Progetti::riprendiPreferenze() {
-    if (vetrina_ || !preferenze().rileggi()) return;
+    if (vetrina_) return;
+    leggiTolte();  // a log of its own, which another process may add to
+    if (!preferenze().rileggi()) return;
     Campi campi = campoAltro;  // link dates, setup and the rest are read when used
     std::optional<std::vector<std::string>> cartelle = preferenze().lista(chiave);
     const bool diverse =
@@ -128,10 +134,9 @@ void Progetti::riprendiPreferenze() {
         }
         campi |= campoElenco;
     }
-    const std::vector<RigaTolta> tolte = tolte_;
     const std::vector<Spostamento> spostate = spostate_;
     caricaRegistri();
-    if (tolte_ != tolte) campi |= campoTolte;
+    leggiTolte();
     if (spostate_ != spostate) campi |= campoSpostate;
     avvisa(campi);
 }

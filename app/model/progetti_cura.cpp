@@ -4,7 +4,9 @@
 #include "app/model/progetti.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <set>
 #include <system_error>
@@ -34,14 +36,10 @@ constexpr const char* chiaveTolte = "righeTolte";
 constexpr const char* chiaveSpostate = "righeSpostate";
 
 // --- The logs' stored form ----------------------------------------------------
-// A compact JSON array of objects keyed by the field names, dates as seconds
-// since 2001; a stored log that does not read back whole is discarded.
-
-Json::Valore json(const Progetti::RigaTolta& riga) {
-    return {{"progetto", riga.progetto},
-            {"riga", riga.riga},
-            {"data", Preferenze::secondiDal2001(riga.data)}};
-}
+// The archiving log is a value: a compact JSON array of objects keyed by the
+// field names, dates as seconds since 2001; a stored log that does not read
+// back whole is discarded. Earlier versions stored the removed-lines log the
+// same way.
 
 Json::Valore json(const Progetti::Spostamento& spostamento) {
     return {{"progetto", spostamento.progetto},
@@ -102,6 +100,77 @@ std::vector<T> decodifica(const std::optional<Dati>& dati) {
     return registro;
 }
 
+// --- The removed-lines log's records ------------------------------------------
+// One record a line: the date in seconds since 2001, the project's name and
+// the removed line, separated by tabs; in the two texts "\" is written "\\",
+// a tab "\t" and a line feed "\n". Read without a JSON parser, a record costs
+// next to nothing, and the start reads every one to count them.
+
+// Dates further than this from 2001 are not a removal's (nor a clock's).
+constexpr double secondiAlPiu = 4e9;
+
+void aggiungiConEscape(std::string& voce, std::string_view testo) {
+    for (char c : testo) {
+        if (c == '\\')
+            voce += "\\\\";
+        else if (c == '\t')
+            voce += "\\t";
+        else if (c == '\n')
+            voce += "\\n";
+        else
+            voce += c;
+    }
+}
+
+std::string voceDi(const Progetti::RigaTolta& riga) {
+    char secondi[32];
+    char* fine =
+        std::to_chars(secondi, secondi + sizeof secondi, Preferenze::secondiDal2001(riga.data)).ptr;
+    std::string voce(secondi, fine);
+    voce += '\t';
+    aggiungiConEscape(voce, riga.progetto);
+    voce += '\t';
+    aggiungiConEscape(voce, riga.riga);
+    return voce;
+}
+
+// A field's text; nothing for an escape not written by aggiungiConEscape.
+std::optional<std::string> senzaEscape(std::string_view campo) {
+    std::string testo;
+    testo.reserve(campo.size());
+    for (std::size_t i = 0; i < campo.size(); ++i) {
+        if (campo[i] != '\\') {
+            testo += campo[i];
+            continue;
+        }
+        const char c = ++i == campo.size() ? '\0'
+                       : campo[i] == '\\'  ? '\\'
+                       : campo[i] == 't'   ? '\t'
+                       : campo[i] == 'n'   ? '\n'
+                                           : '\0';
+        if (c == '\0') return std::nullopt;
+        testo += c;
+    }
+    return testo;
+}
+
+// A record; nothing for a line that is not one (cut short by a crash, say).
+std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
+    const std::size_t primo = voce.find('\t');
+    const std::size_t secondo = voce.find('\t', primo == voce.npos ? primo : primo + 1);
+    if (secondo == voce.npos || voce.find('\t', secondo + 1) != voce.npos) return std::nullopt;
+    double secondi = 0;
+    auto [fine, errore] = std::from_chars(voce.data(), voce.data() + primo, secondi);
+    if (errore != std::errc() || fine != voce.data() + primo ||
+        !(std::fabs(secondi) <= secondiAlPiu))
+        return std::nullopt;
+    std::optional<std::string> progetto = senzaEscape(voce.substr(primo + 1, secondo - primo - 1));
+    std::optional<std::string> riga = senzaEscape(voce.substr(secondo + 1));
+    if (!progetto || !riga) return std::nullopt;
+    return Progetti::RigaTolta{std::move(*progetto), std::move(*riga),
+                               Preferenze::dalSecondi2001(secondi)};
+}
+
 // The notebook's text for a pass, nothing when it cannot be read: the text
 // the reload read while the file is the same, else the file read again into
 // `letto`.
@@ -136,6 +205,27 @@ std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view do
             sole.push_back(std::move(riga));
     }
     return sole;
+}
+
+// The entry lines among `righe` as often as `testo` holds each: a notebook
+// that lost one of two equal lines has it back once it holds both again.
+std::vector<std::string> comeIn(const std::vector<std::string>& righe, std::string_view testo) {
+    const std::set<std::string> cercate(righe.begin(), righe.end());
+    std::vector<std::string> trovate;
+    for (const std::string& intera : Testo::righe(testo)) {
+        std::string riga(Testo::rifila(intera));
+        if (cercate.contains(riga)) trovate.push_back(std::move(riga));
+    }
+    return trovate;
+}
+
+// Whether what a loss notice lost is in `testo` again: every entry line it
+// lost, with its repeats; for a notebook that had no entry lines, text at all
+// (the loss rule then finds no loss). New lines in their place bring nothing
+// back.
+bool tornate(const Progetti::AvvisoPerdita& avviso, std::string_view testo) {
+    if (avviso.righe.empty()) return !Copie::perdita(avviso.copia.testo(), testo);
+    return righeSoloIn(Testo::unisci(avviso.righe), testo).empty();
 }
 
 }  // namespace
@@ -181,13 +271,16 @@ void Progetti::cura(const Progetto& progetto) {
         return;
     }
     if (perdita) {
+        const std::string prima = perdita->copia.testo();
         avvisi_.insert_or_assign(
-            progetto.cartella, AvvisoPerdita{perdita->perdita, perdita->copia,
-                                             !nuovo && !File::cartella(progetto.cartella)});
+            progetto.cartella,
+            AvvisoPerdita{perdita->perdita, perdita->copia,
+                          !nuovo && !File::cartella(progetto.cartella),
+                          comeIn(righeSoloIn(prima, nuovo.value_or("")), prima)});
         avvisa(campoAvvisi);
     } else if (auto avviso = avvisi_.find(progetto.cartella); avviso != avvisi_.end()) {
         // The lines may be back, pasted by hand.
-        if (!Copie::perdita(avviso->second.copia.testo(), progetto.testo)) {
+        if (tornate(avviso->second, progetto.testo)) {
             avvisi_.erase(avviso);
             avvisa(campoAvvisi);
         }
@@ -221,10 +314,10 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
         return;  // tried again at a later call
     }
     const Date::Istante data = adesso();
+    // Stored once by the refresh call, for all its notebooks.
     for (std::string& riga : esito.tolte)
-        tolte_.push_back({progetto.nome(), std::move(riga), data});
-    avvisa(campoTolte);
-    tolteDaSalvare_ = true;  // stored once by the refresh call, for all its notebooks
+        tolteDaSalvare_.push_back({progetto.nome(), std::move(riga), data});
+    mostraTolte();
 }
 
 // --- Directives pass and archiving ------------------------------------------------
@@ -240,10 +333,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
 
-    std::set<std::string> fatti;
-    if (auto elenco = preferenze().lista(chiaveDirettive))
-        fatti.insert(elenco->begin(), elenco->end());
-    if (!fatti.contains(quaderno)) {
+    if (!direttiveFatte_.contains(quaderno)) {
         std::string ordinato = Quaderno::direttiveInCima(*testo);
         if (ordinato != *testo) {
             Copie::salva(*testo, quaderno, this->adesso());
@@ -253,9 +343,9 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
                 return;  // not marked: tried again at a later call
             }
         }
-        fatti.insert(quaderno);
-        preferenze().imposta(chiaveDirettive, std::vector<std::string>(fatti.begin(), fatti.end()));
-        return;  // never archived in the same call
+        direttiveFatte_.insert(quaderno);
+        direttiveDaSalvare_ = true;  // stored once by the refresh call
+        return;                      // never archived in the same call
     }
 
     const Date::Istante oggi = this->adesso();
@@ -283,36 +373,87 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
 
 // --- The logs -----------------------------------------------------------------------
 
+void Progetti::Tolte::aggiungi(RigaTolta riga) {
+    ++numero;
+    if (!visti.contains(riga.progetto)) {
+        visti.insert(riga.progetto);
+        progetti.push_back(riga.progetto);
+    }
+    if (ultime.size() == ultimeTenute) ultime.erase(ultime.begin());
+    ultime.push_back(std::move(riga));
+}
+
 void Progetti::caricaRegistri() {
-    tolte_ = decodifica<RigaTolta>(preferenze().dati(chiaveTolte));
-    tolteSalvate_ = {};
     spostate_ = decodifica<Spostamento>(preferenze().dati(chiaveSpostate));
+    // Another process may have stored more; none is ever taken off.
+    if (std::optional<std::vector<std::string>> fatte = preferenze().lista(chiaveDirettive))
+        direttiveFatte_.insert(fatte->begin(), fatte->end());
+
+    // A removed-lines log stored as a value moves into the log, before the
+    // records there; the value goes once they are stored, so that a move cut
+    // short is made again, and a log that already starts with them is not
+    // given them twice.
+    std::optional<Dati> valore = preferenze().dati(chiaveTolte);
+    if (!valore) return;
+    std::vector<std::string> voci;
+    for (const RigaTolta& riga : decodifica<RigaTolta>(valore)) voci.push_back(voceDi(riga));
+    if (!voci.empty()) {
+        std::vector<std::string> registro;
+        Registro::Segno segno;
+        auto aggiungi = [&](std::string_view v) { registro.emplace_back(v); };
+        while (!preferenze().leggiRegistro(chiaveTolte, segno, aggiungi)) registro.clear();
+        const bool giaDentro = registro.size() >= voci.size() &&
+                               std::equal(voci.begin(), voci.end(), registro.begin());
+        voci.insert(voci.end(), registro.begin(), registro.end());
+        if (!giaDentro && !preferenze().scriviRegistro(chiaveTolte, voci, true)) return;
+    }
+    preferenze().togli(chiaveTolte);
+}
+
+void Progetti::leggiTolte() {
+    const Registro::Segno prima = segnoTolte_;
+    auto aggiungi = [this](std::string_view v) {
+        if (std::optional<RigaTolta> riga = rigaTolta(v)) tolteLette_.aggiungi(std::move(*riga));
+    };
+    if (!preferenze().leggiRegistro(chiaveTolte, segnoTolte_, aggiungi)) {
+        tolteLette_ = {};
+        preferenze().leggiRegistro(chiaveTolte, segnoTolte_, aggiungi);
+    }
+    if (segnoTolte_ != prima) mostraTolte();
+}
+
+void Progetti::mostraTolte() {
+    Tolte tolte = tolteDaSvuotare_ ? Tolte{} : tolteLette_;
+    for (const RigaTolta& riga : tolteDaSalvare_) tolte.aggiungi(riga);
+    pubblicaSeDiverso(tolte_, std::move(tolte), campoTolte);
 }
 
 void Progetti::salvaTolte() {
-    // Between two stores the log only grows, unless it was emptied or replaced
-    // (which starts the stored form again): only the records added since the
-    // last store are encoded, whatever the log's length. The array's compact
-    // form is its records' own, comma-separated.
-    if (tolteSalvate_.righe > tolte_.size()) tolteSalvate_ = {};
-    std::string& testo = tolteSalvate_.json;
-    testo.pop_back();  // the closing "]"
-    for (std::size_t i = tolteSalvate_.righe; i < tolte_.size(); ++i) {
-        if (testo.size() > 1) testo += ',';
-        testo += Json::scrivi(json(tolte_[i]));
-    }
-    testo += ']';
-    tolteSalvate_.righe = tolte_.size();
-    tolteDaSalvare_ = false;
-    preferenze().imposta(chiaveTolte, Dati{testo});
+    if (tolteDaSalvare_.empty() && !tolteDaSvuotare_) return;
+    std::vector<std::string> voci;
+    voci.reserve(tolteDaSalvare_.size());
+    for (const RigaTolta& riga : tolteDaSalvare_) voci.push_back(voceDi(riga));
+    if (!preferenze().scriviRegistro(chiaveTolte, voci, tolteDaSvuotare_)) return;
+    tolteDaSalvare_.clear();
+    tolteDaSvuotare_ = false;
+    leggiTolte();  // they come back as read, after any other process's
 }
 
 void Progetti::salvaSpostate() {
     preferenze().imposta(chiaveSpostate, codifica(spostate_));
 }
 
+void Progetti::salvaDirettive() {
+    if (!direttiveDaSalvare_) return;
+    preferenze().imposta(chiaveDirettive,
+                         std::vector<std::string>(direttiveFatte_.begin(), direttiveFatte_.end()));
+    direttiveDaSalvare_ = false;
+}
+
 void Progetti::dimenticaTolte() {
-    pubblica(tolte_, {}, campoTolte);
+    tolteDaSalvare_.clear();
+    tolteDaSvuotare_ = true;
+    mostraTolte();
     salvaTolte();
 }
 
@@ -371,16 +512,16 @@ void Progetti::riprendiSpostati(bool tutti) {
                                       [&](const Copie::Copia& c) { return c.testo() == *dopo; });
             File::Contenuto ora = File::leggi(quaderno);
             // The lines it wrote after our check that the notebook lacks.
-            const int perse = static_cast<int>(
-                righeSoloIn(Testo::unisci(righeSoloIn(*dopo, spostato.file.visto())), ora.testo)
-                    .size());
-            if (copia != copie.end() && ora.stato != File::Stato::illeggibile && perse > 0) {
+            std::vector<std::string> perse =
+                righeSoloIn(Testo::unisci(righeSoloIn(*dopo, spostato.file.visto())), ora.testo);
+            if (copia != copie.end() && ora.stato != File::Stato::illeggibile && !perse.empty()) {
                 const int prima = Copie::numeroRighe(*dopo);
+                const int quante = static_cast<int>(perse.size());
                 avvisi_.insert_or_assign(
                     spostato.cartella,
-                    AvvisoPerdita{ora.letto() ? Copie::Perdita::righePerse(perse, prima)
+                    AvvisoPerdita{ora.letto() ? Copie::Perdita::righePerse(quante, prima)
                                               : Copie::Perdita::svuotato(prima),
-                                  *copia});
+                                  *copia, false, comeIn(perse, *dopo)});
                 avvisa(campoAvvisi);
             }
         }
@@ -462,7 +603,7 @@ void Progetti::impostaPerVetrina(std::optional<AvvisoPerdita> avviso,
     else
         avvisi_.erase(per);
     spostate_ = std::move(spostate);
-    tolte_ = std::move(tolte);
-    tolteSalvate_ = {};
+    tolte_ = {};
+    for (RigaTolta& riga : tolte) tolte_.aggiungi(std::move(riga));
     avvisa(campoAvvisi | campoSpostate | campoTolte);
 }
