@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,10 @@ public:
         std::set<std::string, std::less<>> visti;  // the same projects, to look them up
 
         bool empty() const { return numero == 0; }
-        // Counts a record added at the log's end.
+        // A record added at the log's end: counted, and kept as the newest.
         void aggiungi(RigaTolta riga);
+        void conta(std::string_view progetto);
+        void tieni(RigaTolta riga);
         bool operator==(const Tolte&) const = default;
     };
 

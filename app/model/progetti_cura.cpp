@@ -134,41 +134,56 @@ std::string voceDi(const Progetti::RigaTolta& riga) {
     return voce;
 }
 
-// A field's text; nothing for an escape not written by aggiungiConEscape.
-std::optional<std::string> senzaEscape(std::string_view campo) {
+// Whether every "\\" of a field begins an escape aggiungiConEscape writes.
+bool escapeValidi(std::string_view campo) {
+    for (std::size_t i = campo.find('\\'); i != campo.npos; i = campo.find('\\', i + 2)) {
+        const char dopo = i + 1 < campo.size() ? campo[i + 1] : '\0';
+        if (dopo != '\\' && dopo != 't' && dopo != 'n') return false;
+    }
+    return true;
+}
+
+// A field's text, from its valid escapes.
+std::string senzaEscape(std::string_view campo) {
     std::string testo;
     testo.reserve(campo.size());
     for (std::size_t i = 0; i < campo.size(); ++i) {
-        if (campo[i] != '\\') {
+        if (campo[i] != '\\')
             testo += campo[i];
-            continue;
-        }
-        const char c = ++i == campo.size() ? '\0'
-                       : campo[i] == '\\'  ? '\\'
-                       : campo[i] == 't'   ? '\t'
-                       : campo[i] == 'n'   ? '\n'
-                                           : '\0';
-        if (c == '\0') return std::nullopt;
-        testo += c;
+        else if (const char c = campo[++i]; c == 't')
+            testo += '\t';
+        else
+            testo += c == 'n' ? '\n' : '\\';
     }
     return testo;
 }
 
-// A record; nothing for a line that is not one (cut short by a crash, say).
-std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
+// A record's fields as written, escapes and all.
+struct CampiVoce {
+    double secondi = 0;
+    std::string_view progetto;
+    std::string_view riga;
+};
+
+// Nothing for a line that is not a record (cut short by a crash, say).
+std::optional<CampiVoce> campiDi(std::string_view voce) {
     const std::size_t primo = voce.find('\t');
     const std::size_t secondo = voce.find('\t', primo == voce.npos ? primo : primo + 1);
     if (secondo == voce.npos || voce.find('\t', secondo + 1) != voce.npos) return std::nullopt;
-    double secondi = 0;
-    auto [fine, errore] = std::from_chars(voce.data(), voce.data() + primo, secondi);
+    CampiVoce campi{0, voce.substr(primo + 1, secondo - primo - 1), voce.substr(secondo + 1)};
+    auto [fine, errore] = std::from_chars(voce.data(), voce.data() + primo, campi.secondi);
     if (errore != std::errc() || fine != voce.data() + primo ||
-        !(std::fabs(secondi) <= secondiAlPiu))
+        !(std::fabs(campi.secondi) <= secondiAlPiu) || !escapeValidi(campi.progetto) ||
+        !escapeValidi(campi.riga))
         return std::nullopt;
-    std::optional<std::string> progetto = senzaEscape(voce.substr(primo + 1, secondo - primo - 1));
-    std::optional<std::string> riga = senzaEscape(voce.substr(secondo + 1));
-    if (!progetto || !riga) return std::nullopt;
-    return Progetti::RigaTolta{std::move(*progetto), std::move(*riga),
-                               Preferenze::dalSecondi2001(secondi)};
+    return campi;
+}
+
+std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
+    std::optional<CampiVoce> campi = campiDi(voce);
+    if (!campi) return std::nullopt;
+    return Progetti::RigaTolta{senzaEscape(campi->progetto), senzaEscape(campi->riga),
+                               Preferenze::dalSecondi2001(campi->secondi)};
 }
 
 // The notebook's text for a pass, nothing when it cannot be read: the text
@@ -374,11 +389,18 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
 // --- The logs -----------------------------------------------------------------------
 
 void Progetti::Tolte::aggiungi(RigaTolta riga) {
+    conta(riga.progetto);
+    tieni(std::move(riga));
+}
+
+void Progetti::Tolte::conta(std::string_view progetto) {
     ++numero;
-    if (!visti.contains(riga.progetto)) {
-        visti.insert(riga.progetto);
-        progetti.push_back(riga.progetto);
-    }
+    if (visti.find(progetto) != visti.end()) return;
+    visti.emplace(progetto);
+    progetti.emplace_back(progetto);
+}
+
+void Progetti::Tolte::tieni(RigaTolta riga) {
     if (ultime.size() == ultimeTenute) ultime.erase(ultime.begin());
     ultime.push_back(std::move(riga));
 }
@@ -412,13 +434,26 @@ void Progetti::caricaRegistri() {
 
 void Progetti::leggiTolte() {
     const Registro::Segno prima = segnoTolte_;
-    auto aggiungi = [this](std::string_view v) {
-        if (std::optional<RigaTolta> riga = rigaTolta(v)) tolteLette_.aggiungi(std::move(*riga));
+    // Every record is counted; only the newest, kept aside as written, are
+    // decoded in the end.
+    std::vector<std::string> ultime(Tolte::ultimeTenute);
+    std::size_t contate = 0;
+    auto conta = [&](std::string_view voce) {
+        std::optional<CampiVoce> campi = campiDi(voce);
+        if (!campi) return;
+        if (campi->progetto.find('\\') == std::string_view::npos)
+            tolteLette_.conta(campi->progetto);
+        else
+            tolteLette_.conta(senzaEscape(campi->progetto));
+        ultime[contate++ % ultime.size()].assign(voce);
     };
-    if (!preferenze().leggiRegistro(chiaveTolte, segnoTolte_, aggiungi)) {
+    if (!preferenze().leggiRegistro(chiaveTolte, segnoTolte_, conta)) {
         tolteLette_ = {};
-        preferenze().leggiRegistro(chiaveTolte, segnoTolte_, aggiungi);
+        contate = 0;
+        preferenze().leggiRegistro(chiaveTolte, segnoTolte_, conta);
     }
+    for (std::size_t i = contate - std::min(contate, ultime.size()); i < contate; ++i)
+        tolteLette_.tieni(*rigaTolta(ultime[i % ultime.size()]));
     if (segnoTolte_ != prima) mostraTolte();
 }
 
