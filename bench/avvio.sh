@@ -11,10 +11,14 @@
 #   ./bench/avvio.sh <build folder> [<another brevano program> ...]
 #
 # Other brevano programs (an earlier build, say) are measured on the same
-# fixtures in the same run, each against the same bare tray.
+# fixtures in the same run, each against the same bare tray. With TOLTE=<n>
+# in the environment, the 50 projects are also measured with a removed-lines
+# log of n records, as earlier versions stored it (a program that keeps it
+# elsewhere moves it at the start that is not counted).
 #
 # Goals: at 50 projects at most 2.5 x the bare tray's CPU time; at 500
-# projects at most 3 x the same program's at 50.
+# projects at most 3 x the same program's at 50; with the log at most 1.3 x
+# the same program's at 50 without it.
 set -eu
 
 build=${1:?usage: bench/avvio.sh <build folder> [<another brevano program> ...]}
@@ -71,10 +75,21 @@ awk -v ieri="$ieri" -v ora="$oraFa" 'BEGIN {
     printf "%s", t
 }' >"$base/quaderno.md"
 
-# A home with `n` projects, the welcome done.
+# A removed-lines log of `n` records, as the base64 of its JSON array.
+tolte() {
+    awk -v n="$1" 'BEGIN {
+        printf "["
+        for (i = 0; i < n; i++)
+            printf "%s{\"data\":%d,\"progetto\":\"progetto-%d\",\"riga\":\"- 2026-11-2%d 10:00 · claude · menu · app/menu-%d.cpp\"}", (i ? "," : ""), 818000000 + i, i % 50, i % 9, i
+        printf "]"
+    }' | base64 -w0
+}
+
+# A home with `n` projects, the welcome done; with a second argument, a
+# removed-lines log of that many records, in the home named after both.
 casa() {
     n=$1
-    home=$base/casa-$n
+    home=$base/casa-$n${2:+-$2}
     mkdir -p "$home/.config/Brevano" "$home/.local/share"
     elenco=''
     i=0
@@ -85,8 +100,10 @@ casa() {
         elenco="$elenco${elenco:+,}\"$cartella\""
         i=$((i + 1))
     done
-    printf '{"configurazioneCompletata":{"booleano":true},"progetti":{"lista":[%s]}}\n' "$elenco" \
-        >"$home/.config/Brevano/preferenze.json"
+    registro=''
+    [ -z "${2:-}" ] || registro=",\"righeTolte\":{\"dati\":\"$(tolte "$2")\"}"
+    printf '{"configurazioneCompletata":{"booleano":true},"progetti":{"lista":[%s]}%s}\n' "$elenco" \
+        "$registro" >"$home/.config/Brevano/preferenze.json"
 }
 
 # CPU ticks (user + system) of a process.
@@ -148,5 +165,16 @@ EOF
         r = c50 / n; s = c500 / c50
         printf "%-48s %9d %9d %8.1f  %5.2f x bare tray, goal 2.5 x: %s\n", p, 50, c50, r50, r, (r <= 2.5 ? "within" : "OVER")
         printf "%-48s %9d %9d %8.1f  %5.2f x its own at 50, goal 3 x: %s\n", p, 500, c500, r500, s, (s <= 3 ? "within" : "OVER")
+    }'
+    [ -n "${TOLTE:-}" ] || continue
+    # Made anew for each program: a program that moves the log empties it.
+    rm -rf "$base/casa-50-$TOLTE"
+    casa 50 "$TOLTE"
+    read -r cpuTolte rssTolte <<EOF
+$(mediane "$base/casa-50-$TOLTE" "$programma")
+EOF
+    awk -v p="$programma" -v t="$TOLTE" -v c50="$cpu50" -v c="$cpuTolte" -v r="$rssTolte" 'BEGIN {
+        s = c / c50
+        printf "%-48s %9s %9d %8.1f  %5.2f x its own at 50, goal 1.3 x: %s\n", p, "50+" t, c, r, s, (s <= 1.3 ? "within" : "OVER")
     }'
 done

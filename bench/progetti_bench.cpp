@@ -15,6 +15,12 @@
 //   included) at most 100 ms;
 // - 500 projects: the longest single call of a whole cycle at most 50 ms; the
 //   start at most 1 s.
+//
+// With the preferences in their file, as the application keeps them, and a
+// removed-lines log of 1,000 to 100,000 records (stored as earlier versions
+// stored it; the first start takes it as it is): the time of one store of
+// another preference, and the start at 50 projects, at most 1.3 x the same
+// start without the log.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -26,11 +32,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/finti.hpp"
+#include "app/model/preferenze.hpp"
 #include "app/model/progetti.hpp"
 #include "core/base/file.hpp"
 #include "core/links/agente.hpp"
@@ -96,12 +106,25 @@ void datato(const std::string& percorso, Date::Istante quando) {
     utimensat(AT_FDCWD, percorso.c_str(), tempi, 0);
 }
 
+// A removed-lines log of `righe` records as earlier versions stored it: a
+// preference holding a JSON array.
+Dati tolteVecchie(int righe) {
+    std::string json = "[";
+    for (int i = 0; i < righe; ++i)
+        json += std::string(i > 0 ? "," : "") + "{\"data\":" + std::to_string(818000000 + i) +
+                ",\"progetto\":\"progetto-" + std::to_string(i % 50) + "\",\"riga\":\"- 2026-11-2" +
+                std::to_string(i % 9) + " 10:00 · claude · menu · app/menu-" + std::to_string(i) +
+                ".cpp\"}";
+    return Dati{json + "]"};
+}
+
 // A fixture, made once: a temporary home folder with `numero` projects
 // (`grandi` of them with 5 MB notebooks, the others 50 KB) and the model on
-// it, settled by a first whole cycle.
+// it, settled by a first whole cycle. With `tolte`, the preferences are in
+// their file, with a removed-lines log of that many records.
 class Banco {
   public:
-    Banco(int numero, int grandi) {
+    Banco(int numero, int grandi, std::optional<int> tolte = std::nullopt) {
         std::string modello = (std::filesystem::temp_directory_path() / "progetti-XXXXXX").string();
         base_ = mkdtemp(modello.data());
         casa_ = base_ + "/casa";
@@ -137,7 +160,11 @@ class Banco {
             Collegamenti::attiva(agente, "/opt/brevano/libexec/brevano/brevano-hook",
                                  finti_.orologio.adesso());
 
-        finti_.preferenze.imposta("progetti", progetti);
+        if (tolte) {
+            file_ = std::make_unique<PreferenzeFile>(casa_ + "/.config/Brevano/preferenze.json");
+            if (*tolte > 0) file_->imposta("righeTolte", tolteVecchie(*tolte));
+        }
+        preferenze().imposta("progetti", progetti);
         // The very first start keeps the first backup copies and moves the
         // directives once; the first cycle settles the rest.
         avvio_ = avvia();
@@ -146,6 +173,7 @@ class Banco {
 
     ~Banco() {
         modello_.reset();
+        file_.reset();
         std::error_code ignorato;
         std::filesystem::remove_all(base_, ignorato);
     }
@@ -169,9 +197,16 @@ class Banco {
     // CPU time it took (the first refresh included).
     double avvia() {
         modello_.reset();
+        Dipendenze dipendenze = finti_.dipendenze();
+        dipendenze.preferenze = &preferenze();
         double inizio = cpu();
-        modello_ = std::make_unique<Progetti>(finti_.dipendenze());
+        modello_ = std::make_unique<Progetti>(dipendenze);
         return cpu() - inizio;
+    }
+
+    Preferenze& preferenze() {
+        if (file_) return *file_;
+        return finti_.preferenze;
     }
 
     // One timer tick: the clock moves 2 seconds, then the refresh runs.
@@ -193,6 +228,7 @@ class Banco {
   private:
     std::string base_, casa_, dati_;
     Finti finti_;
+    std::unique_ptr<PreferenzeFile> file_;
     std::unique_ptr<Progetti> modello_;
     double avvio_ = 0;
 };
@@ -276,5 +312,47 @@ void BM_Avvio500(benchmark::State& state) {
     state.counters["budget_ms"] = 1000;
 }
 BENCHMARK(BM_Avvio500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The preferences in their file with a removed-lines log of that many records
+// (0: none), 50 projects when asked, else none.
+Banco& bancoConTolte(int tolte, bool progetti) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<Banco>> banchi;
+    std::unique_ptr<Banco>& banco = banchi[{tolte, progetti}];
+    if (!banco) banco = std::make_unique<Banco>(progetti ? 50 : 0, 0, tolte);
+    banco->attiva();
+    return *banco;
+}
+
+// One store of another preference (each stores the other value), with the
+// removed-lines log.
+void BM_SalvaUnaPreferenza(benchmark::State& state) {
+    Banco& b = bancoConTolte(static_cast<int>(state.range(0)), false);
+    bool valore = false;
+    for (auto _ : state) {
+        valore = !valore;
+        b.preferenze().imposta("configurazioneCompletata", valore);
+    }
+    state.counters["righe_tolte"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_SalvaUnaPreferenza)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A start at 50 projects with the preferences in their file, without and
+// with a removed-lines log of 100,000 records.
+void BM_AvvioConTolte(benchmark::State& state) {
+    Banco& b = bancoConTolte(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) state.SetIterationTime(b.avvia());
+    state.counters["righe_tolte"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_AvvioConTolte)
+    ->Arg(0)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
         }
         std::printf("model: %zu refreshes (%s; processor %s), %zu stale lines removed\n",
                     giri.size(), medianaEMassimo(giri).c_str(),
-                    medianaEMassimo(processoreGiri).c_str(), progetti.tolte().size());
+                    medianaEMassimo(processoreGiri).c_str(), progetti.tolte().numero);
     }
 
     long scritte = 0, perse = 0;

@@ -253,6 +253,33 @@ void PreferenzeMemoria::togli(std::string_view chiave) {
     if (auto trovato = valori_.find(chiave); trovato != valori_.end()) valori_.erase(trovato);
 }
 
+bool PreferenzeMemoria::scriviRegistro(std::string_view registro,
+                                       const std::vector<std::string>& voci, bool daCapo) {
+    auto trovato = registri_.find(registro);
+    if (trovato == registri_.end())
+        trovato = registri_.emplace(std::string(registro), RegistroInMemoria{}).first;
+    if (daCapo || trovato->second.numero == 0) trovato->second = {++registriFatti_, {}};
+    std::vector<std::string>& tutte = trovato->second.voci;
+    tutte.insert(tutte.end(), voci.begin(), voci.end());
+    return true;
+}
+
+bool PreferenzeMemoria::leggiRegistro(std::string_view registro, Registro::Segno& segno,
+                                      const std::function<void(std::string_view)>& voce) const {
+    auto trovato = registri_.find(registro);
+    if (segno.posizione > 0 &&
+        (trovato == registri_.end() || trovato->second.numero != segno.inode ||
+         trovato->second.voci.size() < segno.posizione)) {
+        segno = {};
+        return false;
+    }
+    if (trovato == registri_.end()) return true;
+    const std::vector<std::string>& voci = trovato->second.voci;
+    segno.inode = trovato->second.numero;
+    for (; segno.posizione < voci.size(); ++segno.posizione) voce(voci[segno.posizione]);
+    return true;
+}
+
 // --- PreferenzeFile -------------------------------------------------------
 
 PreferenzeFile::PreferenzeFile(std::string percorso, std::chrono::milliseconds attesa)
@@ -302,6 +329,22 @@ std::optional<PreferenzeMemoria> PreferenzeFile::leggi(const std::string& percor
     return preferenze;
 }
 
+bool PreferenzeFile::scriviRegistro(std::string_view registro, const std::vector<std::string>& voci,
+                                    bool daCapo) {
+    const auto attesa = registroInRitardo_ ? std::chrono::milliseconds(0) : attesa_;
+    registroInRitardo_ = !Registro::scrivi(percorsoRegistro(registro), voci, daCapo, attesa);
+    return !registroInRitardo_;
+}
+
+bool PreferenzeFile::leggiRegistro(std::string_view registro, Registro::Segno& segno,
+                                   const std::function<void(std::string_view)>& voce) const {
+    return Registro::leggi(percorsoRegistro(registro), segno, voce);
+}
+
+std::string PreferenzeFile::percorsoRegistro(std::string_view registro) const {
+    return Percorsi::unisci(Percorsi::cartellaDi(percorso_), std::string(registro) + ".log");
+}
+
 std::string PreferenzeFile::percorsoPredefinito() {
     const char* xdg = getenv("XDG_CONFIG_HOME");
     std::string cartella = xdg != nullptr && xdg[0] == '/'
@@ -325,7 +368,11 @@ void PreferenzeFile::scrivi(std::chrono::milliseconds attesa) {
         // The write below fails too, and the changes wait in memory.
     }
     Blocco blocco(percorso_, attesa);
-    if (!blocco.preso() || !carica(true)) return;
+    if (!blocco.preso()) return;
+    // Another process's write gives the file another fingerprint: read again
+    // only then.
+    const bool stesso = impronta_ && !illeggibile_ && Impronta::di(percorso_) == impronta_;
+    if (!stesso && !carica(true)) return;
     Valori valori = conCambiati();
     if (valori != letti_ || !impronta_) {
         try {
@@ -353,6 +400,7 @@ PreferenzeFile::Valori PreferenzeFile::conCambiati() const {
 bool PreferenzeFile::carica(bool accantonando) {
     Letto lettura = leggiFile(percorso_);
     impronta_ = lettura.impronta;
+    illeggibile_ = !lettura.usabile;
     if (lettura.usabile) {
         letti_ = std::move(lettura.valori);
         return true;
@@ -361,6 +409,7 @@ bool PreferenzeFile::carica(bool accantonando) {
     // the file set aside.
     if (!accantonando || !accantona()) return false;
     impronta_.reset();
+    illeggibile_ = false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/model/impronta.hpp"
+#include "app/model/registro.hpp"
 #include "core/base/date.hpp"
 
 // Bytes stored as they are (the logs' JSON data).
@@ -38,6 +40,23 @@ public:
     // changed. A store that only this process uses has nothing to take.
     virtual bool rileggi() { return false; }
 
+    // Logs: lists of records (texts without line feeds) kept apart from the
+    // values, that grow at their end until they are replaced whole. Storing
+    // a value never copies a log, and a reader takes only the records added
+    // since it last read.
+    //
+    // Adds `voci` at the end of the log `registro` (a name of letters and
+    // digits), or, `daCapo`, makes them the whole log. Whether it was stored;
+    // when not, the log is as it was, for the caller to try again later.
+    virtual bool scriviRegistro(std::string_view registro, const std::vector<std::string>& voci,
+                                bool daCapo) = 0;
+    // Calls `voce` with each record after `segno`, in order, and moves `segno`
+    // past them; other processes' records included. False, reading nothing,
+    // when the log was replaced since `segno` was taken: `segno` is then set
+    // back to the start, for the reader to start again.
+    virtual bool leggiRegistro(std::string_view registro, Registro::Segno& segno,
+                               const std::function<void(std::string_view)>& voce) const = 0;
+
     // Typed reads: nothing when the key is missing or holds another type.
     std::optional<std::vector<std::string>> lista(std::string_view chiave) const;
     std::optional<bool> booleano(std::string_view chiave) const;
@@ -58,9 +77,22 @@ public:
     std::optional<Valore> valore(std::string_view chiave) const override;
     void imposta(std::string_view chiave, Valore valore) override;
     void togli(std::string_view chiave) override;
+    bool scriviRegistro(std::string_view registro, const std::vector<std::string>& voci,
+                        bool daCapo) override;
+    bool leggiRegistro(std::string_view registro, Registro::Segno& segno,
+                       const std::function<void(std::string_view)>& voce) const override;
 
 protected:
     std::map<std::string, Valore, std::less<>> valori_;
+
+private:
+    // A log and the number that tells it from the logs it replaced.
+    struct RegistroInMemoria {
+        std::uint64_t numero = 0;
+        std::vector<std::string> voci;
+    };
+    std::map<std::string, RegistroInMemoria, std::less<>> registri_;
+    std::uint64_t registriFatti_ = 0;
 };
 
 // Preferences in a JSON file ($XDG_CONFIG_HOME/Brevano/preferenze.json by
@@ -73,8 +105,10 @@ protected:
 // Ctrl-Z for one), then stays in memory like a change that could not be written,
 // and goes with the next write, the next rileggi() or at the store's end.
 // rileggi() also takes the others' changes when the file's fingerprint
-// changed. A file that does not parse is set aside beside it, never
-// overwritten.
+// changed; a write re-reads the file only when it is not the one this process
+// last read or wrote. A file that does not parse is set aside beside it,
+// never overwritten. Each log is a file of its own beside it (Registro),
+// "<name>.log", under a lock of its own.
 class PreferenzeFile : public Preferenze {
 public:
     using Valori = std::map<std::string, Valore, std::less<>>;
@@ -92,8 +126,16 @@ public:
     void imposta(std::string_view chiave, Valore valore) override;
     void togli(std::string_view chiave) override;
     bool rileggi() override;
+    // A log's write waits for its lock like a change, and not at all after
+    // a write that did not go.
+    bool scriviRegistro(std::string_view registro, const std::vector<std::string>& voci,
+                        bool daCapo) override;
+    bool leggiRegistro(std::string_view registro, Registro::Segno& segno,
+                       const std::function<void(std::string_view)>& voce) const override;
 
     const std::string& percorso() const { return percorso_; }
+    // The file of the log `registro`.
+    std::string percorsoRegistro(std::string_view registro) const;
 
     // $XDG_CONFIG_HOME/Brevano/preferenze.json, else ~/.config/Brevano/...
     static std::string percorsoPredefinito();
@@ -124,4 +166,7 @@ private:
     // This process's changes not in the file yet; nothing for a removal.
     std::map<std::string, std::optional<Valore>, std::less<>> cambiati_;
     std::optional<Impronta> impronta_;  // the file's fingerprint at that read or write
+    // The file last read cannot be read back: letti_ is not what it holds.
+    bool illeggibile_ = false;
+    bool registroInRitardo_ = false;  // a log's last write did not go
 };

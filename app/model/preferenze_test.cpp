@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/model/cartella_bloccata.hpp"
@@ -330,6 +332,50 @@ TEST(Preferenze, IlPercorsoPredefinitoSegueXdgConfigHome) {
     EXPECT_EQ(PreferenzeFile::percorsoPredefinito(),
               Prova::casa() + "/.config/Brevano/preferenze.json");
     setenv("XDG_CONFIG_HOME", salvato.c_str(), 1);
+}
+
+// The records after a reader's mark, moving it on; "(again)" first when the
+// log was replaced since.
+std::vector<std::string> nuove(const Preferenze& preferenze, Registro::Segno& segno) {
+    std::vector<std::string> voci;
+    auto voce = [&](std::string_view testo) { voci.emplace_back(testo); };
+    if (!preferenze.leggiRegistro("righeTolte", segno, voce)) {
+        voci.push_back("(again)");
+        EXPECT_TRUE(preferenze.leggiRegistro("righeTolte", segno, voce));
+    }
+    return voci;
+}
+
+// A log written through one store is read through another (in memory: the
+// same), each reader taking only what is new to it; a value's store never
+// copies it.
+TEST(Preferenze, UnRegistroCresceAParteEOgniLettorePrendeIlNuovo) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "Brevano/preferenze.json";
+    PreferenzeMemoria memoria;
+    PreferenzeFile app(percorso);
+    PreferenzeFile riga(percorso);
+    using Voci = std::vector<std::string>;
+    for (auto [scrive, legge] : {std::pair<Preferenze*, Preferenze*>{&memoria, &memoria},
+                                 std::pair<Preferenze*, Preferenze*>{&app, &riga}}) {
+        SCOPED_TRACE(scrive == &memoria ? "in memory" : "in the file");
+        Registro::Segno primo, secondo;
+        EXPECT_EQ(nuove(*legge, primo), Voci{});
+        ASSERT_TRUE(scrive->scriviRegistro("righeTolte", {"a", "b"}, false));
+        EXPECT_EQ(nuove(*legge, primo), (Voci{"a", "b"}));
+        ASSERT_TRUE(scrive->scriviRegistro("righeTolte", {"c"}, false));
+        EXPECT_EQ(nuove(*legge, primo), Voci{"c"});
+        EXPECT_EQ(nuove(*legge, secondo), (Voci{"a", "b", "c"}));
+        ASSERT_TRUE(scrive->scriviRegistro("righeTolte", {"d"}, true));
+        EXPECT_EQ(nuove(*legge, primo), (Voci{"(again)", "d"}));
+        ASSERT_TRUE(legge->scriviRegistro("righeTolte", {}, true));
+        EXPECT_EQ(nuove(*scrive, secondo), Voci{"(again)"});
+        ASSERT_TRUE(scrive->scriviRegistro("righeTolte", {"e"}, false));
+        scrive->imposta("progetti", std::vector<std::string>{"/a"});
+        EXPECT_FALSE(scrive->valore("righeTolte"));
+    }
+    EXPECT_EQ(Prova::leggi(cartella / "Brevano/righeTolte.log"), "e\n");
+    EXPECT_EQ(Prova::leggi(percorso).find("\"e\""), std::string::npos);
 }
 
 TEST(Preferenze, InMemoriaUnValoreSostituisceQualunqueTipo) {

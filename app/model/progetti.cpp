@@ -58,7 +58,10 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
 Progetti::~Progetti() {
     // Quitting: what agents wrote into the files our writes displaced goes
     // back in place or into a backup copy now, whoever still holds them.
+    // Removed lines whose store did not go get a last try; nobody is told.
+    osservatori_.clear();
     if (!vetrina_ && Tenuta::tiene()) Tenuta::giudicaTutti(adesso());
+    salvaTolte();
 }
 
 // --- Observation ------------------------------------------------------------
@@ -116,7 +119,9 @@ void Progetti::salva() {
 }
 
 void Progetti::riprendiPreferenze() {
-    if (vetrina_ || !preferenze().rileggi()) return;
+    if (vetrina_) return;
+    leggiTolte();  // a log of its own, which another process may add to
+    if (!preferenze().rileggi()) return;
     Campi campi = campoAltro;  // link dates, setup and the rest are read when used
     std::optional<std::vector<std::string>> cartelle = preferenze().lista(chiave);
     const bool diverse =
@@ -141,10 +146,9 @@ void Progetti::riprendiPreferenze() {
         }
         campi |= campoElenco;
     }
-    const std::vector<RigaTolta> tolte = tolte_;
     const std::vector<Spostamento> spostate = spostate_;
     caricaRegistri();
-    if (tolte_ != tolte) campi |= campoTolte;
+    leggiTolte();
     if (spostate_ != spostate) campi |= campoSpostate;
     avvisa(campi);
 }

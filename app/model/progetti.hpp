@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,15 +59,37 @@ public:
         Copie::Copia copia;  // the copy taken before the change
         // The notebook went with its folder: there is nowhere to restore it.
         bool cartellaSparita = false;
+        // The entry lines lost, trimmed, each as often as the text before held
+        // it: the notice stays until the notebook holds all of them again.
+        std::vector<std::string> righe{};
         bool operator==(const AvvisoPerdita&) const = default;
     };
 
-    // One removed stale work line (preference "righeTolte").
+    // One removed stale work line (the log "righeTolte").
     struct RigaTolta {
         std::string progetto;  // the project's name at removal time
         std::string riga;
         Date::Istante data;
         bool operator==(const RigaTolta&) const = default;
+    };
+
+    // What the windows show of the removed-lines log, which itself stays in
+    // the preference store's log "righeTolte": read once, then as it grows.
+    struct Tolte {
+        // The newest records kept.
+        static constexpr std::size_t ultimeTenute = 6;
+
+        std::size_t numero = 0;                    // the records
+        std::vector<std::string> progetti;         // their projects, in order of first appearance
+        std::vector<RigaTolta> ultime;             // the newest records, oldest first
+        std::set<std::string, std::less<>> visti;  // the same projects, to look them up
+
+        bool empty() const { return numero == 0; }
+        // A record added at the log's end: counted, and kept as the newest.
+        void aggiungi(RigaTolta riga);
+        void conta(std::string_view progetto);
+        void tieni(RigaTolta riga);
+        bool operator==(const Tolte&) const = default;
     };
 
     // One archiving pass (preference "righeSpostate").
@@ -123,7 +147,7 @@ public:
     const std::vector<std::string>& toolAccesi() const { return toolAccesi_; }
     const std::map<std::string, AvvisoPerdita>& avvisi() const { return avvisi_; }
     const std::vector<Spostamento>& spostate() const { return spostate_; }
-    const std::vector<RigaTolta>& tolte() const { return tolte_; }
+    const Tolte& tolte() const { return tolte_; }
     const std::map<std::string, Ricerca::Risultato>& rigaDaMostrare() const { return rigaDaMostrare_; }
     const std::optional<std::string>& copiato() const { return copiato_; }
     int lunghezzaCopiata() const { return lunghezzaCopiata_; }
@@ -251,9 +275,21 @@ private:
     void cura(const Progetto& progetto);
     void togliRigheVecchie(const Progetto& progetto);
     void ordinaEArchivia(const Progetto& progetto, Date::Istante adesso);
+    // Reads the care state stored in the preferences: the archiving log, the
+    // notebooks whose directives pass is done, and a removed-lines log still
+    // stored as a value, which moves into its log.
     void caricaRegistri();
+    // Takes the records the removed-lines log gained since the last read (all
+    // of them when it was replaced), then shows it.
+    void leggiTolte();
+    // Publishes the log as read with this process's records not stored yet.
+    void mostraTolte();
+    // Stores the records not stored yet (after emptying the log, when asked);
+    // what does not go is tried again at the next call.
     void salvaTolte();
     void salvaSpostate();
+    // Stores the notebooks whose directives pass is done, when they grew.
+    void salvaDirettive();
     std::optional<std::string> chiediCartella(const std::string& da, const std::string& messaggio);
     // The agent's stored link time, cut to whole seconds.
     std::optional<Date::Istante> collegatoIl(const std::string& agente) const;
@@ -292,15 +328,15 @@ private:
     std::int64_t giri_ = 0;
     std::map<std::string, AvvisoPerdita> avvisi_;
     std::vector<Spostamento> spostate_;
-    std::vector<RigaTolta> tolte_;
-    // The stored form of the first `righe` records of tolte_, as last stored:
-    // a longer log is stored by encoding only the records after them.
-    struct TolteSalvate {
-        std::string json = "[]";
-        std::size_t righe = 0;
-    };
-    TolteSalvate tolteSalvate_;
-    bool tolteDaSalvare_ = false;  // records added by this refresh call, not stored yet
+    Tolte tolte_;       // as shown: tolteLette_, then tolteDaSalvare_
+    Tolte tolteLette_;  // the stored log's, as far as segnoTolte_
+    Registro::Segno segnoTolte_;
+    std::vector<RigaTolta> tolteDaSalvare_;  // added by this process, not stored yet
+    bool tolteDaSvuotare_ = false;           // emptied by this process, not stored yet
+    // The notebook paths whose one-time directives pass is done, and whether
+    // some are not stored yet.
+    std::set<std::string> direttiveFatte_;
+    bool direttiveDaSalvare_ = false;
     std::map<std::string, std::string> attesi_;  // notebook path to the text the model just wrote
     // What judging the held files that an earlier run left found, shown by
     // the first refresh.

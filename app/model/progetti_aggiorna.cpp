@@ -67,7 +67,8 @@ void Progetti::giro() {
             if (i < elenco_.size()) ordinaEArchivia(elenco_[i], adesso());
         }
     }
-    if (tolteDaSalvare_) salvaTolte();
+    salvaTolte();
+    salvaDirettive();
     if (n > 0 && n % ogniPulizia == 0 && !vetrina_) Copie::pulisci(adesso());
     aggiornaLetture();
     aggiornaCollegamenti();

@@ -4,7 +4,9 @@
 #include "app/model/progetti.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <set>
 #include <system_error>
@@ -36,14 +38,10 @@ constexpr const char* chiaveTolte = "righeTolte";
 constexpr const char* chiaveSpostate = "righeSpostate";
 
 // --- The logs' stored form ----------------------------------------------------
-// A compact JSON array of objects keyed by the field names, dates as seconds
-// since 2001; a stored log that does not read back whole is discarded.
-
-Json::Valore json(const Progetti::RigaTolta& riga) {
-    return {{"progetto", riga.progetto},
-            {"riga", riga.riga},
-            {"data", Preferenze::secondiDal2001(riga.data)}};
-}
+// The archiving log is a value: a compact JSON array of objects keyed by the
+// field names, dates as seconds since 2001; a stored log that does not read
+// back whole is discarded. Earlier versions stored the removed-lines log the
+// same way.
 
 Json::Valore json(const Progetti::Spostamento& spostamento) {
     return {{"progetto", spostamento.progetto},
@@ -104,6 +102,92 @@ std::vector<T> decodifica(const std::optional<Dati>& dati) {
     return registro;
 }
 
+// --- The removed-lines log's records ------------------------------------------
+// One record a line: the date in seconds since 2001, the project's name and
+// the removed line, separated by tabs; in the two texts "\" is written "\\",
+// a tab "\t" and a line feed "\n". Read without a JSON parser, a record costs
+// next to nothing, and the start reads every one to count them.
+
+// Dates further than this from 2001 are not a removal's (nor a clock's).
+constexpr double secondiAlPiu = 4e9;
+
+void aggiungiConEscape(std::string& voce, std::string_view testo) {
+    for (char c : testo) {
+        if (c == '\\')
+            voce += "\\\\";
+        else if (c == '\t')
+            voce += "\\t";
+        else if (c == '\n')
+            voce += "\\n";
+        else
+            voce += c;
+    }
+}
+
+std::string voceDi(const Progetti::RigaTolta& riga) {
+    char secondi[32];
+    char* fine =
+        std::to_chars(secondi, secondi + sizeof secondi, Preferenze::secondiDal2001(riga.data)).ptr;
+    std::string voce(secondi, fine);
+    voce += '\t';
+    aggiungiConEscape(voce, riga.progetto);
+    voce += '\t';
+    aggiungiConEscape(voce, riga.riga);
+    return voce;
+}
+
+// Whether every "\\" of a field begins an escape aggiungiConEscape writes.
+bool escapeValidi(std::string_view campo) {
+    for (std::size_t i = campo.find('\\'); i != campo.npos; i = campo.find('\\', i + 2)) {
+        const char dopo = i + 1 < campo.size() ? campo[i + 1] : '\0';
+        if (dopo != '\\' && dopo != 't' && dopo != 'n') return false;
+    }
+    return true;
+}
+
+// A field's text, from its valid escapes.
+std::string senzaEscape(std::string_view campo) {
+    std::string testo;
+    testo.reserve(campo.size());
+    for (std::size_t i = 0; i < campo.size(); ++i) {
+        if (campo[i] != '\\')
+            testo += campo[i];
+        else if (const char c = campo[++i]; c == 't')
+            testo += '\t';
+        else
+            testo += c == 'n' ? '\n' : '\\';
+    }
+    return testo;
+}
+
+// A record's fields as written, escapes and all.
+struct CampiVoce {
+    double secondi = 0;
+    std::string_view progetto;
+    std::string_view riga;
+};
+
+// Nothing for a line that is not a record (cut short by a crash, say).
+std::optional<CampiVoce> campiDi(std::string_view voce) {
+    const std::size_t primo = voce.find('\t');
+    const std::size_t secondo = voce.find('\t', primo == voce.npos ? primo : primo + 1);
+    if (secondo == voce.npos || voce.find('\t', secondo + 1) != voce.npos) return std::nullopt;
+    CampiVoce campi{0, voce.substr(primo + 1, secondo - primo - 1), voce.substr(secondo + 1)};
+    auto [fine, errore] = std::from_chars(voce.data(), voce.data() + primo, campi.secondi);
+    if (errore != std::errc() || fine != voce.data() + primo ||
+        !(std::fabs(campi.secondi) <= secondiAlPiu) || !escapeValidi(campi.progetto) ||
+        !escapeValidi(campi.riga))
+        return std::nullopt;
+    return campi;
+}
+
+std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
+    std::optional<CampiVoce> campi = campiDi(voce);
+    if (!campi) return std::nullopt;
+    return Progetti::RigaTolta{senzaEscape(campi->progetto), senzaEscape(campi->riga),
+                               Preferenze::dalSecondi2001(campi->secondi)};
+}
+
 // The notebook's text for a pass, nothing when it cannot be read: the text
 // the reload read while the file is the same, else the file read again into
 // `letto`.
@@ -138,6 +222,27 @@ bool inScrittura(const std::string& quaderno, const std::optional<Impronta>& imp
             break;
     }
     return appenaScritto(impronta, adesso);
+}
+
+// The entry lines among `righe` as often as `testo` holds each: a notebook
+// that lost one of two equal lines has it back once it holds both again.
+std::vector<std::string> comeIn(const std::vector<std::string>& righe, std::string_view testo) {
+    const std::set<std::string> cercate(righe.begin(), righe.end());
+    std::vector<std::string> trovate;
+    for (const std::string& intera : Testo::righe(testo)) {
+        std::string riga(Testo::rifila(intera));
+        if (cercate.contains(riga)) trovate.push_back(std::move(riga));
+    }
+    return trovate;
+}
+
+// Whether what a loss notice lost is in `testo` again: every entry line it
+// lost, with its repeats; for a notebook that had no entry lines, text at all
+// (the loss rule then finds no loss). New lines in their place bring nothing
+// back.
+bool tornate(const Progetti::AvvisoPerdita& avviso, std::string_view testo) {
+    if (avviso.righe.empty()) return !Copie::perdita(avviso.copia.testo(), testo);
+    return Copie::righeSoloIn(Testo::unisci(avviso.righe), testo).empty();
 }
 
 }  // namespace
@@ -183,13 +288,16 @@ void Progetti::cura(const Progetto& progetto) {
         return;
     }
     if (perdita) {
+        const std::string prima = perdita->copia.testo();
         avvisi_.insert_or_assign(
-            progetto.cartella, AvvisoPerdita{perdita->perdita, perdita->copia,
-                                             !nuovo && !File::cartella(progetto.cartella)});
+            progetto.cartella,
+            AvvisoPerdita{perdita->perdita, perdita->copia,
+                          !nuovo && !File::cartella(progetto.cartella),
+                          comeIn(Copie::righeSoloIn(prima, nuovo.value_or("")), prima)});
         avvisa(campoAvvisi);
     } else if (auto avviso = avvisi_.find(progetto.cartella); avviso != avvisi_.end()) {
         // The lines may be back, pasted by hand.
-        if (!Copie::perdita(avviso->second.copia.testo(), progetto.testo)) {
+        if (tornate(avviso->second, progetto.testo)) {
             avvisi_.erase(avviso);
             avvisa(campoAvvisi);
         }
@@ -223,10 +331,10 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
         return;  // tried again at a later call
     }
     const Date::Istante data = adesso();
+    // Stored once by the refresh call, for all its notebooks.
     for (std::string& riga : esito.tolte)
-        tolte_.push_back({progetto.nome(), std::move(riga), data});
-    avvisa(campoTolte);
-    tolteDaSalvare_ = true;  // stored once by the refresh call, for all its notebooks
+        tolteDaSalvare_.push_back({progetto.nome(), std::move(riga), data});
+    mostraTolte();
 }
 
 // --- Directives pass and archiving ------------------------------------------------
@@ -242,10 +350,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
 
-    std::set<std::string> fatti;
-    if (auto elenco = preferenze().lista(chiaveDirettive))
-        fatti.insert(elenco->begin(), elenco->end());
-    if (!fatti.contains(quaderno)) {
+    if (!direttiveFatte_.contains(quaderno)) {
         std::string ordinato = Quaderno::direttiveInCima(*testo);
         if (ordinato != *testo) {
             Copie::salva(*testo, quaderno, this->adesso());
@@ -255,9 +360,9 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
                 return;  // not marked: tried again at a later call
             }
         }
-        fatti.insert(quaderno);
-        preferenze().imposta(chiaveDirettive, std::vector<std::string>(fatti.begin(), fatti.end()));
-        return;  // never archived in the same call
+        direttiveFatte_.insert(quaderno);
+        direttiveDaSalvare_ = true;  // stored once by the refresh call
+        return;                      // never archived in the same call
     }
 
     const Date::Istante oggi = this->adesso();
@@ -285,36 +390,107 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
 
 // --- The logs -----------------------------------------------------------------------
 
+void Progetti::Tolte::aggiungi(RigaTolta riga) {
+    conta(riga.progetto);
+    tieni(std::move(riga));
+}
+
+void Progetti::Tolte::conta(std::string_view progetto) {
+    ++numero;
+    if (visti.find(progetto) != visti.end()) return;
+    visti.emplace(progetto);
+    progetti.emplace_back(progetto);
+}
+
+void Progetti::Tolte::tieni(RigaTolta riga) {
+    if (ultime.size() == ultimeTenute) ultime.erase(ultime.begin());
+    ultime.push_back(std::move(riga));
+}
+
 void Progetti::caricaRegistri() {
-    tolte_ = decodifica<RigaTolta>(preferenze().dati(chiaveTolte));
-    tolteSalvate_ = {};
     spostate_ = decodifica<Spostamento>(preferenze().dati(chiaveSpostate));
+    // Another process may have stored more; none is ever taken off.
+    if (std::optional<std::vector<std::string>> fatte = preferenze().lista(chiaveDirettive))
+        direttiveFatte_.insert(fatte->begin(), fatte->end());
+
+    // A removed-lines log stored as a value moves into the log, before the
+    // records there; the value goes once they are stored, so that a move cut
+    // short is made again, and a log that already starts with them is not
+    // given them twice.
+    std::optional<Dati> valore = preferenze().dati(chiaveTolte);
+    if (!valore) return;
+    std::vector<std::string> voci;
+    for (const RigaTolta& riga : decodifica<RigaTolta>(valore)) voci.push_back(voceDi(riga));
+    if (!voci.empty()) {
+        std::vector<std::string> registro;
+        Registro::Segno segno;
+        auto aggiungi = [&](std::string_view v) { registro.emplace_back(v); };
+        while (!preferenze().leggiRegistro(chiaveTolte, segno, aggiungi)) registro.clear();
+        const bool giaDentro = registro.size() >= voci.size() &&
+                               std::equal(voci.begin(), voci.end(), registro.begin());
+        voci.insert(voci.end(), registro.begin(), registro.end());
+        if (!giaDentro && !preferenze().scriviRegistro(chiaveTolte, voci, true)) return;
+    }
+    preferenze().togli(chiaveTolte);
+}
+
+void Progetti::leggiTolte() {
+    const Registro::Segno prima = segnoTolte_;
+    // Every record is counted; only the newest, kept aside as written, are
+    // decoded in the end.
+    std::vector<std::string> ultime(Tolte::ultimeTenute);
+    std::size_t contate = 0;
+    auto conta = [&](std::string_view voce) {
+        std::optional<CampiVoce> campi = campiDi(voce);
+        if (!campi) return;
+        if (campi->progetto.find('\\') == std::string_view::npos)
+            tolteLette_.conta(campi->progetto);
+        else
+            tolteLette_.conta(senzaEscape(campi->progetto));
+        ultime[contate++ % ultime.size()].assign(voce);
+    };
+    if (!preferenze().leggiRegistro(chiaveTolte, segnoTolte_, conta)) {
+        tolteLette_ = {};
+        contate = 0;
+        preferenze().leggiRegistro(chiaveTolte, segnoTolte_, conta);
+    }
+    for (std::size_t i = contate - std::min(contate, ultime.size()); i < contate; ++i)
+        tolteLette_.tieni(*rigaTolta(ultime[i % ultime.size()]));
+    if (segnoTolte_ != prima) mostraTolte();
+}
+
+void Progetti::mostraTolte() {
+    Tolte tolte = tolteDaSvuotare_ ? Tolte{} : tolteLette_;
+    for (const RigaTolta& riga : tolteDaSalvare_) tolte.aggiungi(riga);
+    pubblicaSeDiverso(tolte_, std::move(tolte), campoTolte);
 }
 
 void Progetti::salvaTolte() {
-    // Between two stores the log only grows, unless it was emptied or replaced
-    // (which starts the stored form again): only the records added since the
-    // last store are encoded, whatever the log's length. The array's compact
-    // form is its records' own, comma-separated.
-    if (tolteSalvate_.righe > tolte_.size()) tolteSalvate_ = {};
-    std::string& testo = tolteSalvate_.json;
-    testo.pop_back();  // the closing "]"
-    for (std::size_t i = tolteSalvate_.righe; i < tolte_.size(); ++i) {
-        if (testo.size() > 1) testo += ',';
-        testo += Json::scrivi(json(tolte_[i]));
-    }
-    testo += ']';
-    tolteSalvate_.righe = tolte_.size();
-    tolteDaSalvare_ = false;
-    preferenze().imposta(chiaveTolte, Dati{testo});
+    if (tolteDaSalvare_.empty() && !tolteDaSvuotare_) return;
+    std::vector<std::string> voci;
+    voci.reserve(tolteDaSalvare_.size());
+    for (const RigaTolta& riga : tolteDaSalvare_) voci.push_back(voceDi(riga));
+    if (!preferenze().scriviRegistro(chiaveTolte, voci, tolteDaSvuotare_)) return;
+    tolteDaSalvare_.clear();
+    tolteDaSvuotare_ = false;
+    leggiTolte();  // they come back as read, after any other process's
 }
 
 void Progetti::salvaSpostate() {
     preferenze().imposta(chiaveSpostate, codifica(spostate_));
 }
 
+void Progetti::salvaDirettive() {
+    if (!direttiveDaSalvare_) return;
+    preferenze().imposta(chiaveDirettive,
+                         std::vector<std::string>(direttiveFatte_.begin(), direttiveFatte_.end()));
+    direttiveDaSalvare_ = false;
+}
+
 void Progetti::dimenticaTolte() {
-    pubblica(tolte_, {}, campoTolte);
+    tolteDaSalvare_.clear();
+    tolteDaSvuotare_ = true;
+    mostraTolte();
     salvaTolte();
 }
 
@@ -345,7 +521,8 @@ bool Progetti::scriviProprio(const std::string& quaderno, const std::string& tes
 void Progetti::prendi(const std::vector<Tenuta::Perdita>& perdite) {
     for (const Tenuta::Perdita& persa : perdite)
         avvisi_.insert_or_assign(Percorsi::cartellaDi(persa.quaderno),
-                                 AvvisoPerdita{persa.perdita, persa.copia});
+                                 AvvisoPerdita{persa.perdita, persa.copia, false,
+                                               comeIn(persa.righe, persa.copia.testo())});
     if (!perdite.empty()) avvisa(campoAvvisi);
 }
 
@@ -423,7 +600,7 @@ void Progetti::impostaPerVetrina(std::optional<AvvisoPerdita> avviso,
     else
         avvisi_.erase(per);
     spostate_ = std::move(spostate);
-    tolte_ = std::move(tolte);
-    tolteSalvate_ = {};
+    tolte_ = {};
+    for (RigaTolta& riga : tolte) tolte_.aggiungi(std::move(riga));
     avvisa(campoAvvisi | campoSpostate | campoTolte);
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
@@ -126,28 +128,67 @@ TEST_F(CuraTest, UnAvvisoCambiaSoloConUnaNuovaPerditaOSeLeRigheTornano) {
     EXPECT_TRUE(p.avvisi().empty());
 }
 
+// Agents go on adding entries after a loss: the count comes back long before
+// the lost lines do, and only they withdraw the notice.
+TEST_F(CuraTest, UnAvvisoVaViaSoloQuandoTornanoLeRighePerse) {
+    // Status lines 1 to n, "punto 3" a second time when asked, and new lines.
+    auto testo = [](int n, bool ripetuta, const Strings& nuove = {}) {
+        std::string t = "# P\n\n## Direttive\n- in italiano\n\n## Stato\n";
+        for (int i = 1; i <= n; ++i) t += "- 2026-11-30 · punto " + std::to_string(i) + "\n";
+        if (ripetuta) t += "- 2026-11-30 · punto 3\n";
+        for (const std::string& riga : nuove) t += "- 2026-12-01 · " + riga + "\n";
+        return t;
+    };
+    const Strings nuove = {"nuova", "altra", "terza"};
+    const std::string a = progetto("a", testo(14, true));
+    Progetti& p = con({a});
+    agente(a, testo(8, false));
+    dueGiri();
+    ASSERT_EQ(p.avvisi().at(a).perdita, Copie::Perdita::righePerse(7, 16));
+
+    struct Passo {
+        std::string testo;
+        bool avviso;
+    };
+    const std::vector<Passo> passi = {
+        {testo(8, false, nuove), true},   // 12 of 16 entries, the seven still missing
+        {testo(14, false, nuove), true},  // all but the repeat of "punto 3"
+        {testo(14, true, nuove), false},  // all seven back
+    };
+    for (const Passo& passo : passi) {
+        SCOPED_TRACE(passo.testo);
+        agente(a, passo.testo);
+        dueGiri();
+        EXPECT_EQ(p.avvisi().count(a), passo.avviso ? 1u : 0u);
+    }
+}
+
 TEST_F(CuraTest, LeRigheDiLavoroVecchieVannoViaEFinisconoNelRegistro) {
     const std::string a = progetto("a", quaderno(4, vecchie), finti.orologio.adesso() - 1min);
     Progetti& p = con({a});
 
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), quaderno(4));
-    ASSERT_EQ(p.tolte().size(), 5u);
-    EXPECT_EQ(p.tolte()[0], (Progetti::RigaTolta{"a", vecchie[0], finti.orologio.adesso()}));
-    EXPECT_EQ(p.tolte()[4].riga, vecchie[4]);
+    ASSERT_EQ(p.tolte().numero, 5u);
+    EXPECT_EQ(p.tolte().progetti, Strings{"a"});
+    EXPECT_EQ(p.tolte().ultime.front(),
+              (Progetti::RigaTolta{"a", vecchie[0], finti.orologio.adesso()}));
+    EXPECT_EQ(p.tolte().ultime.back().riga, vecchie[4]);
     // The model's own write raises no notice, though five of nine lines went.
     p.aggiorna();
     EXPECT_TRUE(p.avvisi().empty());
 
-    const std::vector<Progetti::RigaTolta> tolte = p.tolte();
+    const Progetti::Tolte tolte = p.tolte();
     EXPECT_EQ(modello().tolte(), tolte);  // stored
 
     progetti->dimenticaTolte();
     EXPECT_TRUE(progetti->tolte().empty());
-    EXPECT_EQ(finti.preferenze.dati("righeTolte"), Dati{"[]"});
+    EXPECT_TRUE(modello().tolte().empty());
+    EXPECT_FALSE(finti.preferenze.valore("righeTolte"));  // a log, never a value
 }
 
 // The stored log is the whole log after every change, however it came: lines
-// removed by later refreshes, a cleared log, a log another process stored.
+// removed by later refreshes, a cleared log, records another process added,
+// a log another process replaced. It is a file of its own, never a value.
 TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
     // Written a while ago: the first refresh's care passes take them.
@@ -157,14 +198,17 @@ TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     preferenze.imposta("progetti", Strings{a, b});
     dipendenze.preferenze = &preferenze;
     Progetti& p = modello();
-    // The stored records, read as JSON by anyone: "project: line".
+    // The stored records, as another process reads them: "project: line"
+    // (the fields after the date, tab-separated).
     auto salvate = [&] {
-        std::optional<Dati> dati = PreferenzeFile(preferenze.percorso()).dati("righeTolte");
-        std::optional<Json::Valore> lista = dati ? Json::leggi(dati->byte) : std::nullopt;
+        PreferenzeFile altro(preferenze.percorso());
+        EXPECT_FALSE(altro.valore("righeTolte"));
         Strings righe;
-        if (!lista || !lista->is_array()) return Strings{"(not a JSON array)"};
-        for (const Json::Valore& voce : *lista)
-            righe.push_back(*Json::testo(voce, "progetto") + ": " + *Json::testo(voce, "riga"));
+        Registro::Segno segno;
+        altro.leggiRegistro("righeTolte", segno, [&](std::string_view voce) {
+            std::string campi(voce.substr(voce.find('\t') + 1));
+            righe.push_back(campi.replace(campi.find('\t'), 1, ": "));
+        });
         return righe;
     };
     // An agent leaves stale lines in a notebook, seen by the next refresh.
@@ -184,11 +228,43 @@ TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     lascia(a, {vecchie[4]});
     EXPECT_EQ(salvate(), Strings{"a: " + vecchie[4]});
 
-    PreferenzeFile(preferenze.percorso())
-        .imposta("righeTolte", Dati{R"([{"data":0,"progetto":"c","riga":"- x"}])"});
+    PreferenzeFile(preferenze.percorso()).scriviRegistro("righeTolte", {"0\tc\t- x"}, false);
     lascia(b, {vecchie[0]});
-    EXPECT_EQ(p.tolte().size(), 2u);
-    EXPECT_EQ(salvate(), (Strings{"c: - x", "b: " + vecchie[0]}));
+    EXPECT_EQ(p.tolte().numero, 3u);
+    EXPECT_EQ(p.tolte().progetti, (Strings{"a", "c", "b"}));
+    EXPECT_EQ(salvate(), (Strings{"a: " + vecchie[4], "c: - x", "b: " + vecchie[0]}));
+
+    PreferenzeFile(preferenze.percorso()).scriviRegistro("righeTolte", {"0\td\t- y"}, true);
+    lascia(a, {vecchie[1]});
+    EXPECT_EQ(p.tolte().progetti, (Strings{"d", "a"}));
+    EXPECT_EQ(salvate(), (Strings{"d: - y", "a: " + vecchie[1]}));
+}
+
+// Earlier versions stored the log as a value, copied by every store: its
+// records move into the log once, before the log's own, and the value goes.
+// A move cut short before the value went is not made twice.
+TEST_F(CuraTest, IlRegistroSalvatoComeValoreVaNelSuoFileUnaVolta) {
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    const Dati vecchio{R"([{"data":0,"progetto":"a","riga":"- uno"},)"
+                       R"({"data":60,"progetto":"b\tc","riga":"- due\\ e\nmezzo"}])"};
+    preferenze.imposta("righeTolte", vecchio);
+    preferenze.scriviRegistro("righeTolte", {"120\tc\t- tre"}, false);
+    dipendenze.preferenze = &preferenze;
+    const Date::Istante inizio2001 = *Date::daIso8601("2001-01-01T00:00:00Z");
+    const Progetti::Tolte attese = [&] {
+        Progetti::Tolte tolte;
+        tolte.aggiungi({"a", "- uno", inizio2001});
+        tolte.aggiungi({"b\tc", "- due\\ e\nmezzo", inizio2001 + 60s});
+        tolte.aggiungi({"c", "- tre", inizio2001 + 120s});
+        return tolte;
+    }();
+    EXPECT_EQ(modello().tolte(), attese);
+    EXPECT_FALSE(PreferenzeFile(preferenze.percorso()).valore("righeTolte"));
+    EXPECT_EQ(modello().tolte(), attese);
+
+    preferenze.imposta("righeTolte", vecchio);  // as if the last start stopped there
+    EXPECT_EQ(modello().tolte(), attese);
+    EXPECT_FALSE(PreferenzeFile(preferenze.percorso()).valore("righeTolte"));
 }
 
 TEST_F(CuraTest, DopoUnaScritturaPropriaIlConfrontoParteDaQuelTesto) {
@@ -196,7 +272,7 @@ TEST_F(CuraTest, DopoUnaScritturaPropriaIlConfrontoParteDaQuelTesto) {
     sei.push_back("2026-11-29 8:00 · codex · sei");
     const std::string a = progetto("a", quaderno(3, sei), finti.orologio.adesso() - 1min);
     Progetti& p = con({a});
-    EXPECT_EQ(p.tolte().size(), 6u);
+    EXPECT_EQ(p.tolte().numero, 6u);
 
     // Before the next refresh an agent appends a line to what the model wrote.
     const std::string dellAgente = quaderno(3, {"2026-12-01 10:00 · claude · nuova"});
@@ -330,7 +406,7 @@ TEST_F(CuraTest, UnQuadernoCheNonCambiaSiRiguardaQuandoLeSueRigheInvecchiano) {
     // to-do line old.
     finti.orologio.avanza(25 * 3600);
     while (p.giri() <= 90) p.aggiorna();
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
     EXPECT_TRUE(p.spostate().empty());
     finti.orologio.avanza(30 * 86400);
     while (p.giri() <= 120) p.aggiorna();
@@ -354,6 +430,30 @@ TEST_F(CuraTest, LeDirettiveVannoInCimaUnaVoltaSola) {
     EXPECT_TRUE(p.spostate().empty());
     while (p.giri() <= 30) p.aggiorna();
     EXPECT_EQ(p.spostate().size(), 1u);
+}
+
+// Every store of a value rewrites the whole preference file: the first
+// refresh marks each notebook done and stores the list once.
+TEST_F(CuraTest, LeDirettiveFatteSiSalvanoUnaVoltaPerGiro) {
+    struct PreferenzeContate : PreferenzeMemoria {
+        void imposta(std::string_view chiave, Valore valore) override {
+            ++salvate[std::string(chiave)];
+            PreferenzeMemoria::imposta(chiave, std::move(valore));
+        }
+        std::map<std::string, int> salvate;
+    } preferenze;
+    Strings cartelle, quaderni;
+    for (const char* nome : {"a", "b", "c"}) {
+        cartelle.push_back(progetto(nome, quaderno(2), finti.orologio.adesso() - 1h));
+        quaderni.push_back(cartelle.back() + "/BREVANO.md");
+    }
+    preferenze.PreferenzeMemoria::imposta("progetti", cartelle);
+    dipendenze.preferenze = &preferenze;
+    Progetti& p = modello();
+    EXPECT_EQ(preferenze.lista("direttiveInCima"), quaderni);
+    EXPECT_EQ(preferenze.salvate["direttiveInCima"], 1);
+    while (p.giri() <= 30) p.aggiorna();
+    EXPECT_EQ(preferenze.salvate["direttiveInCima"], 1);
 }
 
 TEST_F(CuraTest, UnQuadernoIlleggibileNonSiToccaENonSiDichiaraPerso) {
@@ -447,21 +547,21 @@ TEST_F(CuraTest, LeRigheVecchieNonCopronoUnaScritturaDellAgente) {
 
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), quaderno(2, {"2026-12-01 10:00 · codex · sei"}));
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
 }
 
 TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
     const std::string generale = Quaderno::percorsoGenerale();
     const std::string sotto = "# G\n\n## Stato\n- 2026-11-30 · ok\n\n## Direttive\n- una\n";
-    scrivi(generale, "# G\n", finti.orologio.adesso() - 1h);
+    scrivi(generale, sotto);
     OrologioConAgente orologio(finti.orologio);
     dipendenze.orologio = &orologio;
     Progetti& p = con({});
+    // Call 30 finds no stale lines in it, and it quiet for 119 s only.
+    finti.orologio.avanza(119);
     while (p.giri() <= 30) p.aggiorna();
-
-    scrivi(generale, sotto, finti.orologio.adesso() - 1h);
-    finti.preferenze.togli("direttiveInCima");
-    while (p.giri() < 60) p.aggiorna();  // call 31 reads it
+    finti.orologio.avanza(1);
+    while (p.giri() < 60) p.aggiorna();
 
     const std::string dellAgente = sotto + "- due\n";
     // Call 60 reads the clock for the stale lines' pass, finds it done on
@@ -492,7 +592,7 @@ TEST_F(CuraTest, UnaScritturaInCorsoDuranteUnGiroNonPerdeLaFine) {
                           "2026-12-01 10:08 · claude · c"};
     for (bool inPosto : {true, false}) {
         SCOPED_TRACE(inPosto ? "in place" : "held append descriptor");
-        finti.preferenze.togli("righeTolte");
+        finti.preferenze.scriviRegistro("righeTolte", {}, true);
         Prova::Cartella cartella;
         const std::string a = cartella / "a";
         scrivi(a + "/BREVANO.md", quaderno(2), finti.orologio.adesso() - 1h);
@@ -508,12 +608,12 @@ TEST_F(CuraTest, UnaScritturaInCorsoDuranteUnGiroNonPerdeLaFine) {
             resto = "- " + fine[0] + "\n";
         }
         p.aggiorna();
-        EXPECT_TRUE(p.tolte().empty());
+        EXPECT_EQ(p.tolte().numero, 0u);
         scriviFd(fd, resto);
         close(fd);
 
         p.aggiorna();
-        EXPECT_EQ(p.tolte().size(), 1u);
+        EXPECT_EQ(p.tolte().numero, 1u);
         const std::string testo = Prova::leggi(q);
         for (const std::string& riga : Strings{nuova, fine[0], fine[1], fine[2]}) {
             if (!inPosto && riga != nuova && riga != fine[0]) continue;
@@ -579,7 +679,7 @@ TEST_F(CuraTest, OperazioniDellaFinestraDelleCopie) {
     mostra.impostaPerVetrina(Progetti::AvvisoPerdita{Copie::Perdita::svuotato(3), {}}, {},
                              {{"a", "- x", finti.orologio.adesso()}}, a);
     EXPECT_EQ(mostra.avvisi().at(a).perdita, Copie::Perdita::svuotato(3));
-    EXPECT_EQ(mostra.tolte().size(), 1u);
+    EXPECT_EQ(mostra.tolte().numero, 1u);
     EXPECT_FALSE(finti.preferenze.valore("righeTolte"));
 }
 

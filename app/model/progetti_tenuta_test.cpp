@@ -104,14 +104,14 @@ TEST_F(TenutaModello, UnQuadernoApertoInScritturaNonSiCura) {
     int agente = apri(q);
     finti.preferenze.imposta("progetti", Strings{a});
     Progetti& p = modello();  // call 0 runs the care passes
-    EXPECT_TRUE(p.tolte().empty());
+    EXPECT_EQ(p.tolte().numero, 0u);
     perSecondi(p, 5);
     accoda(agente, nuova);
     EXPECT_EQ(Prova::leggi(q), quaderno({vecchia}) + nuova);
     chiudi(agente);
 
     while (p.giri() <= 30) p.aggiorna();
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
     EXPECT_EQ(Prova::leggi(q), quaderno() + nuova);
     EXPECT_TRUE(p.avvisi().empty());
 }
@@ -126,7 +126,7 @@ TEST_F(TenutaModello, UnaManigliaTenutaOltreIlGiroNonPerdeLaRiga) {
     int agente = apreDuranteLaScrittura(a);
     ASSERT_GE(agente, 0);
     Progetti& p = *progetti;
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
     EXPECT_EQ(Prova::leggi(q), quaderno());
 
     perSecondi(p, 5);
@@ -152,7 +152,7 @@ TEST_F(TenutaModello, LaFineDiUnaScritturaCheNonPuoTornareSiConservaESiAnnuncia)
     int agente = apreDuranteLaScrittura(a);
     ASSERT_GE(agente, 0);
     Progetti& p = *progetti;
-    ASSERT_EQ(p.tolte().size(), 1u);
+    ASSERT_EQ(p.tolte().numero, 1u);
     accoda(agente, nuova);
     chiudi(agente);
     const std::string dellAltro = quaderno({"2026-12-01 10:07 · gemini · altro"});
@@ -267,11 +267,11 @@ TEST_F(TenutaModello, SenzaRispostaDelSistemaSiAspettanoDueSecondi) {
     ASSERT_TRUE(senza.tolta());
     finti.preferenze.imposta("progetti", Strings{a});
     Progetti& p = modello();
-    EXPECT_TRUE(p.tolte().empty());
+    EXPECT_EQ(p.tolte().numero, 0u);
     EXPECT_EQ(Prova::leggi(q), quaderno({vecchia}));
     finti.orologio.avanza(2);
     while (p.giri() <= 30) p.aggiorna();
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
     EXPECT_EQ(Prova::leggi(q), quaderno());
 }
 

@@ -102,7 +102,7 @@ TEST_F(ProgettiTest, IlModelloPrendeLePreferenzeScritteDaUnAltroProcesso) {
     ASSERT_EQ(cartelle(p.elenco()), (Strings{a, b}));
     EXPECT_EQ(di(b).testo, "# B\n");
     EXPECT_TRUE(p.configurazioneCompletata());
-    EXPECT_EQ(p.tolte().size(), 1u);
+    EXPECT_EQ(p.tolte().numero, 1u);
 
     p.togli(di(a));
     const PreferenzeFile dopo(preferenze.percorso());
@@ -162,8 +162,10 @@ TEST_F(ProgettiTest, IRegistriSalvatiSiLeggonoSoloInteri) {
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.json);
+        finti.preferenze.scriviRegistro("righeTolte", {}, true);
         finti.preferenze.imposta("righeTolte", Dati{caso.json});
-        EXPECT_EQ(modello().tolte(), caso.attese);
+        EXPECT_EQ(modello().tolte().ultime, caso.attese);
+        EXPECT_FALSE(finti.preferenze.valore("righeTolte"));
     }
     finti.preferenze.imposta(
         "righeSpostate",

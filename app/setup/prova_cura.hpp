@@ -1,6 +1,6 @@
 // Test support for the care views: notebooks with a given number of
-// entries, a loss made the way an agent makes one, the care logs as the
-// model stores them, and long directives.
+// entries, a loss made the way an agent makes one, the care logs as stored
+// values, and long directives.
 #pragma once
 
 #include <string>
@@ -36,9 +36,9 @@ inline void perdi(ProvaSetup::Banco& banco, const std::string& percorso, int rig
     ProvaFinestre::gira();
 }
 
-// The logs of archived and removed lines in the preferences, as JSON arrays
-// of records (dates in seconds since 2001); the model reads them when it
-// starts.
+// The logs of archived and removed lines as values in the preferences, JSON
+// arrays of records (dates in seconds since 2001): the model reads them when
+// it starts, and moves the removed lines into their own log.
 inline void registri(ProvaSetup::Banco& banco, const std::string& spostate,
                      const std::string& tolte) {
     banco.finti().preferenze.imposta("righeSpostate", Dati{spostate});

@@ -2,31 +2,14 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <algorithm>
 #include <map>
 
 #include "app/windows/numeri.hpp"
+#include "core/base/testo.hpp"
 #include "core/notebook/contesto.hpp"
 #include "core/notebook/lingua.hpp"
 
 namespace TestiCura {
-
-namespace {
-
-// The names in order of first appearance, joined with ", ".
-template <class Registro>
-std::string nomi(const std::vector<Registro>& registro) {
-    std::vector<std::string> visti;
-    for (const Registro& voce : registro) {
-        if (std::find(visti.begin(), visti.end(), voce.progetto) == visti.end())
-            visti.push_back(voce.progetto);
-    }
-    std::string risultato;
-    for (const std::string& nome : visti) risultato += (risultato.empty() ? "" : ", ") + nome;
-    return risultato;
-}
-
-}  // namespace
 
 std::string perdita(const Progetti::AvvisoPerdita& avviso, const std::string& nome) {
     if (avviso.cartellaSparita)
@@ -69,24 +52,23 @@ std::string archiviate(const std::vector<Progetti::Spostamento>& spostate) {
              "Old lines moved to the archive: " + voci + ".");
 }
 
-std::string tolte(const std::vector<Progetti::RigaTolta>& tolte) {
-    const std::string progetti = nomi(tolte);
-    if (tolte.size() == 1) {
+std::string tolte(const Progetti::Tolte& tolte) {
+    const std::string progetti = Testo::unisci(tolte.progetti, ", ");
+    if (tolte.numero == 1) {
         return L("Tolta da «Chi ci lavora adesso» una riga vecchia (" + progetti + ").",
                  "Removed an old line from «Working on it now» (" + progetti + ").");
     }
-    const std::string n = std::to_string(tolte.size());
+    const std::string n = std::to_string(tolte.numero);
     return L("Tolte da «Chi ci lavora adesso» " + n + " righe vecchie (" + progetti + ").",
              "Removed " + n + " old lines from «Working on it now» (" + progetti + ").");
 }
 
-std::string dettaglioTolte(const std::vector<Progetti::RigaTolta>& tolte) {
+std::string dettaglioTolte(const Progetti::Tolte& tolte) {
     std::string testo =
         L("Avevano più di 24 ore: la chat aveva finito senza toglierle.",
           "They were more than 24 hours old: the chat had finished without removing them.");
-    const std::size_t da = tolte.size() > 6 ? tolte.size() - 6 : 0;
-    for (std::size_t i = da; i < tolte.size(); ++i)
-        testo += "\n" + tolte[i].progetto + ": " + tolte[i].riga;
+    for (const Progetti::RigaTolta& riga : tolte.ultime)
+        testo += "\n" + riga.progetto + ": " + riga.riga;
     return testo;
 }
 

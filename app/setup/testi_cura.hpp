@@ -27,11 +27,11 @@ std::string cartellaSparita(const std::string& cartella);
 std::string archiviate(const std::vector<Progetti::Spostamento>& spostate);
 
 // The removed-line log: how many lines, from which projects.
-std::string tolte(const std::vector<Progetti::RigaTolta>& tolte);
+std::string tolte(const Progetti::Tolte& tolte);
 
-// Why the lines were removed, then the last six of them ("<progetto>: <riga>"),
-// oldest first, one per line.
-std::string dettaglioTolte(const std::vector<Progetti::RigaTolta>& tolte);
+// Why the lines were removed, then the newest of them the log keeps (the last
+// six, "<progetto>: <riga>"), oldest first, one per line.
+std::string dettaglioTolte(const Progetti::Tolte& tolte);
 
 // The short warning about long directives, for the menu.
 std::string direttiveLungheBreve(std::size_t caratteri, const std::string& nome);

@@ -16,15 +16,23 @@ Progetti::RigaTolta tolta(const std::string& progetto, const std::string& riga) 
     return {progetto, riga, Prova::alle(2026, 12, 1)};
 }
 
+// The log as the model keeps it, records added in order.
+Progetti::Tolte registro(const std::vector<Progetti::RigaTolta>& righe) {
+    Progetti::Tolte tolte;
+    for (const Progetti::RigaTolta& riga : righe) tolte.aggiungi(riga);
+    return tolte;
+}
+
 TEST_F(TestiCuraTest, Sentences) {
     const Progetti::AvvisoPerdita perse{Copie::Perdita::righePerse(1250, 1300), {}};
     const Progetti::AvvisoPerdita svuotato{Copie::Perdita::svuotato(7), {}};
     const std::vector<Progetti::Spostamento> spostate = {
         {"sito", 3, 1, 0, {}}, {"sito", 0, 2, 0, {}}, {"app", 0, 0, 1, {}}};
-    const std::vector<Progetti::RigaTolta> una = {tolta("sito", "claude · modulo")};
-    const std::vector<Progetti::RigaTolta> treStesso = {tolta("sito", "a"), tolta("sito", "b"),
-                                                        tolta("sito", "c")};
-    const std::vector<Progetti::RigaTolta> dueProgetti = {tolta("sito", "a"), tolta("app", "b")};
+    const Progetti::Tolte una = registro({tolta("sito", "claude · modulo")});
+    const Progetti::Tolte treStesso =
+        registro({tolta("sito", "a"), tolta("sito", "b"), tolta("sito", "c")});
+    const Progetti::Tolte treDueProgetti =
+        registro({tolta("sito", "a"), tolta("app", "b"), tolta("sito", "c")});
 
     struct Caso {
         std::string italiano, inglese, ottenutoIt, ottenutoEn;
@@ -60,9 +68,9 @@ TEST_F(TestiCuraTest, Sentences) {
         caso([&] { return TestiCura::tolte(treStesso); },
              "Tolte da «Chi ci lavora adesso» 3 righe vecchie (sito).",
              "Removed 3 old lines from «Working on it now» (sito)."),
-        caso([&] { return TestiCura::tolte(dueProgetti); },
-             "Tolte da «Chi ci lavora adesso» 2 righe vecchie (sito, app).",
-             "Removed 2 old lines from «Working on it now» (sito, app)."),
+        caso([&] { return TestiCura::tolte(treDueProgetti); },
+             "Tolte da «Chi ci lavora adesso» 3 righe vecchie (sito, app).",
+             "Removed 3 old lines from «Working on it now» (sito, app)."),
         // Character counts of directives are grouped by the language.
         caso([&] { return TestiCura::direttiveLungheBreve(6240, "sito"); },
              "Direttive di sito lunghe (6.240 caratteri): accorciale, così all'AI arriva anche il "
@@ -95,11 +103,11 @@ TEST_F(TestiCuraTest, TheRemovedLinesDetailListsOnlyTheLastSix) {
     std::vector<Progetti::RigaTolta> nove;
     for (int i = 1; i <= 9; ++i)
         nove.push_back(tolta(i % 2 ? "sito" : "app", "riga " + std::to_string(i)));
-    EXPECT_EQ(TestiCura::dettaglioTolte(nove),
+    EXPECT_EQ(TestiCura::dettaglioTolte(registro(nove)),
               "Avevano più di 24 ore: la chat aveva finito senza toglierle.\n"
               "app: riga 4\nsito: riga 5\napp: riga 6\nsito: riga 7\napp: riga 8\nsito: riga 9");
     Lingua::imposta(false);
-    EXPECT_EQ(TestiCura::dettaglioTolte({tolta("sito", "claude · modulo")}),
+    EXPECT_EQ(TestiCura::dettaglioTolte(registro({tolta("sito", "claude · modulo")})),
               "They were more than 24 hours old: the chat had finished without removing them.\n"
               "sito: claude · modulo");
 }

@@ -206,7 +206,7 @@ TEST_P(SalvaScena, LightAndDarkShowOneStateOfTheModel) {
         });
     });
     EXPECT_TRUE(cambiDopo.empty());
-    EXPECT_EQ(progetti.tolte().size(), 2u);
+    EXPECT_EQ(progetti.tolte().numero, 2u);
     ASSERT_EQ(progetti.elenco().size(), 1u);
     // The pictures show the notebook as it is now: without the removed lines.
     EXPECT_EQ(progetti.elenco().front().testo.find("Codex"), std::string::npos);

@@ -201,11 +201,13 @@ TEST_P(Prepara, CareNoticesForTheFirstProject) {
     EXPECT_EQ(avviso.perdita, Copie::Perdita::righePerse(9, 12));
     EXPECT_EQ(avviso.copia, Copie::elenco(primo.quaderno()).at(1));
     EXPECT_EQ(progetti.spostate(), (std::vector<Progetti::Spostamento>{{primo.nome(), 6, 2, 1, adesso}}));
-    EXPECT_EQ(progetti.tolte(),
-              (std::vector<Progetti::RigaTolta>{{primo.nome(),
-                                                 it() ? "2026-11-21 16:05 · Claude Code · foto del menu · img/menu"
-                                                      : "2026-11-21 16:05 · Claude Code · menu photos · img/menu",
-                                                 adesso}}));
+    EXPECT_EQ(progetti.tolte().numero, 1u);
+    EXPECT_EQ(progetti.tolte().ultime,
+              (std::vector<Progetti::RigaTolta>{
+                  {primo.nome(),
+                   it() ? "2026-11-21 16:05 · Claude Code · foto del menu · img/menu"
+                        : "2026-11-21 16:05 · Claude Code · menu photos · img/menu",
+                   adesso}}));
 
     // With a single copy there is no loss notice; the logs stay.
     for (std::size_t i = 1; i < 3; ++i) fs::remove(Copie::elenco(primo.quaderno()).at(1).percorso);
@@ -213,7 +215,7 @@ TEST_P(Prepara, CareNoticesForTheFirstProject) {
     Vetrina::preparaAvvisi(progetti, adesso);
     EXPECT_TRUE(progetti.avvisi().empty());
     EXPECT_EQ(progetti.spostate().size(), 1u);
-    EXPECT_EQ(progetti.tolte().size(), 1u);
+    EXPECT_EQ(progetti.tolte().numero, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lingue, Prepara, testing::Bool(), ProvaSetup::nomeLingua);

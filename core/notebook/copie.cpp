@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <tuple>
 
@@ -308,6 +309,22 @@ int numeroRighe(std::string_view testo) {
         inizio = fine + 1;
     }
     return numero;
+}
+
+std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo) {
+    std::multiset<std::string> restano;
+    for (const std::string& riga : Testo::righe(dopo))
+        if (Testo::rifila(riga).starts_with("- ")) restano.emplace(Testo::rifila(riga));
+    std::vector<std::string> sole;
+    for (const std::string& intera : Testo::righe(prima)) {
+        std::string riga(Testo::rifila(intera));
+        if (!riga.starts_with("- ")) continue;
+        if (auto trovata = restano.find(riga); trovata != restano.end())
+            restano.erase(trovata);
+        else
+            sole.push_back(std::move(riga));
+    }
+    return sole;
 }
 
 int pulisci(Date::Istante adesso) {

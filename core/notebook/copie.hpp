@@ -89,6 +89,10 @@ std::optional<Perdita> perdita(std::string_view prima, std::string_view dopo);
 // The number of entry lines: lines that begin with "- " once trimmed.
 int numeroRighe(std::string_view testo);
 
+// The entry lines of `prima`, trimmed, that `dopo` does not hold, with their
+// repeats.
+std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo);
+
 // Deletes the copies older than `giorni` days, always keeping each folder's
 // newest copy. Returns the number of files deleted.
 int pulisci(Date::Istante adesso);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "core/base/percorsi.hpp"
@@ -45,23 +44,6 @@ std::vector<Tenuto>& tenuti() {
 }
 long long turno = 0;
 
-// The entry lines of `prima` that `dopo` does not hold, with their repeats.
-std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo) {
-    std::multiset<std::string> restano;
-    for (const std::string& riga : Testo::righe(dopo))
-        if (Testo::rifila(riga).starts_with("- ")) restano.emplace(Testo::rifila(riga));
-    std::vector<std::string> sole;
-    for (const std::string& intera : Testo::righe(prima)) {
-        std::string riga(Testo::rifila(intera));
-        if (!riga.starts_with("- ")) continue;
-        if (auto trovata = restano.find(riga); trovata != restano.end())
-            restano.erase(trovata);
-        else
-            sole.push_back(std::move(riga));
-    }
-    return sole;
-}
-
 // Keeps the text an agent wrote into a held file after our check as a
 // backup copy, and the lines it wrote that the notebook lacks in `perdite`;
 // false when no copy holds it (the file then stays held).
@@ -73,14 +55,15 @@ bool conserva(const Tenuto& tenuto, const std::string& dopo, Date::Istante adess
                               [&](const Copie::Copia& c) { return c.testo() == dopo; });
     if (copia == copie.end()) return false;
     File::Contenuto ora = File::leggi(tenuto.quaderno);
-    const int perse = static_cast<int>(
-        righeSoloIn(Testo::unisci(righeSoloIn(dopo, tenuto.file.visto())), ora.testo).size());
-    if (ora.stato == File::Stato::illeggibile || perse == 0) return true;
+    std::vector<std::string> perse = Copie::righeSoloIn(
+        Testo::unisci(Copie::righeSoloIn(dopo, tenuto.file.visto())), ora.testo);
+    if (ora.stato == File::Stato::illeggibile || perse.empty()) return true;
     const int prima = Copie::numeroRighe(dopo);
+    const int quante = static_cast<int>(perse.size());
     perdite.push_back(Perdita{
         tenuto.quaderno,
-        ora.letto() ? Copie::Perdita::righePerse(perse, prima) : Copie::Perdita::svuotato(prima),
-        *copia});
+        ora.letto() ? Copie::Perdita::righePerse(quante, prima) : Copie::Perdita::svuotato(prima),
+        *copia, std::move(perse)});
     return true;
 }
 

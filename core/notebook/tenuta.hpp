@@ -36,6 +36,7 @@ struct Perdita {
     std::string quaderno;  // the notebook's path, as the write was given it
     Copie::Perdita perdita;
     Copie::Copia copia;
+    std::vector<std::string> righe;  // the entry lines lost, trimmed
     bool operator==(const Perdita&) const = default;
 };
 
