@@ -4,6 +4,8 @@
 
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -16,6 +18,7 @@
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
 #include "app/windows/menu_view.hpp"
+#include "app/windows/parte_che_scorre.hpp"
 #include "core/base/prova_apertura.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -174,6 +177,57 @@ TEST_P(AvvisiCuraTest, EveryNoticeInItsOrderTheGeneralNotebookFirst) {
     EXPECT_TRUE(suggerimento.contains("app: claude · lavoro 4")) << suggerimento.toStdString();
     EXPECT_TRUE(suggerimento.contains("sito: claude · lavoro 9"));
     EXPECT_FALSE(suggerimento.contains("sito: claude · lavoro 3"));
+}
+
+// The menu keeps its scroll position from one opening to the next, unless a
+// notice came meanwhile: then it opens with that notice in view.
+TEST_P(AvvisiCuraTest, ANoticeThatCameWhileTheMenuWasClosedIsInViewWhenItOpens) {
+    for (int i = 0; i < 12; ++i) banco.finestre.progetto("p" + std::to_string(i), quaderno(12));
+    Progetti& progetti = banco.avvia();
+    menu();
+    QScrollArea* area = menu_->parteCheScorre()->area();
+    QScrollBar* barra = area->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    auto chiudiInFondo = [&] {
+        barra->setValue(barra->maximum());
+        menu_->hide();
+        gira();
+    };
+    auto inVista = [&](QWidget* w) {
+        return area->viewport()->rect().contains(
+            QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+
+    chiudiInFondo();
+    perdi(banco, progetti.elenco()[11].quaderno(), 0);
+    menu_->show();
+    gira();
+    QWidget* nuovo = riquadro("perdita:" + progetti.elenco()[11].id());
+    ASSERT_TRUE(nuovo && nuovo->isVisible());
+    EXPECT_TRUE(inVista(nuovo));
+
+    // Seen once, it no longer moves the list.
+    chiudiInFondo();
+    menu_->show();
+    gira();
+    EXPECT_EQ(barra->value(), barra->maximum());
+}
+
+// Round the menu with Tab from its header, its list scrolled to the end:
+// a notice's "Ok", and every other stop, shows its focus and comes into view.
+TEST_P(AvvisiCuraTest, TheNoticesButtonsComeIntoViewWithTheFocus) {
+    for (int i = 0; i < 12; ++i) banco.finestre.progetto("p" + std::to_string(i), quaderno(12));
+    ProvaCura::registri(banco, spostate, "[]");
+    banco.avvia();
+    menu();
+    QScrollArea* area = menu_->parteCheScorre()->area();
+    QScrollBar* barra = area->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    barra->setValue(barra->maximum());
+    for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(*menu_)) {
+        EXPECT_TRUE(fermata.segno) << fermata.nome << ": no mark of the focus";
+        EXPECT_TRUE(fermata.inVista) << fermata.nome << ": out of view";
+    }
 }
 
 // The height of `testo` in lines `larghezza` wide: wrapped at word

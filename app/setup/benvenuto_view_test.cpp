@@ -160,6 +160,24 @@ TEST_P(BenvenutoTest, SuUnoSchermoBassoStaNelloSchermoEIlPassoScorre) {
     EXPECT_GT(trova<QScrollArea>("areaPasso")->verticalScrollBar()->maximum(), 0);
 }
 
+// On a short screen, round every step with Tab: each stop shows its focus
+// and comes into view; the step's scrolling area is no stop of its own.
+TEST_P(BenvenutoTest, OgniFermataDiTabSiVedeEVieneInVista) {
+    ProvaSetup::installa("claude");
+    ProvaSetup::installa("codex");
+    banco.avvia();
+    BenvenutoView& vista = apri();
+    vista.resize(BenvenutoView::larghezza, 450);
+    for (int passo = 0; passo < 5; ++passo) {
+        vaiA(passo);
+        trova<QScrollArea>("areaPasso")->verticalScrollBar()->setValue(0);
+        for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(vista)) {
+            EXPECT_TRUE(fermata.segno) << passo << " " << fermata.nome << ": no mark of the focus";
+            EXPECT_TRUE(fermata.inVista) << passo << " " << fermata.nome << ": out of view";
+        }
+    }
+}
+
 TEST_P(BenvenutoTest, InvioPremeIlPulsantePrincipale) {
     banco.avvia();
     BenvenutoView& vista = apri();

@@ -11,6 +11,7 @@
 #include <QStyleOptionButton>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/fuoco_in_vista.hpp"
 
 using Stile::Colore;
 
@@ -133,6 +134,7 @@ QScrollArea* areaCheScorre(QWidget* contenuto, const char* nome) {
     area->viewport()->setAutoFillBackground(false);
     contenuto->setAutoFillBackground(false);
     area->setWidget(contenuto);
+    seguiIlFuoco(*area);
     return area;
 }
 

@@ -57,7 +57,7 @@ class Casella : public QWidget {
 };
 
 // A frameless area that scrolls `contenuto` vertically over the window's
-// own background.
+// own background and keeps the keyboard's focus in view.
 QScrollArea* areaCheScorre(QWidget* contenuto, const char* nome);
 
 // An error message in the standard red for the appearance in use: plain

@@ -296,6 +296,7 @@ void Riquadro::paintEvent(QPaintEvent*) {
     pittore.setPen(Qt::NoPen);
     pittore.setBrush(Stile::tinta(colore_, palette(), opacita_));
     pittore.drawRoundedRect(QRectF(rect()), raggio_, raggio_);
+    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), raggio_, palette());
 }
 
 QPushButton* pulsanteStandard(const std::string& testo, const QFont& font, QWidget* genitore) {
@@ -388,6 +389,11 @@ void disegnaFuoco(QPainter& pittore, const QRectF& bordo, qreal raggio, const QP
     pittore.drawRoundedRect(bordo.adjusted(1, 1, -1, -1), std::max(raggio - 1, 0.0),
                             std::max(raggio - 1, 0.0));
     pittore.restore();
+}
+
+bool tastoInvio(const QKeyEvent& tasto) {
+    const bool invio = tasto.key() == Qt::Key_Return || tasto.key() == Qt::Key_Enter;
+    return invio && (tasto.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // --- Pulsante ------------------------------------------------------------
@@ -494,9 +500,7 @@ void PulsantePrincipale::showEvent(QShowEvent* evento) {
 bool PulsantePrincipale::eventFilter(QObject* oggetto, QEvent* evento) {
     // Key presses reach the window only when the focused widget left them.
     if (oggetto == finestra_ && evento->type() == QEvent::KeyPress && isVisible() && isEnabled()) {
-        const auto* tasto = static_cast<QKeyEvent*>(evento);
-        const bool invio = tasto->key() == Qt::Key_Return || tasto->key() == Qt::Key_Enter;
-        if (invio && (tasto->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (tastoInvio(*static_cast<QKeyEvent*>(evento))) {
             click();
             return true;
         }

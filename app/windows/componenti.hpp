@@ -15,6 +15,7 @@
 
 #include "app/windows/stile.hpp"
 
+class QKeyEvent;
 class QPainter;
 class QPushButton;
 class QVBoxLayout;
@@ -108,7 +109,8 @@ private:
 };
 
 // A box: a rounded rectangle filled with a shared colour at low opacity,
-// behind whatever layout it is given.
+// behind whatever layout it is given. A box that takes the keyboard's focus
+// shows the focus outline along its edge.
 class Riquadro : public QWidget {
     Q_OBJECT
 
@@ -173,6 +175,11 @@ private:
 // rounded rectangle of corner radius `raggio`.
 void disegnaFuoco(QPainter& pittore, const QRectF& bordo, qreal raggio, const QPalette& palette,
                   Stile::Colore colore = Stile::Colore::accento);
+
+// Return or Enter (the keypad's too) with no other modifier: the key that,
+// like Space, presses a focused self-drawn button where the window has no
+// default action of its own.
+bool tastoInvio(const QKeyEvent& tasto);
 
 // A borderless menu button: a symbol and a text, the whole width clickable.
 class Pulsante : public QAbstractButton {

@@ -1,6 +1,7 @@
 #include "app/windows/copia_chat_web.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -55,6 +56,14 @@ void PulsanteCopiaWeb::paintEvent(QPaintEvent*) {
     pittore.drawPixmap((width() - lato) / 2, (height() - lato) / 2,
                        Simboli::disegna(simbolo_, colore, lato, devicePixelRatioF()));
     if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 5, palette());
+}
+
+void PulsanteCopiaWeb::keyPressEvent(QKeyEvent* evento) {
+    if (tastoInvio(*evento)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(evento);
 }
 
 // --- ConfermaCopia ---------------------------------------------------------

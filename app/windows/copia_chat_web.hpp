@@ -31,6 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
+    // Return and Enter copy, as Space does.
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void aggiorna();

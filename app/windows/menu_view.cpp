@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <limits>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/fuoco_in_vista.hpp"
 #include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/regole_generali_view.hpp"
 #include "app/windows/sezione_progetti.hpp"
@@ -272,6 +274,40 @@ void MenuView::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     // Ages and the screen may have changed while hidden.
     ricostruzione_.chiedi();
+    // Once that rebuild, and the rebuilds the model asked for meanwhile,
+    // have run.
+    QMetaObject::invokeMethod(
+        this, [this] { mostraAvvisiNuovi(); }, Qt::QueuedConnection);
+}
+
+void MenuView::hideEvent(QHideEvent* evento) {
+    QWidget::hideEvent(evento);
+    const std::vector<QWidget*> ora = avvisi();
+    avvisiVisti_.assign(ora.begin(), ora.end());
+}
+
+std::vector<QWidget*> MenuView::avvisi() const {
+    std::vector<QWidget*> risultato;
+    auto aggiungi = [&](QWidget* avviso) {
+        if (avviso->isVisibleTo(this)) risultato.push_back(avviso);
+    };
+    for (QWidget* vista : avvisiCura_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* riquadro : vista->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            aggiungi(riquadro);
+    for (QWidget* vista : avvisoRegole_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        aggiungi(vista);
+    aggiungi(riquadroErrore_);
+    return risultato;
+}
+
+void MenuView::mostraAvvisiNuovi() {
+    if (!isVisible()) return;
+    for (QWidget* avviso : avvisi()) {
+        if (std::find(avvisiVisti_.begin(), avvisiVisti_.end(), avviso) == avvisiVisti_.end()) {
+            mostraNellArea(*parte_->area(), *avviso);
+            return;
+        }
+    }
 }
 
 bool MenuView::event(QEvent* evento) {

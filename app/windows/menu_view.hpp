@@ -7,8 +7,10 @@
 // heightForWidth(460).
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "app/windows/ambiente.hpp"
 #include "app/windows/ricostruzione.hpp"
@@ -49,6 +51,7 @@ public:
 
   protected:
     void showEvent(QShowEvent* evento) override;
+    void hideEvent(QHideEvent* evento) override;
     bool event(QEvent* evento) override;
 
 private:
@@ -62,6 +65,12 @@ private:
     void aggiornaLimite();
     // A window of its own takes its content's height.
     void adattaAltezza();
+    // The notices shown now, in order: each box of the care notices (the
+    // view in their place is a column of boxes), the general-rules notice
+    // and the error box.
+    std::vector<QWidget*> avvisi() const;
+    // Scrolls to the first notice that came since the menu was last shown.
+    void mostraAvvisiNuovi();
 
     Ambiente ambiente_;
     Ricostruzione ricostruzione_;
@@ -82,4 +91,6 @@ private:
     bool senzaSchermo_ = false;
     Riquadro* riquadroErrore_ = nullptr;
     Scritta* testoErrore_ = nullptr;
+    // The notices when the menu was last hidden; null for one deleted since.
+    std::vector<QPointer<QWidget>> avvisiVisti_;
 };

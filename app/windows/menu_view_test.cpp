@@ -261,6 +261,33 @@ TEST_F(MenuViewTest, TheWholeMenuFitsAShortScreen) {
     qunsetenv("BREVANO_PROVA_SCHERMO");
 }
 
+// Round the menu with Tab, its list scrolled to the end: every stop shows
+// its focus and comes into view, the rows among them.
+TEST_F(MenuViewTest, EveryTabStopShowsItsFocusAndComesIntoView) {
+    Progetti::Vetrina vetrina;
+    for (int i = 0; i < 12; ++i) {
+        vetrina.progetti.push_back(
+            banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
+    }
+    Progetti& progetti = avvia(vetrina);
+    progetti.impostaErrore("Non va.");
+    qputenv("BREVANO_PROVA_SCHERMO", "700");
+    menu();
+    qunsetenv("BREVANO_PROVA_SCHERMO");
+    QScrollBar* barra = vista_->parteCheScorre()->area()->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    barra->setValue(barra->maximum());
+    gira();
+
+    std::size_t righe = 0;
+    for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(*vista_)) {
+        EXPECT_TRUE(fermata.segno) << fermata.nome << ": no mark of the focus";
+        EXPECT_TRUE(fermata.inVista) << fermata.nome << ": out of view";
+        righe += fermata.widget->objectName() == "pulsanteRiga";
+    }
+    EXPECT_EQ(righe, 13u) << "every row, the general notebook's too";
+}
+
 TEST_F(MenuViewTest, ErrorBoxShowsPlainTextUntilDismissed) {
     Progetti& progetti = avvia();
     menu();

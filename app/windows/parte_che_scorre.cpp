@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/windows/fuoco_in_vista.hpp"
+
 ParteCheScorre::ParteCheScorre(QWidget* contenuto, QWidget* genitore)
     : QWidget(genitore),
       contenuto_(contenuto),
@@ -21,6 +23,7 @@ ParteCheScorre::ParteCheScorre(QWidget* contenuto, QWidget* genitore)
     area_->viewport()->setAutoFillBackground(false);
     contenuto_->setAutoFillBackground(false);
     area_->setWidget(contenuto_);
+    seguiIlFuoco(*area_);
     contenuto_->installEventFilter(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     impostaLimite(limite_);

@@ -1,5 +1,6 @@
 // A part of a window that takes its content's own height up to a limit and
-// scrolls beyond it. Without a limit (infinity) the content is shown whole.
+// scrolls beyond it, keeping the keyboard's focus in view. Without a limit
+// (infinity) the content is shown whole.
 #pragma once
 
 #include <QWidget>

@@ -71,7 +71,45 @@ double luminanza(const QColor& colore) {
            0.0722 * lineare(colore.blueF());
 }
 
+// The part of `widget` not cut off by its parents (a scrolling area's view
+// among them), in window coordinates.
+QRect parteVisibile(const QWidget& widget) {
+    QRect parte = widget.rect();
+    for (const QWidget* su = &widget; !su->isWindow(); su = su->parentWidget()) {
+        parte.translate(su->pos());
+        parte &= su->parentWidget()->rect();
+    }
+    return parte;
+}
+
 }  // namespace
+
+std::vector<Fermata> giroDiTab(QWidget& finestra) {
+    finestra.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&finestra));
+    if (QWidget* fuoco = QApplication::focusWidget()) fuoco->clearFocus();
+    QTest::keyClick(&finestra, Qt::Key_Tab);
+    gira();
+    std::vector<Fermata> fermate;
+    QWidget* prima = QApplication::focusWidget();
+    for (QWidget* fuoco = prima; fuoco && fermate.size() < 300;) {
+        const QImage conFuoco = finestra.grab().toImage();
+        fuoco->clearFocus();
+        const QImage senza = finestra.grab().toImage();
+        fuoco->setFocus(Qt::TabFocusReason);
+        const QRect intero(fuoco->mapTo(&finestra, QPoint(0, 0)), fuoco->size());
+        const QRect dove = parteVisibile(*fuoco);
+        fermate.push_back({fuoco,
+                           std::string(fuoco->metaObject()->className()) + " '" +
+                               fuoco->objectName().toStdString() + "'",
+                           conFuoco.copy(dove) != senza.copy(dove), dove == intero});
+        QTest::keyClick(fuoco, Qt::Key_Tab);
+        gira();
+        fuoco = QApplication::focusWidget();
+        if (fuoco == prima) break;
+    }
+    return fermate;
+}
 
 double contrasto(const QColor& colore, const QColor& fondo) {
     const double a = luminanza(sopra(colore, fondo)) + 0.05;

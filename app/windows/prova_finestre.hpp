@@ -43,6 +43,18 @@ QColor sopra(const QColor& colore, const QColor& fondo);
 // `fondo`, as accessibility guidelines count it: 1 to 21.
 double contrasto(const QColor& colore, const QColor& fondo);
 
+// One stop of the keyboard's round of a window with Tab.
+struct Fermata {
+    QWidget* widget;
+    std::string nome;  // class and object name, for messages
+    bool segno;        // the window looks different with the focus there
+    bool inVista;      // the widget lies whole in view, inside whatever scrolls
+};
+
+// Activates `finestra`, shown, and goes round it with Tab from its first
+// stop until the focus comes back there: every stop, in order.
+std::vector<Fermata> giroDiTab(QWidget& finestra);
+
 // A shell that records what it is asked: "apriQuaderno <id>", "apriRicerca", ...
 class ApplicazioneFinta : public Applicazione {
 public:

@@ -15,6 +15,7 @@
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/copia_chat_web.hpp"
+#include "app/windows/fuoco_in_vista.hpp"
 #include "app/windows/impaginazione_editor.hpp"
 #include "app/windows/regole_generali_view.hpp"
 #include "app/windows/scheda_collegati.hpp"
@@ -219,6 +220,7 @@ QWidget* QuadernoView::creaLista() {
     lista_->setFrameShape(QFrame::NoFrame);
     lista_->setWidgetResizable(true);
     lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    seguiIlFuoco(*lista_);
     contenutoLista_ = new QWidget;
     contenutoLista_->setObjectName(QStringLiteral("contenutoLista"));
 

@@ -409,6 +409,20 @@ TEST_F(QuadernoViewRigaTest, TheClearingOutlivesTheWindow) {
     EXPECT_EQ(mostrata(), std::nullopt);
 }
 
+// Round a short notebook window with Tab: each stop shows its focus and
+// comes into view; the list's scrolling area is no stop of its own.
+TEST_F(QuadernoViewTest, EveryTabStopShowsItsFocusAndComesIntoView) {
+    const std::string cartella = banco.progetto("sito", modello);
+    banco.avvia();
+    quaderno(cartella);
+    vista_->resize(720, 420);
+    gira();
+    for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(*vista_)) {
+        EXPECT_TRUE(fermata.segno) << fermata.nome << ": no mark of the focus";
+        EXPECT_TRUE(fermata.inVista) << fermata.nome << ": out of view";
+    }
+}
+
 TEST_F(QuadernoViewTest, Pictures) {
     const std::string cartella = banco.progetto("sito-clienti", modello);
     Prova::scrivi(cartella + "/.git/HEAD", "ref: refs/heads/main\n");

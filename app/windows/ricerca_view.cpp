@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/windows/componenti.hpp"
+#include "app/windows/fuoco_in_vista.hpp"
 #include "app/windows/testi_ricerca.hpp"
 #include "core/base/testo.hpp"
 #include "core/links/altri_tool.hpp"
@@ -86,8 +87,7 @@ protected:
 
     // Return and Enter open a focused hit, as Space does.
     void keyPressEvent(QKeyEvent* evento) override {
-        const bool invio = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
-        if (invio && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (tastoInvio(*evento)) {
             click();
             return;
         }
@@ -209,7 +209,7 @@ RicercaView::RicercaView(Ambiente ambiente, const std::string& iniziale, QWidget
     colonnaContenuto->addWidget(risultati_);
     colonnaContenuto->addStretch(1);
     area_->setObjectName(QStringLiteral("area"));
-    area_->setFocusPolicy(Qt::NoFocus);  // a click on a hit leaves the keyboard in the field
+    seguiIlFuoco(*area_);
     area_->setFrameShape(QFrame::NoFrame);
     area_->setWidgetResizable(true);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

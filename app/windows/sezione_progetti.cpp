@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -99,6 +100,7 @@ RigaProgetto::RigaProgetto(Ambiente ambiente, const DatiRiga& dati, QWidget* gen
     setObjectName(QStringLiteral("rigaProgetto"));
     pulsante_->setObjectName(QStringLiteral("pulsanteRiga"));
     pulsante_->setCursor(Qt::PointingHandCursor);
+    pulsante_->setFocusPolicy(Qt::TabFocus);  // a box that takes the focus outlines it
     pulsante_->installEventFilter(this);
     copiaWeb_->installEventFilter(this);
     icona_->setObjectName(QStringLiteral("icona"));
@@ -186,6 +188,7 @@ void RigaProgetto::aggiorna(const DatiRiga& dati) {
     const char* simbolo = dati.generale ? "globe" : dati.esiste ? "book.closed" : "questionmark.folder";
     icona_->imposta(simbolo, dati.esiste ? Colore::accento : Colore::arancioSistema);
     nome_->imposta(dati.nome);
+    pulsante_->setAccessibleName(QString::fromStdString(dati.nome));
     eta_->imposta(tempoFa(dati.modificato, ambiente_.adesso()));
 
     descrizione_->imposta(dati.descrizione.value_or(""));
@@ -278,6 +281,16 @@ bool RigaProgetto::eventFilter(QObject* oggetto, QEvent* evento) {
             if (mouse->button() == Qt::LeftButton && pulsante_->rect().contains(mouse->position().toPoint())) {
                 apri();
             }
+            return true;
+        }
+        case QEvent::KeyPress: {
+            // The copy icon's keys reach the row when the icon leaves them:
+            // only the row's own open it.
+            const auto* tasto = static_cast<QKeyEvent*>(evento);
+            const bool spazio =
+                tasto->key() == Qt::Key_Space && tasto->modifiers() == Qt::NoModifier;
+            if (!pulsante_->hasFocus() || !(spazio || tastoInvio(*tasto))) return false;
+            if (!tasto->isAutoRepeat()) apri();
             return true;
         }
         case QEvent::ContextMenu:

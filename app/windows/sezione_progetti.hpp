@@ -43,9 +43,10 @@ struct DatiRiga {
 };
 
 // One project's row: icon, name and age, first status line, last read,
-// pending news and working chats. A click opens the notebook window; the
-// context menu copies for a web chat, shows the notebook in the file manager
-// or removes the project from the list.
+// pending news and working chats. The row is a Tab stop: a click, or Return
+// or Space while it has the focus, opens the notebook window; the context
+// menu copies for a web chat, shows the notebook in the file manager or
+// removes the project from the list.
 class RigaProgetto : public QWidget {
     Q_OBJECT
 
@@ -60,7 +61,7 @@ public:
     using Voce = std::pair<std::string, std::function<void()>>;
     std::vector<Voce> vociMenu() const;
 
-    // What a click on the row does.
+    // What a click on the row, or Return or Space on it, does.
     void apri() const;
 
     // The places of the web-copy button (over the row, at its trailing edge)

@@ -340,25 +340,70 @@ TEST_F(SezioneProgettiTest, TabReachesEveryRowInOrder) {
     lista.finestra.show();
     gira();
     ASSERT_LT(lista.sezione->righe().size(), lista.cartelle.size());
-    // Forward through the rows' copy buttons from the first, then back from
-    // the button after the list.
+    // Each row, then its copy icon: forward from the first row, then back
+    // from the button after the list.
+    std::vector<std::string> attese;
+    for (const std::string& cartella : lista.cartelle) {
+        attese.push_back(cartella + " pulsanteRiga");
+        attese.push_back(cartella + " copiaWeb");
+    }
     for (const bool avanti : {true, false}) {
-        QWidget* fuoco = avanti ? lista.sezione->righe().front()->findChild<QWidget*>("copiaWeb") : lista.dopo;
+        QWidget* fuoco = avanti
+                             ? lista.sezione->righe().front()->findChild<QWidget*>("pulsanteRiga")
+                             : lista.dopo;
         fuoco->setFocus(Qt::TabFocusReason);
         std::vector<std::string> visitate;
-        if (avanti) visitate.push_back(lista.cartelle.front());
-        for (int passo = 0; passo < 100; ++passo) {
+        if (avanti) visitate.push_back(lista.cartelle.front() + " pulsanteRiga");
+        for (int passo = 0; passo < 200; ++passo) {
             QTest::keyClick(fuoco, avanti ? Qt::Key_Tab : Qt::Key_Backtab, avanti ? Qt::NoModifier : Qt::ShiftModifier);
             gira();
             fuoco = QApplication::focusWidget();
             RigaProgetto* riga = nullptr;
             for (QWidget* su = fuoco; su && !riga; su = su->parentWidget()) riga = qobject_cast<RigaProgetto*>(su);
             if (!riga) break;
-            visitate.push_back(riga->id());
+            visitate.push_back(riga->id() + " " + fuoco->objectName().toStdString());
             EXPECT_TRUE(lista.parte->area()->viewport()->rect().contains(lista.inVista(fuoco))) << riga->id();
         }
-        std::vector<std::string> attese = lista.cartelle;
         if (!avanti) std::reverse(attese.begin(), attese.end());
         EXPECT_EQ(visitate, attese);
     }
+}
+
+TEST_F(SezioneProgettiTest, ReturnOrSpaceOnARowOpensItsNotebookAndOnTheCopyIconCopies) {
+    const std::string cartella = banco.progetto("uno", "# Uno\n\n## Stato\n- pronto\n");
+    Progetti& progetti = banco.avvia();
+    sezione();
+    vista_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vista_.get()));
+    QWidget* pulsante = riga(0)->findChild<QWidget*>("pulsanteRiga");
+    QWidget* icona = riga(0)->findChild<QWidget*>("copiaWeb");
+    struct Tasto {
+        Qt::Key tasto;
+        Qt::KeyboardModifiers modificatori;
+    };
+    for (const Tasto t :
+         {Tasto{Qt::Key_Return, Qt::NoModifier}, Tasto{Qt::Key_Enter, Qt::KeypadModifier},
+          Tasto{Qt::Key_Space, Qt::NoModifier}}) {
+        pulsante->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pulsante, t.tasto, t.modificatori);
+        gira();
+        EXPECT_EQ(banco.applicazione.chiamate,
+                  (std::vector<std::string>{"apriQuaderno " + cartella}))
+            << t.tasto;
+        banco.applicazione.chiamate.clear();
+
+        icona->setFocus(Qt::TabFocusReason);
+        banco.finti.desktop.appunti.clear();
+        QTest::keyClick(icona, t.tasto, t.modificatori);
+        gira();
+        EXPECT_NE(banco.finti.desktop.appunti.find("pronto"), std::string::npos) << t.tasto;
+        EXPECT_EQ(progetti.copiato(), cartella);
+        EXPECT_TRUE(banco.applicazione.chiamate.empty()) << t.tasto;
+    }
+    // Another key, or Return with a modifier, opens nothing.
+    pulsante->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pulsante, Qt::Key_A);
+    QTest::keyClick(pulsante, Qt::Key_Return, Qt::ControlModifier);
+    gira();
+    EXPECT_TRUE(banco.applicazione.chiamate.empty());
 }

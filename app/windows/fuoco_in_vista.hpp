@@ -1,0 +1,15 @@
+// The keyboard's focus in a scrolling area. The area itself is never a Tab
+// stop: it would show no mark of its focus. Whatever inside it takes the
+// focus from the keyboard is scrolled into view, wherever the focus came
+// from (Qt's own scroll area does that only for a Tab press inside it).
+#pragma once
+
+class QScrollArea;
+class QWidget;
+
+// Makes `area` keep the keyboard's focus in view, as above, from now on.
+void seguiIlFuoco(QScrollArea& area);
+
+// Scrolls `area` the least that shows `vista`, a widget inside it, whole:
+// its top when it is taller than the view. Nothing for a widget elsewhere.
+void mostraNellArea(QScrollArea& area, QWidget& vista);
