@@ -163,7 +163,7 @@ bool Delegato::lasciaUscire() {
     std::vector<QuadernoView*> bozze;
     std::string nomi;
     for (const auto& [id, finestra] : quaderni_) {
-        if (!finestra->bozzaNonSalvata()) continue;
+        if (!finestra->testoNonSalvato()) continue;
         bozze.push_back(finestra.get());
         nomi += (nomi.empty() ? "" : ", ") + nomeDelQuaderno(progetti_.progetto(id));
     }
@@ -179,7 +179,7 @@ bool Delegato::lasciaUscire() {
     if (risposta == 1) return true;
     if (risposta != 0) return false;
     for (QuadernoView* bozza : bozze) {
-        if (bozza->salvaBozza()) continue;
+        if (bozza->salvaTesto()) continue;
         Finestra::portaDavanti(*bozza);
         return false;
     }

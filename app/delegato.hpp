@@ -69,10 +69,10 @@ class Delegato : public QObject, public Applicazione {
     void controllaAggiornamenti() override;
     // Quits, once lasciaUscire() lets it.
     void esci() override;
-    // Before quitting: with an edit not saved in some notebook window, asks
-    // whether to save it, quit without saving, or stay (the default, and
-    // Escape). Whether the program may quit: not when the user stays or a
-    // save fails, whose window then comes to the front with its error.
+    // Before quitting: with text not saved in some notebook window (an edit,
+    // or a line typed in an add field), asks whether to save it, quit without
+    // saving, or stay (the default, and Escape). Whether the program may quit: not when the user
+    // stays or a save fails, whose window then comes to the front with its error.
     bool lasciaUscire();
 
     // The notebook windows created so far, by project id.

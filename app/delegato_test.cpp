@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
@@ -194,6 +195,42 @@ TEST_F(Shell, UscireConUnaBozzaChiedePrima) {
     EXPECT_FALSE(finestra.inModifica());
 }
 
+// A line typed in an add field and not added is unsaved text too; saving
+// adds it as the card's Add does.
+TEST_F(Shell, UscireConUnaRigaNonAggiuntaChiedePrima) {
+    const std::string modello = "# Brevano\n\n## Stato\n- semina\n";
+    const std::string orto = banco.finestre.progetto("orto", modello);
+    Delegato& shell = avvia();
+    shell.apriQuaderno(orto);
+    QuadernoView& finestra = *shell.quaderni().at(orto);
+    auto* campo = finestra.findChild<QWidget*>("scheda-stato")->findChild<QLineEdit*>("campo");
+    campo->setText("raccolto");
+    finestra.close();  // closed, the window keeps the line
+
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        finti().dialoghi.avvisi.clear();
+        finti().dialoghi.pulsanti = {2};
+        EXPECT_FALSE(shell.lasciaUscire());
+        ASSERT_EQ(finti().dialoghi.avvisi.size(), 1u);
+        EXPECT_EQ(
+            finti().dialoghi.avvisi[0].testo,
+            italiano
+                ? "Nel quaderno c'è testo non salvato: orto. Se esci senza salvare, va perso."
+                : "A notebook holds unsaved text: orto. If you quit without saving, it is lost.");
+        EXPECT_EQ(campo->text(), "raccolto");
+        EXPECT_EQ(Prova::leggi(orto + "/BREVANO.md"), modello);
+    }
+    Lingua::imposta(true);
+
+    finti().dialoghi.pulsanti = {0};
+    EXPECT_TRUE(shell.lasciaUscire());
+    EXPECT_EQ(banco.progetti().progetto(orto)->righe().at("stato"),
+              (std::vector<std::string>{"semina", "raccolto"}));
+    EXPECT_TRUE(campo->text().isEmpty());
+    EXPECT_FALSE(finestra.testoNonSalvato());
+}
+
 TEST_F(Shell, SeIlSalvataggioFallisceNonEsce) {
     const std::string modello = "# Brevano\n\n## Stato\n- semina\n";
     const std::string orto = banco.finestre.progetto("orto", modello);
@@ -207,7 +244,7 @@ TEST_F(Shell, SeIlSalvataggioFallisceNonEsce) {
     Prova::scrivi(orto + "/BREVANO.md", modello + "- da un'altra chat\n");
     finti().dialoghi.pulsanti = {0};
     EXPECT_FALSE(shell.lasciaUscire());
-    EXPECT_TRUE(finestra.bozzaNonSalvata());
+    EXPECT_TRUE(finestra.testoNonSalvato());
     EXPECT_TRUE(finestra.findChild<QWidget*>("erroreSalvataggio")->isVisible());
 }
 

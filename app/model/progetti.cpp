@@ -176,7 +176,9 @@ std::vector<std::string> Progetti::cercaIniziale(const std::string& casa) {
 bool Progetti::ricarica(Progetto& progetto) {
     const std::string quaderno = progetto.quaderno();
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    const bool stesso = impronta == progetto.impronta;
+    // Only a missing notebook needs a look at its folder.
+    const bool sparita = !impronta && !File::cartella(progetto.cartella);
+    const bool stesso = impronta == progetto.impronta && sparita == progetto.cartellaSparita;
     // A read that failed is tried again at every call: the failure may have
     // passed (no file descriptor left, an interrupted read) with the file
     // untouched.
@@ -187,6 +189,7 @@ bool Progetti::ricarica(Progetto& progetto) {
     progetto.impronta = impronta;
     progetto.modificato = impronta ? std::optional(impronta->modificato) : std::nullopt;
     progetto.illeggibile = illeggibile;
+    progetto.cartellaSparita = sparita;
     progetto.impostaTesto(std::move(contenuto.testo));
     return true;
 }

@@ -166,7 +166,8 @@ public:
     // The folders under ~/Projects, ~/Developer, ~/Progetti, ~/Sviluppo that
     // hold a notebook.
     static std::vector<std::string> cercaIniziale(const std::string& casa);
-    // Reloads one project's notebook when its file changed; whether it did.
+    // Reloads one project's notebook when its file changed, or its folder
+    // went or came back; whether it did.
     static bool ricarica(Progetto& progetto);
     // One refresh call.
     void aggiorna();
@@ -296,8 +297,12 @@ private:
     // The date of the agent's last read; the distant past when none.
     Date::Istante ultimaLetturaDi(const std::string& agente) const;
     // The notebook before a write (stato mancante and "" when missing);
-    // nothing, with a message in errore, when it exists but cannot be read.
+    // nothing, with a message in errore, when it exists but cannot be read
+    // or its folder is gone.
     std::optional<File::Contenuto> leggiPerScrivere(const Progetto& progetto);
+    // Whether the project's folder is there; when it is gone, says so in
+    // errore, since nothing can be written into it.
+    bool cartellaPresente(const Progetto& progetto);
     // The model's own write of a notebook: replaces the file only when it
     // still holds `base` (nothing: when it is still missing), compared right
     // before the rename, then records it (scritto). False when it changed

@@ -550,9 +550,8 @@ void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
     if (!daCopia.letto()) {
         impostaErrore(L("Questa copia non si può leggere: il quaderno resta com'è.",
                         "This copy cannot be read: the notebook stays as it is."));
-    } else if (!File::cartella(progetto.cartella)) {
-        impostaErrore(L("La cartella del progetto non c'è più: " + progetto.cartella,
-                        "The project folder is gone: " + progetto.cartella));
+    } else if (!cartellaPresente(progetto)) {
+        // Its message is in errore already.
     } else if (attuale.stato == File::Stato::illeggibile) {
         impostaErrore(
             L("Il quaderno attuale non si può leggere, quindi non lo sostituisco: "

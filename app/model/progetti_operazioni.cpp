@@ -248,7 +248,15 @@ void Progetti::togli(const Progetto& progetto) {
     salva();
 }
 
+bool Progetti::cartellaPresente(const Progetto& progetto) {
+    if (File::cartella(progetto.cartella)) return true;
+    impostaErrore(L("La cartella del progetto non c'è più: " + progetto.cartella,
+                    "The project folder is gone: " + progetto.cartella));
+    return false;
+}
+
 std::optional<File::Contenuto> Progetti::leggiPerScrivere(const Progetto& progetto) {
+    if (!cartellaPresente(progetto)) return std::nullopt;
     File::Contenuto contenuto = File::leggi(progetto.quaderno());
     if (contenuto.stato == File::Stato::illeggibile) {
         impostaErrore(messaggioIlleggibile(progetto.quaderno()));

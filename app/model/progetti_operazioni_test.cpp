@@ -162,21 +162,52 @@ TEST_F(ProgettiOperazioni, AFailedMoveSaysWhereTheRuleIs) {
     EXPECT_EQ(Prova::leggi(quaderno), "# a\n\n## Direttive\n- scrivi breve\n");
 }
 
-TEST_F(ProgettiOperazioni, AFailedWriteIsToldInTheInterfaceLanguage) {
-    // The project folder is deleted while its window is open, then a line is added.
+// The project folder is deleted while its window is open: a save or an
+// added line says so in the interface language and creates nothing.
+TEST_F(ProgettiOperazioni, AWriteIntoAFolderThatIsGoneSaysSo) {
     const std::string a = progetto("Projects/a", "# a\n\n## Stato\n- pronto\n");
     registra({a});
     Progetti& p = modello();
     std::filesystem::remove_all(a);
-    const std::string sistema = std::generic_category().message(ENOENT);
     for (bool italiano : {true, false}) {
         Lingua::imposta(italiano);
+        const std::string messaggio =
+            (italiano ? "La cartella del progetto non c'è più: " : "The project folder is gone: ") +
+            a;
         EXPECT_FALSE(p.aggiungiRiga("una riga", "stato", p.elenco().at(0)));
-        ASSERT_TRUE(p.errore());
-        EXPECT_TRUE(p.errore()->starts_with(italiano ? "Non riesco a " : "Cannot ")) << *p.errore();
-        EXPECT_NE(p.errore()->find(a + "/BREVANO.md"), std::string::npos) << *p.errore();
-        EXPECT_TRUE(p.errore()->ends_with(": " + sistema)) << *p.errore();
+        EXPECT_EQ(p.errore(), messaggio);
+        p.impostaErrore(std::nullopt);
+        EXPECT_FALSE(p.scrivi("# nuovo\n", p.elenco().at(0), ""));
+        EXPECT_EQ(p.errore(), messaggio);
     }
+    EXPECT_FALSE(File::esiste(a));
+}
+
+// Whether the folder went with the notebook is read with the notebook, and a
+// change of it alone is published.
+TEST_F(ProgettiOperazioni, TheRefreshTellsAFolderThatWentOrCameBack) {
+    const std::string a = progetto("Projects/a", "# a\n");
+    registra({a});
+    Progetti& p = modello();
+    int cambi = 0;
+    p.osserva([&cambi](Progetti::Campi campi) { cambi += (campi & Progetti::campoElenco) != 0; });
+    std::filesystem::remove(a + "/BREVANO.md");
+    p.aggiorna();
+    EXPECT_FALSE(p.elenco()[0].cartellaSparita);
+    EXPECT_EQ(cambi, 1);
+
+    // The notebook was missing already: only its folder goes, then comes back.
+    std::filesystem::remove_all(a);
+    p.aggiorna();
+    EXPECT_TRUE(p.elenco()[0].cartellaSparita);
+    EXPECT_EQ(cambi, 2);
+    p.aggiorna();
+    EXPECT_EQ(cambi, 2);
+    std::filesystem::create_directories(a);
+    p.aggiorna();
+    EXPECT_FALSE(p.elenco()[0].cartellaSparita);
+    EXPECT_EQ(cambi, 3);
+    EXPECT_TRUE(p.scrivi("# di nuovo\n", p.elenco()[0], ""));
 }
 
 TEST_F(ProgettiOperazioni, TheShowcaseProposesItsOwnExamples) {

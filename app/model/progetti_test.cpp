@@ -189,13 +189,16 @@ TEST_F(ProgettiTest, RicaricaLeggeSoloUnFileCambiato) {
                       .impronta = {},
                       .derivati = {}};
 
-    // Missing, then still missing: nothing to do.
+    // Missing with its folder: told once, then nothing to do.
+    EXPECT_TRUE(Progetti::ricarica(progetto));
+    EXPECT_TRUE(progetto.cartellaSparita);
     EXPECT_FALSE(Progetti::ricarica(progetto));
 
     const Date::Istante prima = finti.orologio.adesso() - std::chrono::hours(1);
     scrivi(cartella + "/BREVANO.md", "# uno\n", prima);
     EXPECT_TRUE(Progetti::ricarica(progetto));
     EXPECT_EQ(progetto.testo, "# uno\n");
+    EXPECT_FALSE(progetto.cartellaSparita);
     EXPECT_EQ(progetto.modificato, prima);
 
     // An unchanged file is not read again: the text in memory stays.

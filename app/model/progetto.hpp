@@ -46,6 +46,9 @@ struct Progetto {
     // What the last read found: a notebook that exists but cannot be read is
     // not an empty one, and nothing may be written over it.
     bool illeggibile = false;
+    // The notebook was missing at that read because its folder is gone:
+    // nothing can be written there until the folder comes back.
+    bool cartellaSparita = false;
     // The file as that read found it: an unchanged fingerprint means the
     // file is not read again.
     std::optional<Impronta> impronta;

@@ -14,6 +14,7 @@
 #include "app/setup/controlli.hpp"
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
+#include "app/windows/testi_finestre.hpp"
 #include "core/notebook/lingua.hpp"
 
 using Stile::Colore;
@@ -89,13 +90,14 @@ VersioniView::VersioniView(Ambiente ambiente, std::string id, std::function<void
     titolo_ = new Scritta("", Testo::finestra);
     titolo_->setObjectName(QStringLiteral("titolo"));
     titolo_->setFont(Stile::carattere(18, QFont::DemiBold));
-    auto* spiegazione = new Scritta(
-        L("Brevano salva una copia del quaderno a ogni cambio e la tiene " +
-              std::to_string(Copie::giorni) + " giorni. La prima è il quaderno di adesso.",
-          "Brevano saves a copy of the notebook at every change and keeps it for " +
-              std::to_string(Copie::giorni) + " days. The first one is the current notebook."),
-        Testo::finestra, Colore::secondario);
-    spiegazione->setObjectName(QStringLiteral("spiegazione"));
+    spiegazione_ = new Scritta("", Testo::finestra, Colore::secondario);
+    spiegazione_->setObjectName(QStringLiteral("spiegazione"));
+    cartellaSparita_ =
+        new Scritta(TestiFinestre::cartellaSparita() +
+                        L(" Le copie si possono leggere, ma non ripristinare finché non torna.",
+                          " The copies can be read, but not restored until it comes back."),
+                    Testo::finestra, Colore::arancio);
+    cartellaSparita_->setObjectName(QStringLiteral("cartellaSparita"));
     nessunaCopia_ = new Scritta(L("Ancora nessuna copia.", "No copies yet."), Testo::finestra,
                                 Colore::terziario);
     nessunaCopia_->setObjectName(QStringLiteral("nessunaCopia"));
@@ -120,7 +122,8 @@ VersioniView::VersioniView(Ambiente ambiente, std::string id, std::function<void
     colonna->setContentsMargins(20, 20, 20, 20);
     colonna->setSpacing(12);
     colonna->addWidget(titolo_);
-    colonna->addWidget(spiegazione);
+    colonna->addWidget(spiegazione_);
+    colonna->addWidget(cartellaSparita_);
     colonna->addWidget(nessunaCopia_, 1, Qt::AlignTop);
     colonna->addWidget(creaCorpo(), 1);
     colonna->addLayout(fondo);
@@ -170,12 +173,13 @@ QWidget* VersioniView::creaCorpo() {
 }
 
 std::optional<std::size_t> VersioniView::selezionata(const std::vector<Copie::Copia>& copie,
-                                                     const std::optional<std::string>& scelta) {
+                                                     const std::optional<std::string>& scelta,
+                                                     bool primaAttuale) {
     for (std::size_t i = 0; scelta && i < copie.size(); ++i) {
         if (copie[i].percorso == *scelta) return i;
     }
-    if (copie.size() >= 2) return 1;
-    if (copie.size() == 1) return 0;
+    if (primaAttuale && copie.size() >= 2) return 1;
+    if (!copie.empty()) return 0;
     return std::nullopt;
 }
 
@@ -185,13 +189,34 @@ std::vector<Copie::Copia> VersioniView::copie() const {
     return progetto ? ambiente_.progetti.versioni(*progetto) : std::vector<Copie::Copia>{};
 }
 
+bool VersioniView::primaAttuale() const {
+    const Progetto* progetto = ambiente_.progetti.cerca(id_);
+    return progetto != nullptr && progetto->esiste();
+}
+
 void VersioniView::ricostruisci() {
     const std::optional<Progetto> progetto = ambiente_.progetti.progetto(id_);
     const std::string nome = progetto ? progetto->nome() : "";
     titolo_->imposta(L("Versioni precedenti · ", "Previous versions · ") + nome);
+    // Without the notebook, the newest copy is its last version, not now.
+    const bool attuale = primaAttuale();
+    const std::string giorni = std::to_string(Copie::giorni);
+    spiegazione_->imposta(
+        attuale
+            ? L("Brevano salva una copia del quaderno a ogni cambio e la tiene " + giorni +
+                    " giorni. La prima è il quaderno di adesso.",
+                "Brevano saves a copy of the notebook at every change and keeps it for " + giorni +
+                    " days. The first one is the current notebook.")
+            : L("Brevano salva una copia del quaderno a ogni cambio e la tiene " + giorni +
+                    " giorni. La prima è l'ultima versione del quaderno, che ora non c'è.",
+                "Brevano saves a copy of the notebook at every change and keeps it for " + giorni +
+                    " days. The first one is the last version of the notebook, "
+                    "which is not there now."));
+    const bool sparita = progetto && progetto->cartellaSparita;
+    cartellaSparita_->setVisible(sparita);
 
     const std::vector<Copie::Copia> copie = this->copie();
-    const std::optional<std::size_t> scelta = selezionata(copie, scelta_);
+    const std::optional<std::size_t> scelta = selezionata(copie, scelta_, attuale);
     nessunaCopia_->setVisible(copie.empty());
     corpo_->setVisible(!copie.empty());
 
@@ -200,7 +225,7 @@ void VersioniView::ricostruisci() {
     auto aggiorna = [&](QWidget* vista, std::size_t i) {
         auto* riga = static_cast<RigaCopia*>(vista);
         riga->setObjectName(QStringLiteral("copia%1").arg(i));
-        riga->imposta(copie[i], i == 0, scelta == i);
+        riga->imposta(copie[i], attuale && i == 0, scelta == i);
     };
     righe_->allinea(
         chiavi,
@@ -226,12 +251,15 @@ void VersioniView::ricostruisci() {
         testoMostrato_ = testo;
         anteprima_->setPlainText(QString::fromStdString(testo));
     }
-    ripristina_->setVisible(scelta.has_value() && *scelta != 0);
+    ripristina_->setVisible(scelta.has_value() && (*scelta != 0 || !attuale));
+    ripristina_->setEnabled(!sparita);
+    ripristina_->setToolTip(
+        QString::fromStdString(sparita ? TestiFinestre::cartellaSparita() : ""));
 }
 
 void VersioniView::conferma() {
     const std::vector<Copie::Copia> copie = this->copie();
-    const std::optional<std::size_t> scelta = selezionata(copie, scelta_);
+    const std::optional<std::size_t> scelta = selezionata(copie, scelta_, primaAttuale());
     const std::string data = scelta ? TestiCura::data(copie[*scelta].data) : "";
     Avviso domanda;
     domanda.titolo =

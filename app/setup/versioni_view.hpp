@@ -36,9 +36,11 @@ class VersioniView : public QWidget {
                  QWidget* genitore = nullptr);
 
     // The selected copy: the one picked while it is still listed, else the
-    // second (the one before the current notebook), else the only one.
+    // one before the current notebook: the second while the first is the
+    // notebook as it is now (`primaAttuale`), else the first.
     static std::optional<std::size_t> selezionata(const std::vector<Copie::Copia>& copie,
-                                                  const std::optional<std::string>& scelta);
+                                                  const std::optional<std::string>& scelta,
+                                                  bool primaAttuale);
 
   protected:
     void showEvent(QShowEvent* evento) override;
@@ -47,6 +49,8 @@ class VersioniView : public QWidget {
     void ricostruisci();
     QWidget* creaCorpo();
     std::vector<Copie::Copia> copie() const;
+    // Whether the first copy is the notebook as it is now: it is there.
+    bool primaAttuale() const;
     // Asks first; a yes restores the selected copy and closes the view.
     void conferma();
 
@@ -58,6 +62,8 @@ class VersioniView : public QWidget {
     std::optional<std::string> scelta_;  // the path of the copy the user picked
 
     Scritta* titolo_ = nullptr;
+    Scritta* spiegazione_ = nullptr;
+    Scritta* cartellaSparita_ = nullptr;
     Scritta* nessunaCopia_ = nullptr;
     QWidget* corpo_ = nullptr;
     QScrollArea* areaElenco_ = nullptr;

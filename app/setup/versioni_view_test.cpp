@@ -80,13 +80,18 @@ TEST(VersioniViewSelezione, PickedElseTheOneBeforeTheCurrent) {
         for (int i = 0; i < n; ++i) elenco.push_back({"/c/" + std::to_string(i), {}, 1});
         return elenco;
     };
-    EXPECT_EQ(VersioniView::selezionata(copie(0), std::nullopt), std::nullopt);
-    EXPECT_EQ(VersioniView::selezionata(copie(1), std::nullopt), 0u);
-    EXPECT_EQ(VersioniView::selezionata(copie(3), std::nullopt), 1u);
-    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/2"), 2u);
-    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/0"), 0u);
-    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/9"), 1u);  // pruned meanwhile
-    EXPECT_EQ(VersioniView::selezionata(copie(1), "/c/9"), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(0), std::nullopt, true), std::nullopt);
+    EXPECT_EQ(VersioniView::selezionata(copie(1), std::nullopt, true), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), std::nullopt, true), 1u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/2", true), 2u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/0", true), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/9", true), 1u);  // pruned meanwhile
+    EXPECT_EQ(VersioniView::selezionata(copie(1), "/c/9", true), 0u);
+    // Without the notebook the newest copy is the one before it.
+    EXPECT_EQ(VersioniView::selezionata(copie(3), std::nullopt, false), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/2", false), 2u);
+    EXPECT_EQ(VersioniView::selezionata(copie(3), "/c/9", false), 0u);
+    EXPECT_EQ(VersioniView::selezionata(copie(0), std::nullopt, false), std::nullopt);
 }
 
 TEST_P(VersioniViewTest, NoCopiesYet) {
@@ -238,6 +243,60 @@ TEST_P(VersioniViewTest, EachDateStaysOnOneLine) {
             << data->text().toStdString();
         EXPECT_LE(data->mapTo(dentro, QPoint(data->width(), 0)).x(), dentro->width());
     }
+}
+
+// Gone with its folder, the notebook has no current copy: the newest is
+// dated like the others and selected, and nothing can be restored, saying why.
+TEST_P(VersioniViewTest, ANotebookGoneWithItsFolderHasNoCurrentCopyAndNoRestore) {
+    const std::string sito = progetto({4});
+    std::filesystem::remove_all(sito);
+    banco.progetti().aggiorna();
+    VersioniView& v = vista(sito);
+    EXPECT_EQ(selezione(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(righe(0), it() ? "4 righe" : "4 lines");
+    EXPECT_EQ(anteprima(), quaderno(4));
+    EXPECT_EQ(trova<QLabel>(QStringLiteral("spiegazione"))->text().toStdString(),
+              it() ? "Brevano salva una copia del quaderno a ogni cambio e la tiene 30 giorni. La "
+                     "prima è l'ultima versione del quaderno, che ora non c'è."
+                   : "Brevano saves a copy of the notebook at every change and keeps it for 30 "
+                     "days. The first one is the last version of the notebook, which is not "
+                     "there now.");
+    EXPECT_TRUE(visibile("cartellaSparita"));
+    EXPECT_EQ(trova<QLabel>(QStringLiteral("cartellaSparita"))->text().toStdString(),
+              it() ? "La cartella del progetto non c'è più. Le copie si possono leggere, ma non "
+                     "ripristinare finché non torna."
+                   : "The project folder is gone. The copies can be read, but not restored until "
+                     "it comes back.");
+    auto* ripristina = trova<QAbstractButton>(QStringLiteral("ripristina"));
+    EXPECT_TRUE(ripristina->isVisible());
+    EXPECT_FALSE(ripristina->isEnabled());
+    EXPECT_EQ(ripristina->toolTip().toStdString(),
+              it() ? "La cartella del progetto non c'è più." : "The project folder is gone.");
+    banco.finti().dialoghi.pulsanti = {0};
+    QTest::keyClick(&v, Qt::Key_Return);
+    gira();
+    EXPECT_TRUE(banco.finti().dialoghi.avvisi.empty());
+    ProvaFinestre::salvaImmagini(
+        *vista_, it() ? "versioni-cartella-sparita" : "versioni-cartella-sparita-en");
+}
+
+// A notebook gone from a folder that is still there: its last version is
+// selected and can be put back.
+TEST_P(VersioniViewTest, ANotebookGoneFromItsFolderCanBePutBack) {
+    const std::string sito = progetto({4});
+    std::filesystem::remove(sito + "/BREVANO.md");
+    banco.progetti().aggiorna();
+    vista(sito);
+    EXPECT_EQ(selezione(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(righe(0), it() ? "4 righe" : "4 lines");
+    EXPECT_FALSE(visibile("cartellaSparita"));
+    auto* ripristina = trova<QAbstractButton>(QStringLiteral("ripristina"));
+    EXPECT_TRUE(ripristina->isVisible());
+    EXPECT_TRUE(ripristina->isEnabled());
+    banco.finti().dialoghi.pulsanti = {0};
+    clicca(ripristina);
+    EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(4));
+    EXPECT_EQ(chiusure, 1);
 }
 
 TEST_P(VersioniViewTest, Picture) {

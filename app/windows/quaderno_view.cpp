@@ -44,6 +44,27 @@ std::string testoIlleggibile() {
              "the file can be read.");
 }
 
+std::string testoMancante() {
+    return L("Il quaderno non c'è più in questa cartella.",
+             "The notebook is no longer in this folder.");
+}
+
+std::string testoCartellaSparita() {
+    return TestiFinestre::cartellaSparita() +
+           L(" Finché non torna, il quaderno non si può modificare: le sue versioni precedenti "
+             "restano da leggere.",
+             " Until it comes back, the notebook cannot be changed: its previous versions can "
+             "still be read.");
+}
+
+// Why the notebook cannot be written from its window now; nothing when it
+// can.
+std::optional<std::string> nonScrivibile(const Progetto& progetto) {
+    if (progetto.cartellaSparita) return TestiFinestre::cartellaSparita();
+    if (progetto.illeggibile) return testoIlleggibile();
+    return Quaderno::nonScrivibile(progetto.quaderno());
+}
+
 }  // namespace
 
 // --- PostoSezione --------------------------------------------------------
@@ -224,9 +245,7 @@ QWidget* QuadernoView::creaLista() {
     contenutoLista_ = new QWidget;
     contenutoLista_->setObjectName(QStringLiteral("contenutoLista"));
 
-    avvisoMancante_ = new Scritta(L("Il quaderno non c'è più in questa cartella.",
-                                    "The notebook is no longer in this folder."),
-                                  Testo::finestra, Colore::arancio);
+    avvisoMancante_ = new Scritta(testoMancante(), Testo::finestra, Colore::arancio);
     avvisoMancante_->setObjectName(QStringLiteral("avvisoMancante"));
     avvisoIlleggibile_ = new Scritta(testoIlleggibile(), Testo::finestra, Colore::arancio);
     avvisoIlleggibile_->setObjectName(QStringLiteral("avvisoIlleggibile"));
@@ -289,12 +308,14 @@ void QuadernoView::ricostruisci() {
     const std::optional<Progetto> progetto = ambiente_.progetti.progetto(id_);
     pagine_->setCurrentIndex(progetto ? 1 : 0);
     if (!progetto) return;
-    aggiornaIntestazione(*progetto);
+    const std::optional<std::string> motivo = nonScrivibile(*progetto);
+    aggiornaIntestazione(*progetto, motivo);
     corpo_->setCurrentIndex(modifica_ ? 1 : 0);
-    aggiornaLista(*progetto);
+    aggiornaLista(*progetto, motivo);
 }
 
-void QuadernoView::aggiornaIntestazione(const Progetto& progetto) {
+void QuadernoView::aggiornaIntestazione(const Progetto& progetto,
+                                        const std::optional<std::string>& nonScrivibile) {
     Progetti& progetti = ambiente_.progetti;
     icona_->imposta(progetto.generale ? "globe" : "book.closed", Colore::accento);
     nome_->imposta(progetto.generale ? L("Regole per tutti i progetti", "Rules for all projects")
@@ -302,14 +323,16 @@ void QuadernoView::aggiornaIntestazione(const Progetto& progetto) {
     percorso_->imposta(progetti.percorsoDaMostrare(progetto.quaderno()));
 
     modificaTesto_->setVisible(!modifica_);
-    const std::optional<std::string> soloLettura = Quaderno::nonScrivibile(progetto.quaderno());
-    modificaTesto_->setEnabled(!progetto.illeggibile && !soloLettura);
-    modificaTesto_->setToolTip(QString::fromStdString(
-        progetto.illeggibile ? testoIlleggibile() : soloLettura.value_or("")));
+    modificaTesto_->setEnabled(!nonScrivibile);
+    modificaTesto_->setToolTip(QString::fromStdString(nonScrivibile.value_or("")));
     copia_->setVisible(!modifica_ && progetti.puoCopiare(progetto));
     mettiSimboloCopia();
     versioniPrecedenti_->setVisible(!modifica_);
     mostraNelFileManager_->setVisible(!modifica_);
+    // A folder that is gone has nothing to show.
+    mostraNelFileManager_->setEnabled(!progetto.cartellaSparita);
+    mostraNelFileManager_->setToolTip(
+        QString::fromStdString(progetto.cartellaSparita ? TestiFinestre::cartellaSparita() : ""));
     annulla_->setVisible(modifica_);
     salva_->setVisible(modifica_);
 }
@@ -332,8 +355,10 @@ void QuadernoView::mettiSimboloCopia() {
     copia_->setIcon(QIcon(simbolo));
 }
 
-void QuadernoView::aggiornaLista(const Progetto& progetto) {
+void QuadernoView::aggiornaLista(const Progetto& progetto,
+                                 const std::optional<std::string>& nonScrivibile) {
     const Progetti& progetti = ambiente_.progetti;
+    avvisoMancante_->imposta(progetto.cartellaSparita ? testoCartellaSparita() : testoMancante());
     avvisoMancante_->setVisible(!progetto.esiste());
     avvisoIlleggibile_->setVisible(progetto.illeggibile);
     const std::optional<std::string> soloLettura = Quaderno::nonScrivibile(progetto.quaderno());
@@ -357,7 +382,7 @@ void QuadernoView::aggiornaLista(const Progetto& progetto) {
     std::optional<Ricerca::Risultato> risultato;
     auto trovato = progetti.rigaDaMostrare().find(id_);
     if (trovato != progetti.rigaDaMostrare().end()) risultato = trovato->second;
-    aggiornaSezioni(progetto, risultato);
+    aggiornaSezioni(progetto, risultato, nonScrivibile);
 
     // The list scrolls to a hit once per hit while it is shown.
     const bool listaMostrata = isVisible() && !modifica_;
@@ -370,7 +395,8 @@ void QuadernoView::aggiornaLista(const Progetto& progetto) {
 }
 
 void QuadernoView::aggiornaSezioni(const Progetto& progetto,
-                                   const std::optional<Ricerca::Risultato>& risultato) {
+                                   const std::optional<Ricerca::Risultato>& risultato,
+                                   const std::optional<std::string>& nonScrivibile) {
     const Progetti& progetti = ambiente_.progetti;
     const Quaderno::Voci righe = progetto.righe();
     std::optional<Rami::Posizione> git;
@@ -385,7 +411,7 @@ void QuadernoView::aggiornaSezioni(const Progetto& progetto,
     std::vector<DatiSezione> visibili;
     std::vector<std::string> chiavi;
     for (const Quaderno::Sezione& sezione : Quaderno::sezioni()) {
-        DatiSezione dati{sezione, {}, std::nullopt, std::nullopt};
+        DatiSezione dati{sezione, {}, std::nullopt, std::nullopt, nonScrivibile};
         if (auto trovate = righe.find(sezione.id); trovate != righe.end()) dati.righe = trovate->second;
         const bool visibile = Quaderno::sezioniBase().count(sezione.id) > 0 || !dati.righe.empty() ||
                               (sezione.id == "novita" && riferimento) ||
@@ -404,7 +430,7 @@ void QuadernoView::aggiornaSezioni(const Progetto& progetto,
 void QuadernoView::modifica() {
     const std::optional<Progetto> progetto = ambiente_.progetti.progetto(id_);
     // An existing notebook that cannot be read is never replaced from here.
-    if (!progetto || progetto->illeggibile || Quaderno::nonScrivibile(progetto->quaderno())) return;
+    if (!progetto || nonScrivibile(*progetto)) return;
     base_ = progetto->testo;
     editor_->setPlainText(QString::fromStdString(base_));
     erroreSalvataggio_->hide();
@@ -439,9 +465,23 @@ bool QuadernoView::bozzaNonSalvata() const {
     return modifica_ && editor_->toPlainText().toStdString() != base_;
 }
 
-bool QuadernoView::salvaBozza() {
-    salva();
-    return !modifica_;
+bool QuadernoView::testoNonSalvato() const {
+    if (bozzaNonSalvata()) return true;
+    for (PostoSezione* posto : sezioni())
+        if (!posto->scheda().rigaNonAggiunta().empty()) return true;
+    return false;
+}
+
+bool QuadernoView::salvaTesto() {
+    // The edit first: its save compares the file with the text the edit
+    // started from, which an added line would change.
+    if (bozzaNonSalvata()) {
+        salva();
+        if (modifica_) return false;
+    }
+    for (PostoSezione* posto : sezioni())
+        if (!posto->scheda().aggiungi()) return false;
+    return true;
 }
 
 void QuadernoView::chiudiVersioni() { versioni_ = false; }

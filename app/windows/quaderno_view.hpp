@@ -33,6 +33,8 @@ struct DatiSezione {
     std::vector<std::string> righe;          // the section's entries, empty when none
     std::optional<std::string> cartellaGit;  // «Rami» of a project in a repository only
     std::optional<std::size_t> evidenziata;  // the search hit's line in `righe`
+    // Why no line can be added now; nothing when one can.
+    std::optional<std::string> nonScrivibile;
 };
 
 // The place of one section's card in the list, kept by section id. The card
@@ -47,8 +49,9 @@ public:
                  QWidget* genitore = nullptr);
     void imposta(const DatiSezione& dati);
     const DatiSezione& dati() const { return dati_; }
+    SchedaSezione& scheda() const { return *scheda_; }
 
-private:
+  private:
     DatiSezione dati_;
     SchedaSezione* scheda_;
 };
@@ -67,12 +70,13 @@ public:
 
     const std::string& id() const { return id_; }
     bool inModifica() const { return modifica_; }
-    // Whether the editor holds text that differs from the notebook it was
-    // opened on.
-    bool bozzaNonSalvata() const;
-    // Saves the editor's text as Save does; whether it was saved (else the
-    // editor keeps it and says why).
-    bool salvaBozza();
+    // Whether the window holds text the notebook does not: an edit that
+    // differs from the notebook it was opened on, or a line typed in a
+    // card's add field and not added.
+    bool testoNonSalvato() const;
+    // Saves the edit as Save does, then adds the typed lines as Add does;
+    // whether all of it went in (else what is left stays, saying why).
+    bool salvaTesto();
     // The sections' places in the list, in order.
     std::vector<PostoSezione*> sezioni() const;
 
@@ -100,12 +104,18 @@ private:
     QWidget* creaIntestazione();
     QWidget* creaEditor();
     QWidget* creaLista();
-    void aggiornaIntestazione(const Progetto& progetto);
+    // `nonScrivibile`: why the notebook cannot be written now, if so.
+    void aggiornaIntestazione(const Progetto& progetto,
+                              const std::optional<std::string>& nonScrivibile);
     // The copy button's symbol, in the text colour of the palette in use.
     void mettiSimboloCopia();
-    void aggiornaLista(const Progetto& progetto);
-    void aggiornaSezioni(const Progetto& progetto, const std::optional<Ricerca::Risultato>& risultato);
+    void aggiornaLista(const Progetto& progetto, const std::optional<std::string>& nonScrivibile);
+    void aggiornaSezioni(const Progetto& progetto,
+                         const std::optional<Ricerca::Risultato>& risultato,
+                         const std::optional<std::string>& nonScrivibile);
 
+    // The editor's text differs from the notebook it was opened on.
+    bool bozzaNonSalvata() const;
     void modifica();
     void annulla();
     void salva();

@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 #include <filesystem>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/prova_finestre.hpp"
+#include "app/windows/scheda_sezione.hpp"
 #include "core/notebook/lingua.hpp"
 
 namespace {
@@ -313,6 +315,100 @@ TEST_F(QuadernoViewTest, ANotebookThatTurnsUnreadableWhileEditingIsNotReplaced) 
     EXPECT_TRUE(vista_->inModifica());
     EXPECT_EQ(trova<QPlainTextEdit>("editor")->toPlainText(), "la mia bozza");
     EXPECT_TRUE(visibile("erroreSalvataggio"));
+}
+
+// While the project folder is gone nothing that writes into it or shows it
+// is offered, and each says why; when the folder comes back, all of it is.
+TEST_F(QuadernoViewTest, AFolderThatIsGoneOffersNothingThatCannotWork) {
+    const std::string cartella = banco.progetto("sito", modello);
+    Progetti& progetti = banco.avvia();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        quaderno(cartella);
+        auto* campo = sezione("stato")->findChild<QLineEdit*>("campo");
+        campo->setText("a metà");
+        std::filesystem::remove_all(cartella);
+        progetti.aggiorna();
+        gira();
+
+        const std::string perche =
+            italiano ? "La cartella del progetto non c'è più." : "The project folder is gone.";
+        EXPECT_EQ(
+            testo("avvisoMancante"),
+            italiano
+                ? "La cartella del progetto non c'è più. Finché non torna, il quaderno non si può "
+                  "modificare: le sue versioni precedenti restano da leggere."
+                : "The project folder is gone. Until it comes back, the notebook cannot be "
+                  "changed: its "
+                  "previous versions can still be read.");
+        for (const char* nome : {"modificaTesto", "mostraNelFileManager", "collega"}) {
+            EXPECT_FALSE(trova<QPushButton>(nome)->isEnabled()) << nome;
+            EXPECT_EQ(trova<QPushButton>(nome)->toolTip().toStdString(), perche) << nome;
+        }
+        EXPECT_TRUE(trova<QPushButton>("versioniPrecedenti")->isEnabled())
+            << "the copies can still be read";
+        for (PostoSezione* posto : vista_->sezioni()) {
+            if (!SchedaSezione::conAggiunta(posto->dati().sezione.id)) continue;
+            auto* campoSezione = posto->findChild<QLineEdit*>("campo");
+            EXPECT_FALSE(campoSezione->isEnabled()) << posto->dati().sezione.id;
+            EXPECT_EQ(campoSezione->toolTip().toStdString(), perche);
+            EXPECT_FALSE(posto->findChild<QPushButton*>("aggiungi")->isEnabled());
+        }
+        EXPECT_EQ(campo->text(), "a metà") << "what was typed stays";
+        ProvaFinestre::salvaImmagini(
+            *vista_, italiano ? "quaderno-cartella-sparita" : "quaderno-cartella-sparita-en");
+
+        // Nothing reaches the editor or the file manager.
+        trova<QPushButton>("modificaTesto")->click();
+        trova<QPushButton>("mostraNelFileManager")->click();
+        gira();
+        EXPECT_FALSE(vista_->inModifica());
+        EXPECT_TRUE(banco.finti.desktop.argomenti("mostraNelFileManager").empty());
+
+        // Back with its notebook, the folder offers everything again.
+        Prova::scrivi(cartella + "/BREVANO.md", modello);
+        progetti.aggiorna();
+        gira();
+        EXPECT_FALSE(visibile("avvisoMancante"));
+        for (const char* nome : {"modificaTesto", "mostraNelFileManager", "collega"}) {
+            EXPECT_TRUE(trova<QPushButton>(nome)->isEnabled()) << nome;
+            EXPECT_TRUE(trova<QPushButton>(nome)->toolTip().isEmpty()) << nome;
+        }
+        EXPECT_TRUE(campo->isEnabled());
+        EXPECT_TRUE(sezione("stato")->findChild<QPushButton*>("aggiungi")->isEnabled());
+    }
+}
+
+// The window's lines typed in add fields count as unsaved text, and saving
+// it adds them, after the edit when there is one.
+TEST_F(QuadernoViewTest, LinesTypedAndNotAddedAreUnsavedText) {
+    const std::string cartella = banco.progetto("sito", modello);
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    EXPECT_FALSE(vista_->testoNonSalvato());
+    auto* campo = sezione("dafare")->findChild<QLineEdit*>("campo");
+    campo->setText(" \t ");
+    EXPECT_FALSE(vista_->testoNonSalvato()) << "blanks are no line";
+    campo->setText("pagina chi siamo");
+    EXPECT_TRUE(vista_->testoNonSalvato());
+
+    clicca("modificaTesto");
+    const std::string bozza = std::string(modello) + "- dalla bozza\n";
+    trova<QPlainTextEdit>("editor")->setPlainText(QString::fromStdString(bozza));
+    EXPECT_TRUE(vista_->salvaTesto());
+    EXPECT_FALSE(vista_->testoNonSalvato());
+    EXPECT_TRUE(campo->text().isEmpty());
+    EXPECT_EQ(progetti.progetto(cartella)->righe().at("dafare"),
+              (std::vector<std::string>{"modulo contatti", "pagina chi siamo"}));
+    EXPECT_NE(Prova::leggi(cartella + "/BREVANO.md").find("- dalla bozza"), std::string::npos);
+
+    // A line that cannot be added stays, and the card says why.
+    campo->setText("pagina prezzi");
+    std::filesystem::remove_all(cartella);
+    EXPECT_FALSE(vista_->salvaTesto());
+    EXPECT_EQ(campo->text(), "pagina prezzi");
+    EXPECT_EQ(sezione("dafare")->findChild<Scritta*>("erroreAggiunta")->text().toStdString(),
+              "La cartella del progetto non c'è più: " + cartella);
 }
 
 // A view whose «Stato» place is tall, so that the list scrolls.

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/windows/testi_finestre.hpp"
 #include "core/base/testo.hpp"
 #include "core/links/collegati.hpp"
 #include "core/notebook/lingua.hpp"
@@ -270,6 +271,11 @@ void SchedaCollegati::ricostruisci() {
     Progetti& progetti = ambiente_.progetti;
     const std::optional<Progetto> progetto = progetti.progetto(progetto_);
     if (!progetto) return;
+
+    // Nothing in a folder that is gone can be linked.
+    collega_->setEnabled(!progetto->cartellaSparita);
+    collega_->setToolTip(
+        QString::fromStdString(progetto->cartellaSparita ? TestiFinestre::cartellaSparita() : ""));
 
     const std::vector<Progetti::Collegamento> collegamenti = progetti.collegamentiDi(*progetto);
     const std::vector<std::string> riferimenti = progetti.riferimenti(*progetto);

@@ -100,6 +100,11 @@ void SchedaSezione::imposta(const DatiSezione& dati) {
     aggiornaRighe();
     spiegazioneRami_->setVisible(sezione.id == "rami" && dati_.righe.empty());
     rigaAggiunta_->setVisible(conAggiunta(sezione.id));
+    // A notebook that cannot be written takes no line: the field keeps what
+    // was typed before, and says why.
+    campo_->setEnabled(!dati_.nonScrivibile);
+    campo_->setToolTip(QString::fromStdString(dati_.nonScrivibile.value_or("")));
+    aggiungi_->setToolTip(campo_->toolTip());
     aggiornaPulsante();
 }
 
@@ -154,8 +159,12 @@ void SchedaSezione::aggiornaRighe() {
     }
 }
 
+std::string SchedaSezione::rigaNonAggiunta() const {
+    return std::string(Testo::rifila(campo_->text().toStdString()));
+}
+
 void SchedaSezione::aggiornaPulsante() {
-    aggiungi_->setEnabled(!Testo::rifila(campo_->text().toStdString()).empty());
+    aggiungi_->setEnabled(!dati_.nonScrivibile && !rigaNonAggiunta().empty());
 }
 
 bool SchedaSezione::eventFilter(QObject* oggetto, QEvent* evento) {
@@ -171,18 +180,19 @@ bool SchedaSezione::eventFilter(QObject* oggetto, QEvent* evento) {
     return Riquadro::eventFilter(oggetto, evento);
 }
 
-void SchedaSezione::aggiungi() {
-    const std::string riga(Testo::rifila(campo_->text().toStdString()));
-    if (riga.empty()) return;
+bool SchedaSezione::aggiungi() {
+    const std::string riga = rigaNonAggiunta();
+    if (riga.empty()) return true;
     Progetti& progetti = ambiente_.progetti;
     const std::optional<Progetto> progetto = progetti.progetto(progetto_);
-    if (!progetto) return;
+    if (!progetto) return false;
     if (progetti.aggiungiRiga(riga, dati_.sezione.id, *progetto)) {
         campo_->clear();
-        return;
+        return true;
     }
     // The text stays in the field, and the card says why, beside it.
     erroreAggiunta_->imposta(progetti.errore().value_or(
         L("Non ho aggiunto la riga: il quaderno non è cambiato.", "The line wasn't added: the notebook was left as it was.")));
     erroreAggiunta_->show();
+    return false;
 }

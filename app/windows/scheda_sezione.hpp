@@ -32,7 +32,14 @@ public:
     // and "rami".
     static bool conAggiunta(const std::string& sezione);
 
-protected:
+    // The add field's text, trimmed: a line typed and not added yet.
+    std::string rigaNonAggiunta() const;
+    // Adds that line as an entry; the field is emptied only once the line is
+    // written, else the card says why beside it. Whether nothing is left to
+    // add.
+    bool aggiungi();
+
+  protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
@@ -46,9 +53,6 @@ private:
     Riga creaRiga();
     void aggiornaRighe();
     void aggiornaPulsante();
-    // Adds the field's trimmed text as an entry; the field is emptied only
-    // once the line is written.
-    void aggiungi();
 
     Ambiente ambiente_;
     const std::string progetto_;

@@ -28,7 +28,8 @@ protected:
                           std::optional<std::size_t> evidenziata = std::nullopt) {
         vista_ = std::make_unique<SchedaSezione>(
             banco.ambiente(), cartella,
-            DatiSezione{*Quaderno::sezione(sezione), std::move(righe), std::move(cartellaGit), evidenziata});
+            DatiSezione{*Quaderno::sezione(sezione), std::move(righe), std::move(cartellaGit),
+                        evidenziata, std::nullopt});
         vista_->resize(680, 200);
         vista_->show();
         gira();
@@ -113,7 +114,8 @@ TEST_F(SchedaSezioneTest, LinesShowExactlyAsWrittenWithTheirRowNames) {
 
     // A rebuild with fewer lines keeps the first rows and drops the rest.
     QWidget* prima = trova("decisioni-0");
-    vista_->imposta(DatiSezione{*Quaderno::sezione("decisioni"), {"nuova"}, std::nullopt, std::nullopt});
+    vista_->imposta(DatiSezione{
+        *Quaderno::sezione("decisioni"), {"nuova"}, std::nullopt, std::nullopt, std::nullopt});
     gira();
     EXPECT_EQ(righe(), std::vector<std::string>{"nuova"});
     EXPECT_EQ(trova("decisioni-0"), prima);
@@ -235,8 +237,9 @@ TEST_F(SchedaSezioneTest, ReturnInTheFieldGoesNoFurther) {
     auto* colonna = new QVBoxLayout(&finestra);
     int premuto = 0;
     colonna->addWidget(new PulsantePrincipale("Salva", [&premuto] { ++premuto; }));
-    auto* card = new SchedaSezione(banco.ambiente(), cartella,
-                                   DatiSezione{*Quaderno::sezione("stato"), {}, std::nullopt, std::nullopt});
+    auto* card = new SchedaSezione(
+        banco.ambiente(), cartella,
+        DatiSezione{*Quaderno::sezione("stato"), {}, std::nullopt, std::nullopt, std::nullopt});
     colonna->addWidget(card);
     finestra.show();
     gira();
