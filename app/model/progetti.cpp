@@ -42,8 +42,17 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
         // The refresh then finds no general notebook and keeps it empty.
     }
     caricaRegistri();
-    if (!vetrina_) Copie::pulisci(adesso());
+    if (!vetrina_) leggiQuiete();
+    // Refresh call 0 loads; its care, and pruning the old copies, follow in
+    // steps once the application runs.
+    caricando_ = true;
     aggiorna();
+    caricando_ = false;
+    if (!vetrina_) {
+        avvio_.push_back({PassoAvvio::Cosa::fine, false, {}});
+        avvio_.push_back({PassoAvvio::Cosa::pulizia, false, {}});
+    }
+    pianificaAvvio();
 }
 
 Progetti::~Progetti() = default;

@@ -20,6 +20,7 @@ constexpr std::int64_t ogniPulizia = 1800;
 }  // namespace
 
 void Progetti::aggiorna() {
+    finisciAvvio();
     riprendiPreferenze();
     // Reload the notebooks whose files changed: projects, then the general
     // one. The list is reloaded in place and published once; the care works
@@ -37,11 +38,22 @@ void Progetti::aggiorna() {
     for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
     ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
-    for (const Progetto& progetto : daCurare) cura(progetto);
+    for (const Progetto& progetto : daCurare) {
+        if (!caricando_)
+            cura(progetto);
+        else if (!vetrina_)
+            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
+    }
     riprendiSpostati();
 
     const std::int64_t n = giri_;
-    if (n % ogniCura == 0) {
+    if (n % ogniCura == 0 && caricando_) {
+        if (!vetrina_) {
+            avvio_.push_back({PassoAvvio::Cosa::periodica, true, {}});
+            for (const Progetto& progetto : elenco_)
+                avvio_.push_back({PassoAvvio::Cosa::periodica, false, progetto.cartella});
+        }
+    } else if (n % ogniCura == 0) {
         // The general notebook, then the list by position, without copying
         // the texts: a pass uses no entry once it has told the observers,
         // who may change the list.
@@ -51,6 +63,10 @@ void Progetti::aggiorna() {
             togliRigheVecchie(elenco_[i]);
             if (i < elenco_.size()) ordinaEArchivia(elenco_[i], adesso());
         }
+        if (!vetrina_) {
+            ricordaQuiete();
+            Copie::ricordaUltime();
+        }
     }
     if (tolteDaSalvare_) salvaTolte();
     if (n > 0 && n % ogniPulizia == 0 && !vetrina_) Copie::pulisci(adesso());
@@ -58,7 +74,7 @@ void Progetti::aggiorna() {
     aggiornaCollegamenti();
     if (n % ogniTool == 0) {
         aggiornaTool();
-        aggiornaRegoleCursor();
+        if (!caricando_) aggiornaRegoleCursor();  // at the start, after its care
     }
     giri_ = n + 1;
     riceviMessaggi();

@@ -62,7 +62,7 @@ class CuraTest : public CasaModello {
     // Registers the folders and builds the model.
     Progetti& con(const Strings& cartelle) {
         finti.preferenze.imposta("progetti", cartelle);
-        return modello();
+        return avviato();
     }
     // An agent writes the notebook a moment later.
     void agente(const std::string& cartella, const std::string& testo) {
@@ -156,7 +156,7 @@ TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     const std::string b = progetto("b", quaderno(2), prima);
     preferenze.imposta("progetti", Strings{a, b});
     dipendenze.preferenze = &preferenze;
-    Progetti& p = modello();
+    Progetti& p = avviato();
     // The stored records, read as JSON by anyone: "project: line".
     auto salvate = [&] {
         std::optional<Dati> dati = PreferenzeFile(preferenze.percorso()).dati("righeTolte");

@@ -239,6 +239,7 @@ void Progetti::togli(const Progetto& progetto) {
 }
 
 std::optional<File::Contenuto> Progetti::leggiPerScrivere(const Progetto& progetto) {
+    finisciAvvio();  // the start's loss check of this notebook comes before the write
     File::Contenuto contenuto = File::leggi(progetto.quaderno());
     if (contenuto.stato == File::Stato::illeggibile) {
         impostaErrore(messaggioIlleggibile(progetto.quaderno()));
