@@ -55,7 +55,11 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
     pianificaAvvio();
 }
 
-Progetti::~Progetti() = default;
+Progetti::~Progetti() {
+    // What the last passes found, for the next start.
+    ricordaQuiete();
+    if (!vetrina_) Copie::ricordaUltime();
+}
 
 // --- Observation ------------------------------------------------------------
 

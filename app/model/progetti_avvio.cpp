@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <set>
 
 #include "app/model/progetti.hpp"
 #include "core/base/file.hpp"
@@ -146,13 +147,18 @@ void Progetti::leggiQuiete() {
 
 void Progetti::ricordaQuiete() {
     if (vetrina_ || !quieteCambiate_) return;
+    // Only the notebooks still registered.
+    std::set<std::string> quaderni{generale_.quaderno()};
+    for (const Progetto& progetto : elenco_) quaderni.insert(progetto.quaderno());
     std::string testo;
     for (const auto& [pass, quiete] : {std::pair(righe, &quieteRighe_),
                                        std::pair(archivio, &quieteArchivio_)}) {
         for (const auto& [quaderno, nota] : *quiete) {
             // A path with a line feed cannot be kept: that notebook is
             // analysed again at the next start.
-            if (!nota.impronta || quaderno.find('\n') != std::string::npos) continue;
+            if (!nota.impronta || quaderno.find('\n') != std::string::npos ||
+                !quaderni.contains(quaderno))
+                continue;
             const Impronta& i = *nota.impronta;
             testo += pass;
             for (std::int64_t numero :
