@@ -4,31 +4,41 @@
 # virtual display (Xvfb) with a tray host (trayer). Each program is started;
 # once its tray icon is up and it has used no CPU for a second, its CPU time
 # (user and system, from /proc/<pid>/stat) and its resident memory are read,
-# and it is stopped. Medians of five starts after one that is not counted,
-# with 50 and 500 registered projects whose notebooks hold 50 KB each, dated
-# lines included (the start's care pass reads every date).
+# and it is stopped. With 50 and 500 registered projects whose notebooks hold
+# 50 KB each, dated lines included, left alone for two hours with their
+# directives pass done (the start's care analyses every one and reads every
+# date):
 #
-#   ./bench/avvio.sh <build folder> [<another brevano program> ...]
+# - first start: no data folder yet (no backup copies, nothing kept from an
+#   earlier start); the median of five, each on a fresh copy of the home;
+# - restart: the same home again after a start; the median of five after one
+#   that is not counted.
+#
+#   ./bench/avvio.sh [--callgrind] <build folder> [<another brevano program> ...]
 #
 # Other brevano programs (an earlier build, say) are measured on the same
-# fixtures in the same run, each against the same bare tray. With TOLTE=<n>
-# in the environment, the 50 projects are also measured with a removed-lines
-# log of n records, as earlier versions stored it (a program that keeps it
-# elsewhere moves it at the start that is not counted).
+# fixtures in the same run, each against the same bare tray. --callgrind also
+# counts each program's instructions until it is quiet (valgrind's callgrind,
+# one start of each kind), which the machine's load does not change.
 #
-# Goals: at 50 projects at most 2.5 x the bare tray's CPU time; at 500
-# projects at most 3 x the same program's at 50; with the log at most 1.3 x
-# the same program's at 50 without it.
+# Goals: at 50 projects at most 2.5 x the bare tray's CPU time; the first
+# start at 500 projects at most 3 x the first start at 50, the restart at 500
+# at most 2.5 x the restart at 50.
 set -eu
 
-build=${1:?usage: bench/avvio.sh <build folder> [<another brevano program> ...]}
+callgrind=''
+if [ "${1:-}" = --callgrind ]; then
+    callgrind=1
+    shift
+fi
+build=${1:?usage: bench/avvio.sh [--callgrind] <build folder> [<another brevano program> ...]}
 shift
 build=$(cd "$build" && pwd)
 nudo=$build/bench/vassoio_nudo
 for programma in "$build/app/brevano" "$nudo" "$@"; do
     [ -x "$programma" ] || { echo "avvio.sh: $programma is missing: build first" >&2; exit 1; }
 done
-for strumento in Xvfb trayer xdotool; do
+for strumento in Xvfb trayer xdotool ${callgrind:+valgrind}; do
     command -v $strumento >/dev/null || { echo "avvio.sh: $strumento is missing" >&2; exit 1; }
 done
 
@@ -56,7 +66,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$base/nessun-bus"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset TZ XDG_RUNTIME_DIR WAYLAND_DISPLAY
 
-# One 50 KB notebook that the start's care leaves as it is: ten directives
+# One 50 KB notebook that the start's care analyses and leaves as it is: ten directives
 # and ten decisions, one recent work line, and status and to-do lines dated
 # yesterday (young enough to stay, so each is read and kept).
 ieri=$(date -d yesterday +%Y-%m-%d)
@@ -75,35 +85,35 @@ awk -v ieri="$ieri" -v ora="$oraFa" 'BEGIN {
     printf "%s", t
 }' >"$base/quaderno.md"
 
-# A removed-lines log of `n` records, as the base64 of its JSON array.
-tolte() {
-    awk -v n="$1" 'BEGIN {
-        printf "["
-        for (i = 0; i < n; i++)
-            printf "%s{\"data\":%d,\"progetto\":\"progetto-%d\",\"riga\":\"- 2026-11-2%d 10:00 · claude · menu · app/menu-%d.cpp\"}", (i ? "," : ""), 818000000 + i, i % 50, i % 9, i
-        printf "]"
-    }' | base64 -w0
-}
+touch -d '2 hours ago' "$base/quaderno.md"
 
-# A home with `n` projects, the welcome done; with a second argument, a
-# removed-lines log of that many records, in the home named after both.
+# The pristine home with `n` projects, the welcome and the directives pass
+# done, kept aside; a start runs in casa-<n>, made from it by nuovaCasa.
 casa() {
     n=$1
-    home=$base/casa-$n${2:+-$2}
+    home=$base/casa-$n
     mkdir -p "$home/.config/Brevano" "$home/.local/share"
-    elenco=''
+    elenco='' quaderni=''
     i=0
     while [ $i -lt "$n" ]; do
         cartella=$home/Progetti/progetto-$i
         mkdir -p "$cartella"
-        cp "$base/quaderno.md" "$cartella/BREVANO.md"
+        cp -p "$base/quaderno.md" "$cartella/BREVANO.md"
         elenco="$elenco${elenco:+,}\"$cartella\""
+        quaderni="$quaderni$cartella/BREVANO.md
+"
         i=$((i + 1))
     done
-    registro=''
-    [ -z "${2:-}" ] || registro=",\"righeTolte\":{\"dati\":\"$(tolte "$2")\"}"
-    printf '{"configurazioneCompletata":{"booleano":true},"progetti":{"lista":[%s]}%s}\n' "$elenco" \
-        "$registro" >"$home/.config/Brevano/preferenze.json"
+    fatti=$(printf '%s' "$quaderni" | LC_ALL=C sort | awk '{ printf "%s\"%s\"", (NR > 1 ? "," : ""), $0 }')
+    printf '{"configurazioneCompletata":{"booleano":true},"direttiveInCima":{"lista":[%s]},"progetti":{"lista":[%s]}}\n' \
+        "$fatti" "$elenco" >"$home/.config/Brevano/preferenze.json"
+    mv "$home" "$base/pristina-$n"
+}
+
+# casa-<n> as it was before any start.
+nuovaCasa() {
+    rm -rf "$base/casa-$1"
+    cp -a "$base/pristina-$1" "$base/casa-$1"
 }
 
 # CPU ticks (user + system) of a process.
@@ -124,7 +134,7 @@ misura() {
     until xdotool search --onlyvisible --pid "$corrente" >/dev/null 2>&1; do
         sleep 0.05
         attesa=$((attesa + 1))
-        [ $attesa -lt 600 ] || { echo "avvio.sh: no tray icon from $*" >&2; exit 1; }
+        [ $attesa -lt 6000 ] || { echo "avvio.sh: no tray icon from $*" >&2; exit 1; }
     done
     prima=$(ticks "$corrente") ferme=0
     while [ $ferme -lt 10 ]; do
@@ -139,42 +149,76 @@ misura() {
     awk -v t="$prima" -v hz="$(getconf CLK_TCK)" -v r="$rss" 'BEGIN { printf "%d %.1f\n", t * 1000 / hz, r / 1024 }'
 }
 
-# The medians of five starts, after one that is not counted.
-mediane() {
-    misura "$@" >/dev/null
-    for volta in 1 2 3 4 5; do misura "$@"; done >"$base/volte"
+# The medians of the five lines of "$base/volte".
+mediana() {
     echo "$(cut -d' ' -f1 "$base/volte" | sort -n | sed -n 3p) $(cut -d' ' -f2 "$base/volte" | sort -n | sed -n 3p)"
+}
+
+# Five first starts of a program with `n` projects, each in a fresh home.
+primo() {
+    n=$1
+    shift
+    for volta in 1 2 3 4 5; do
+        nuovaCasa "$n"
+        misura "$base/casa-$n" "$@"
+    done >"$base/volte"
+    mediana
+}
+
+# Five restarts of a program with `n` projects, after a start not counted.
+riavvio() {
+    n=$1
+    shift
+    nuovaCasa "$n"
+    misura "$base/casa-$n" "$@" >/dev/null
+    for volta in 1 2 3 4 5; do misura "$base/casa-$n" "$@"; done >"$base/volte"
+    mediana
+}
+
+# The instructions, in millions, of one start of a program with `n`
+# projects (`tipo`: primo or riavvio) until it is quiet, under callgrind.
+istruzioni() {
+    tipo=$1 n=$2
+    shift 2
+    nuovaCasa "$n"
+    [ "$tipo" = primo ] || misura "$base/casa-$n" "$@" >/dev/null
+    rm -f "$base/callgrind.out"
+    misura "$base/casa-$n" valgrind --tool=callgrind --callgrind-out-file="$base/callgrind.out" "$@" >/dev/null
+    awk '/^(summary|totals):/ { printf "%.0f\n", $2 / 1e6; exit }' "$base/callgrind.out"
 }
 
 casa 50
 casa 500
 set -- "$build/app/brevano" "$@"
-printf '%-48s %9s %9s %8s\n' "program" "projects" "CPU ms" "RSS MB"
+printf '%-44s %-8s %8s %8s %8s %10s\n' "program" "start" "projects" "CPU ms" "RSS MB" "instr. M"
 read -r cpuNudo rssNudo <<EOF
-$(mediane "$base/casa-50" "$nudo")
+$(riavvio 50 "$nudo")
 EOF
-printf '%-48s %9s %9d %8.1f\n' "bare tray" "-" "$cpuNudo" "$rssNudo"
+printf '%-44s %-8s %8s %8d %8.1f\n' "bare tray" "-" "-" "$cpuNudo" "$rssNudo"
 for programma in "$@"; do
-    read -r cpu50 rss50 <<EOF
-$(mediane "$base/casa-50" "$programma")
+    for tipo in primo riavvio; do
+        for n in 50 500; do
+            read -r cpu rss <<EOF
+$($tipo "$n" "$programma")
 EOF
-    read -r cpu500 rss500 <<EOF
-$(mediane "$base/casa-500" "$programma")
-EOF
-    awk -v p="$programma" -v n="$cpuNudo" -v c50="$cpu50" -v r50="$rss50" -v c500="$cpu500" -v r500="$rss500" 'BEGIN {
-        r = c50 / n; s = c500 / c50
-        printf "%-48s %9d %9d %8.1f  %5.2f x bare tray, goal 2.5 x: %s\n", p, 50, c50, r50, r, (r <= 2.5 ? "within" : "OVER")
-        printf "%-48s %9d %9d %8.1f  %5.2f x its own at 50, goal 3 x: %s\n", p, 500, c500, r500, s, (s <= 3 ? "within" : "OVER")
-    }'
-    [ -n "${TOLTE:-}" ] || continue
-    # Made anew for each program: a program that moves the log empties it.
-    rm -rf "$base/casa-50-$TOLTE"
-    casa 50 "$TOLTE"
-    read -r cpuTolte rssTolte <<EOF
-$(mediane "$base/casa-50-$TOLTE" "$programma")
-EOF
-    awk -v p="$programma" -v t="$TOLTE" -v c50="$cpu50" -v c="$cpuTolte" -v r="$rssTolte" 'BEGIN {
-        s = c / c50
-        printf "%-48s %9s %9d %8.1f  %5.2f x its own at 50, goal 1.3 x: %s\n", p, "50+" t, c, r, s, (s <= 1.3 ? "within" : "OVER")
-    }'
+            ir=-
+            [ -z "$callgrind" ] || ir=$(istruzioni "$tipo" "$n" "$programma")
+            printf '%-44s %-8s %8d %8d %8.1f %10s\n' "$programma" \
+                "$([ "$tipo" = primo ] && echo first || echo restart)" "$n" "$cpu" "$rss" "$ir" |
+                tee -a "$base/righe"
+        done
+    done
+    awk -v p="$programma" -v n="$cpuNudo" '$1 == p { cpu[$2 " " $3] = $4; ir[$2 " " $3] = $6 }
+    END {
+        r = cpu["restart 50"] / n
+        printf "  restart at 50: %.2f x the bare tray (goal 2.5 x: %s)\n", r, (r <= 2.5 ? "within" : "OVER")
+        s = cpu["first 500"] / cpu["first 50"]
+        printf "  first start at 500: %.2f x at 50 (goal 3 x: %s)", s, (s <= 3 ? "within" : "OVER")
+        if (ir["first 50"] > 0) printf "; instructions %.2f x", ir["first 500"] / ir["first 50"]
+        printf "\n"
+        t = cpu["restart 500"] / cpu["restart 50"]
+        printf "  restart at 500: %.2f x at 50 (goal 2.5 x: %s)", t, (t <= 2.5 ? "within" : "OVER")
+        if (ir["restart 50"] > 0) printf "; instructions %.2f x", ir["restart 500"] / ir["restart 50"]
+        printf "\n"
+    }' "$base/righe"
 done

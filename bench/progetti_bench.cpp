@@ -193,14 +193,15 @@ class Banco {
         Collegamenti::codexConfig() = casa_ + "/.codex/config.toml";
     }
 
-    // Builds the model anew, as a start of the application does; returns the
-    // CPU time it took (the first refresh included).
+    // Builds the model anew, as a start of the application does, and lets
+    // the care that follows it run; returns the CPU time it all took.
     double avvia() {
         modello_.reset();
         Dipendenze dipendenze = finti_.dipendenze();
         dipendenze.preferenze = &preferenze();
         double inizio = cpu();
         modello_ = std::make_unique<Progetti>(dipendenze);
+        finti_.pianificatore.avanza(0);
         return cpu() - inizio;
     }
 

@@ -121,6 +121,14 @@ protected:
         return *progetti;
     }
 
+    // Builds the model and lets the care of its start run, as the
+    // application's event loop does right after.
+    Progetti& avviato(std::optional<Progetti::Vetrina> vetrina = std::nullopt) {
+        modello(std::move(vetrina));
+        finti.pianificatore.avanza(0);
+        return *progetti;
+    }
+
     // The current model's project in that folder.
     Progetto di(const std::string& cartella) const { return progetti->progetto(cartella).value(); }
 

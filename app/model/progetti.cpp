@@ -51,17 +51,29 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
         // The refresh then finds no general notebook and keeps it empty.
     }
     caricaRegistri();
-    if (!vetrina_) Copie::pulisci(adesso());
+    if (!vetrina_) leggiQuiete();
+    // Refresh call 0 loads; its care, and pruning the old copies, follow in
+    // steps once the application runs.
+    caricando_ = true;
     aggiorna();
+    caricando_ = false;
+    if (!vetrina_) {
+        avvio_.push_back({PassoAvvio::Cosa::fine, false, {}});
+        avvio_.push_back({PassoAvvio::Cosa::pulizia, false, {}});
+    }
+    pianificaAvvio();
 }
 
 Progetti::~Progetti() {
     // Quitting: what agents wrote into the files our writes displaced goes
     // back in place or into a backup copy now, whoever still holds them.
     // Removed lines whose store did not go get a last try; nobody is told.
+    // What the last passes found is kept for the next start.
     osservatori_.clear();
     if (!vetrina_ && Tenuta::tiene()) Tenuta::giudicaTutti(adesso());
     salvaTolte();
+    ricordaQuiete();
+    if (!vetrina_) Copie::ricordaUltime();
 }
 
 // --- Observation ------------------------------------------------------------

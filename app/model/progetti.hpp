@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,6 +157,15 @@ public:
     void impostaRigaDaMostrare(const std::string& cartella, std::optional<Ricerca::Risultato> riga);
     void impostaCopiato(std::optional<std::string> cartella, int lunghezza);
 
+    // How many notebook texts the periodic passes analysed so far: a pass
+    // skips a notebook whose file is the one it last found with nothing to
+    // do, also when that was found by an earlier start.
+    struct Analisi {
+        int righe = 0;     // stale work lines
+        int archivio = 0;  // archiving proposals
+    };
+    const Analisi& analisi() const { return analisi_; }
+
     bool inVetrina() const { return vetrina_.has_value(); }
     const std::optional<Vetrina>& vetrina() const { return vetrina_; }
     std::int64_t giri() const { return giri_; }
@@ -271,6 +281,26 @@ private:
     void riceviMessaggi();
     void aggiornaRegoleCursor();
 
+    // The start: the constructor only loads; the care of refresh call 0 is
+    // queued and done in steps on the event loop, one notebook at a time
+    // (its loss check, then its periodic passes), then the Cursor rule
+    // files, the pruning of old copies and the notes kept for the next
+    // start. A refresh call first finishes what is left of it.
+    struct PassoAvvio {
+        enum class Cosa { perdita, periodica, fine, pulizia } cosa;
+        bool generale = false;
+        std::string cartella;  // the project's, when not the general notebook
+    };
+    void pianificaAvvio();
+    // Does the next step; false when none was left.
+    bool passoAvvio();
+    void finisciAvvio();
+    // The project of a step, null when it left the list meanwhile.
+    const Progetto* progettoDelPasso(const PassoAvvio& passo, std::size_t& indice) const;
+    // The periodic passes' findings, kept in the data folder across starts.
+    void leggiQuiete();
+    void ricordaQuiete();
+
     // Care, run by the refresh. The periodic passes skip a notebook whose
     // file is the one they last found with nothing to do until later.
     void cura(const Progetto& progetto);
@@ -360,6 +390,12 @@ private:
     };
     std::map<std::string, Quiete> quieteRighe_;
     std::map<std::string, Quiete> quieteArchivio_;
+    bool quieteCambiate_ = false;  // since they were last kept
+    Analisi analisi_;
+    bool caricando_ = false;  // inside the constructor: care is queued, not done
+    std::deque<PassoAvvio> avvio_;
+    std::size_t indiceAvvio_ = 0;  // where the last step found its project
+    bool avvioPianificato_ = false;
     // Whether a pass last found nothing to do in this very file, for reasons
     // that still hold now; `ora` gives now, asked only for the same file.
     template <class Ora>

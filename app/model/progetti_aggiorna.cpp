@@ -34,6 +34,7 @@ void Progetti::aggiorna() {
 }
 
 void Progetti::giro() {
+    finisciAvvio();
     riprendiPreferenze();
     // Reload the notebooks whose files changed: projects, then the general
     // one. The list is reloaded in place and published once; the care works
@@ -51,12 +52,23 @@ void Progetti::giro() {
     for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
     ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
-    for (const Progetto& progetto : daCurare) cura(progetto);
+    for (const Progetto& progetto : daCurare) {
+        if (!caricando_)
+            cura(progetto);
+        else if (!vetrina_)
+            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
+    }
     prendi(std::exchange(lasciate_, {}));
     if (Tenuta::tiene()) prendi(Tenuta::giudica(adesso()));
 
     const std::int64_t n = giri_;
-    if (n % ogniCura == 0) {
+    if (n % ogniCura == 0 && caricando_) {
+        if (!vetrina_) {
+            avvio_.push_back({PassoAvvio::Cosa::periodica, true, {}});
+            for (const Progetto& progetto : elenco_)
+                avvio_.push_back({PassoAvvio::Cosa::periodica, false, progetto.cartella});
+        }
+    } else if (n % ogniCura == 0) {
         // The general notebook, then the list by position, without copying
         // the texts: a pass uses no entry once it has told the observers,
         // who may change the list.
@@ -66,6 +78,10 @@ void Progetti::giro() {
             togliRigheVecchie(elenco_[i]);
             if (i < elenco_.size()) ordinaEArchivia(elenco_[i], adesso());
         }
+        if (!vetrina_) {
+            ricordaQuiete();
+            Copie::ricordaUltime();
+        }
     }
     salvaTolte();
     salvaDirettive();
@@ -74,7 +90,7 @@ void Progetti::giro() {
     aggiornaCollegamenti();
     if (n % ogniTool == 0) {
         aggiornaTool();
-        aggiornaRegoleCursor();
+        if (!caricando_) aggiornaRegoleCursor();  // at the start, after its care
     }
     giri_ = n + 1;
     riceviMessaggi();

@@ -50,7 +50,7 @@ TEST_F(AggiornaTest, IlPrimoGiroFaIPassiDa30EDa15MaNonPota) {
     finti.preferenze.imposta("progetti", Strings{a});
     installaTool("pannoro");
 
-    Progetti& p = modello();
+    Progetti& p = avviato();
     EXPECT_EQ(p.giri(), 1);
     // Every 30th call: the directives pass; every 15th: the companion tools.
     EXPECT_EQ(Prova::leggi(a + "/BREVANO.md"), Quaderno::direttiveInCima(disordinato));
@@ -159,7 +159,7 @@ TEST_F(AggiornaTest, SenzaCursorLeRegoleNovitaVannoNelCestino) {
                   std::string(Collegati::firmaRegola));
     finti.preferenze.imposta("progetti", Strings{a, senza});
 
-    modello();
+    avviato();
     // The project without a notebook keeps its file.
     EXPECT_EQ(finti.desktop.argomenti("cestina"), Strings{regola});
     EXPECT_FALSE(std::filesystem::exists(regola));

@@ -319,10 +319,12 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
+    ++analisi_.righe;
     RigheVecchie::Esito esito = RigheVecchie::togli(*testo, adesso());
     if (esito.tolte.empty()) {
         quieteRighe_.insert_or_assign(
             quaderno, Quiete{std::move(impronta), RigheVecchie::scadenza(*testo)});
+        quieteCambiate_ = true;
         return;
     }
     try {
@@ -367,10 +369,12 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
 
     const Date::Istante oggi = this->adesso();
     std::optional<Date::Istante> scadenza;
+    ++analisi_.archivio;
     std::optional<Archivio::Proposta> proposta =
         Archivio::proposta(*testo, oggi, &scadenza);
     if (!proposta) {
         quieteArchivio_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
+        quieteCambiate_ = true;
         return;
     }
     Copie::salva(*testo, quaderno, this->adesso());
@@ -544,6 +548,7 @@ std::vector<Copie::Copia> Progetti::versioni(const Progetto& progetto) const {
 }
 
 void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
+    finisciAvvio();  // the start's loss check of this notebook comes before
     const std::string quaderno = progetto.quaderno();
     File::Contenuto daCopia = File::leggi(copia.percorso);
     File::Contenuto attuale = File::leggi(quaderno);

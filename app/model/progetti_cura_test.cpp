@@ -64,7 +64,7 @@ class CuraTest : public CasaModello {
     // Registers the folders and builds the model.
     Progetti& con(const Strings& cartelle) {
         finti.preferenze.imposta("progetti", cartelle);
-        return modello();
+        return avviato();
     }
     // An agent writes the notebook a moment later.
     void agente(const std::string& cartella, const std::string& testo) {
@@ -197,7 +197,7 @@ TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     const std::string b = progetto("b", quaderno(2), prima);
     preferenze.imposta("progetti", Strings{a, b});
     dipendenze.preferenze = &preferenze;
-    Progetti& p = modello();
+    Progetti& p = avviato();
     // The stored records, as another process reads them: "project: line"
     // (the fields after the date, tab-separated).
     auto salvate = [&] {
@@ -449,7 +449,7 @@ TEST_F(CuraTest, LeDirettiveFatteSiSalvanoUnaVoltaPerGiro) {
     }
     preferenze.PreferenzeMemoria::imposta("progetti", cartelle);
     dipendenze.preferenze = &preferenze;
-    Progetti& p = modello();
+    Progetti& p = avviato();
     EXPECT_EQ(preferenze.lista("direttiveInCima"), quaderni);
     EXPECT_EQ(preferenze.salvate["direttiveInCima"], 1);
     while (p.giri() <= 30) p.aggiorna();

@@ -256,6 +256,7 @@ bool Progetti::cartellaPresente(const Progetto& progetto) {
 }
 
 std::optional<File::Contenuto> Progetti::leggiPerScrivere(const Progetto& progetto) {
+    finisciAvvio();  // the start's loss check of this notebook comes before the write
     if (!cartellaPresente(progetto)) return std::nullopt;
     File::Contenuto contenuto = File::leggi(progetto.quaderno());
     if (contenuto.stato == File::Stato::illeggibile) {

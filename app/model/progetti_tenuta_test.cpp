@@ -68,7 +68,7 @@ class TenutaModello : public CasaModello {
             if (fd < 0 && Prova::inScrittura(file)) fd = apri(file);
         };
         finti.preferenze.imposta("progetti", Strings{a});
-        modello();
+        avviato();
         Prova::primaDiAprire() = nullptr;
         return fd;
     }
@@ -103,7 +103,7 @@ TEST_F(TenutaModello, UnQuadernoApertoInScritturaNonSiCura) {
     const std::string q = a + "/BREVANO.md";
     int agente = apri(q);
     finti.preferenze.imposta("progetti", Strings{a});
-    Progetti& p = modello();  // call 0 runs the care passes
+    Progetti& p = avviato();  // the start's care passes
     EXPECT_EQ(p.tolte().numero, 0u);
     perSecondi(p, 5);
     accoda(agente, nuova);
@@ -266,7 +266,7 @@ TEST_F(TenutaModello, SenzaRispostaDelSistemaSiAspettanoDueSecondi) {
     Prova::SenzaLease senza;
     ASSERT_TRUE(senza.tolta());
     finti.preferenze.imposta("progetti", Strings{a});
-    Progetti& p = modello();
+    Progetti& p = avviato();
     EXPECT_EQ(p.tolte().numero, 0u);
     EXPECT_EQ(Prova::leggi(q), quaderno({vecchia}));
     finti.orologio.avanza(2);

@@ -137,6 +137,7 @@ Progetti& Banco::avvia(std::optional<Progetti::Vetrina> vetrina) {
     if (!finti.preferenze.lista("progetti")) finti.preferenze.imposta("progetti", cartelle_);
     segnale_.reset();  // it observes the old model
     progetti_ = std::make_unique<Progetti>(finti.dipendenze(), std::move(vetrina));
+    finti.pianificatore.avanza(0);  // the care that follows the start
     segnale_ = std::make_unique<SegnaleProgetti>(*progetti_);
     return *progetti_;
 }

@@ -81,7 +81,8 @@ public:
     // A project folder in a fresh temporary folder, with a notebook holding
     // `testo` unless it is nothing, added to the preference "progetti".
     std::string progetto(const std::string& nome, const std::optional<std::string>& testo);
-    // Builds the model (refresh call 0 included) and its signal.
+    // Builds the model (refresh call 0 and the care that follows the start
+    // included) and its signal.
     Progetti& avvia(std::optional<Progetti::Vetrina> vetrina = std::nullopt);
 
     Progetti& progetti() { return *progetti_; }

@@ -18,14 +18,6 @@ bool cifre(std::string_view testo, std::size_t da, std::size_t quante, int& valo
     return letto.has_value();
 }
 
-bool dataValida(int anno, int mese, int giorno) {
-    static const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mese < 1 || mese > 12 || giorno < 1) return false;
-    bool bisestile = (anno % 4 == 0 && anno % 100 != 0) || anno % 400 == 0;
-    int massimo = giorni[mese - 1] + (mese == 2 && bisestile ? 1 : 0);
-    return giorno <= massimo;
-}
-
 // The broken-down form of a calendar date and time.
 std::tm calendario(int anno, int mese, int giorno, int ora, int minuto, int secondo) {
     std::tm tempo{};
@@ -47,6 +39,14 @@ long scarto(std::int64_t secondi) {
 }
 
 }  // namespace
+
+bool esiste(int anno, int mese, int giorno) {
+    static const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mese < 1 || mese > 12 || giorno < 1) return false;
+    bool bisestile = (anno % 4 == 0 && anno % 100 != 0) || anno % 400 == 0;
+    int massimo = giorni[mese - 1] + (mese == 2 && bisestile ? 1 : 0);
+    return giorno <= massimo;
+}
 
 Istante daSecondi(std::int64_t secondi) {
     return Istante(std::chrono::seconds(secondi));
@@ -92,7 +92,7 @@ std::optional<Istante> daIso8601(std::string_view testo) {
         (testo[10] != 'T' && testo[10] != 't') || !cifre(testo, 11, 2, ora) || testo[13] != ':' ||
         !cifre(testo, 14, 2, minuto) || testo[16] != ':' || !cifre(testo, 17, 2, secondo))
         return std::nullopt;
-    if (!dataValida(anno, mese, gg) || ora > 23 || minuto > 59 || secondo > 60) return std::nullopt;
+    if (!esiste(anno, mese, gg) || ora > 23 || minuto > 59 || secondo > 60) return std::nullopt;
     std::size_t pos = 19;
     std::chrono::nanoseconds frazione{0};
     if (pos < testo.size() && testo[pos] == '.') {
@@ -129,7 +129,7 @@ std::optional<Istante> daIso8601(std::string_view testo) {
 }
 
 std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora, int minuto, int secondo) {
-    if (!dataValida(anno, mese, giorno) || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 ||
+    if (!esiste(anno, mese, giorno) || ora < 0 || ora > 23 || minuto < 0 || minuto > 59 ||
         secondo < 0 || secondo > 59)
         return std::nullopt;
     // Not mktime: without TZ it looks at the zone file again at every call.

@@ -35,6 +35,10 @@ std::optional<Istante> daIso8601(std::string_view testo);
 // The local start of day of a strict "yyyy-MM-dd".
 std::optional<Istante> daGiorno(std::string_view testo);
 
+// Whether the Gregorian calendar has this date (month 1 to 12, the day
+// within the month's length).
+bool esiste(int anno, int mese, int giorno);
+
 // The local instant of a calendar date and time. A time the clocks show
 // twice (they went back) is its first instant; a time they skipped moves
 // forward by the skip, as mktime moves it. Reads the time zone as the last

@@ -9,8 +9,9 @@
 #include <chrono>
 #include <system_error>
 
+#include <utf8proc.h>
+
 #include "core/base/errore.hpp"
-#include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
@@ -93,9 +94,9 @@ std::string testoAttuale(const std::string& quaderno) {
 
 // The text without its «Direttive» sections, as lunghezzaResto() counts it.
 std::string resto(std::string_view testo) {
-    Quaderno::Divisione divisione = Quaderno::dividi(testo);
-    std::vector<std::string> righe = std::move(divisione.testa);
-    righe.insert(righe.end(), divisione.resto.begin(), divisione.resto.end());
+    Quaderno::Parti parti = Quaderno::parti(testo);
+    std::vector<std::string_view> righe = std::move(parti.testa);
+    righe.insert(righe.end(), parti.resto.begin(), parti.resto.end());
     return Testo::unisci(righe);
 }
 
@@ -139,42 +140,173 @@ std::vector<std::pair<std::size_t, std::string>> lineeSezione(
 
 namespace {
 
-// The latest date of the line; `senzaAnno` becomes true when a date written
-// without a year was read (it took the year of `oggi`).
-std::optional<Date::Istante> piuRecente(std::string_view riga, Date::Istante oggi,
-                                        bool& senzaAnno) {
-    static const Espressione anniMesiGiorni(R"(\b(\d{4})-(\d{2})-(\d{2})\b)");
-    static const Espressione giorniMesi(R"((?<![\d/])(\d{1,2})/(\d{1,2})(?:/(\d{4}))?(?![\d/]))");
-    // Either form needs a "/" or a "-" between digits: most lines have neither.
-    auto cifra = [](char c) { return c >= '0' && c <= '9'; };
-    bool forse = riga.find('/') != std::string_view::npos;
-    for (std::size_t i = 1; !forse && i + 1 < riga.size(); ++i)
-        forse = riga[i] == '-' && cifra(riga[i - 1]) && cifra(riga[i + 1]);
-    if (!forse) return std::nullopt;
-    std::optional<Date::Istante> ultima;
-    auto conta = [&ultima](std::optional<int> anno, std::optional<int> mese,
-                           std::optional<int> gg) {
-        if (!anno || !mese || !gg) return;
-        std::optional<Date::Istante> data = Date::localeDa(*anno, *mese, *gg);
-        if (data && (!ultima || *data > *ultima)) ultima = data;
-    };
-    for (const auto& t : anniMesiGiorni.tutte(riga))
-        conta(Testo::numero(t.testo(riga, 1)), Testo::numero(t.testo(riga, 2)),
-              Testo::numero(t.testo(riga, 3)));
-    const int annoCorrente = Date::locale(oggi).tm_year + 1900;
-    for (const auto& t : giorniMesi.tutte(riga)) {
-        if (!t.gruppo(3)) senzaAnno = true;
-        std::optional<int> anno = t.gruppo(3) ? Testo::numero(t.testo(riga, 3)) : annoCorrente;
-        conta(anno, Testo::numero(t.testo(riga, 2)), Testo::numero(t.testo(riga, 1)));
+// A calendar date as a line writes it; dates compare in calendar order, as
+// their local starts of day do.
+struct Giorno {
+    int anno = 0;
+    int mese = 0;
+    int giorno = 0;
+    auto operator<=>(const Giorno&) const = default;
+};
+
+// What the date forms ask of a character: a decimal digit of any script
+// (ASCII or not), a word character (letters, numbers, "_"), "/".
+struct Segno {
+    char32_t codice = 0;
+    bool cifra = false;
+    bool parola = false;
+};
+
+Segno segno(char32_t c) {
+    if (c < 0x80) {
+        const bool cifra = c >= '0' && c <= '9';
+        return {c, cifra,
+                cifra || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')};
     }
-    return ultima;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_ND:
+            return {c, true, true};
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+            return {c, false, true};
+        default:
+            return {c, false, false};
+    }
+}
+
+// The character at byte `pos` (nothing at the end); `pos` moves past it.
+Segno dopo(std::string_view riga, std::size_t& pos) {
+    if (pos >= riga.size()) return {};
+    return segno(Testo::leggiCodice(riga, pos));
+}
+
+// The character before byte `pos` (nothing at the start).
+Segno prima(std::string_view riga, std::size_t pos) {
+    if (pos == 0) return {};
+    std::size_t inizio = pos - 1;
+    while (inizio > 0 && (static_cast<unsigned char>(riga[inizio]) & 0xC0) == 0x80) --inizio;
+    return dopo(riga, inizio);
+}
+
+bool cifraAscii(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A run of decimal digits from byte `pos`: how many characters, whether all
+// are ASCII, its value when they are; `pos` moves past it.
+struct Cifre {
+    std::size_t quante = 0;
+    bool ascii = true;
+    int valore = 0;
+};
+
+Cifre cifre(std::string_view riga, std::size_t& pos) {
+    Cifre letto;
+    for (std::size_t qui = pos;; pos = qui) {
+        Segno s = dopo(riga, qui);
+        if (!s.cifra) return letto;
+        ++letto.quante;
+        if (s.codice >= 0x80) letto.ascii = false;
+        if (letto.ascii && letto.quante <= 4) letto.valore = letto.valore * 10 + int(s.codice - '0');
+    }
+}
+
+// The dates of a line, read as the two written forms of dataPiuRecente():
+// "yyyy-MM-dd" between word boundaries, and "d/M" or "d/M/yyyy" with neither
+// a digit nor "/" on either side, where a digit is any decimal digit and a
+// word character any letter, number or "_". A form written with digits other
+// than ASCII ones is read but names no date; a date the calendar lacks is
+// not counted. `senzaAnno` becomes true when a "d/M" form without a year is
+// read (it takes `annoCorrente`).
+std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno) {
+    // Either form needs a "/" or a "-" between digits: most lines have neither.
+    bool barra = riga.find('/') != std::string_view::npos;
+    bool trattino = false;
+    for (std::size_t i = 1; !trattino && i + 1 < riga.size(); ++i)
+        trattino = riga[i] == '-' && cifraAscii(riga[i - 1]) && cifraAscii(riga[i + 1]);
+    if (!barra && !trattino) return std::nullopt;
+    // A line that is not UTF-8 holds no date.
+    if (std::any_of(riga.begin(), riga.end(), [](char c) { return c & 0x80; }) &&
+        !Testo::utf8Valido(riga))
+        return std::nullopt;
+
+    std::optional<Giorno> ultimo;
+    auto conta = [&ultimo](int anno, int mese, int giorno) {
+        if (!Date::esiste(anno, mese, giorno)) return;
+        Giorno g{anno, mese, giorno};
+        if (!ultimo || g > *ultimo) ultimo = g;
+    };
+    // Year-month-day: ten ASCII characters; digits of other scripts never
+    // name a date, and a match of them overlaps no other.
+    auto due = [riga](std::size_t i) { return (riga[i] - '0') * 10 + (riga[i + 1] - '0'); };
+    for (std::size_t p = 0; trattino && p + 10 <= riga.size(); ++p) {
+        const std::string_view d = riga.substr(p, 10);
+        if (!cifraAscii(d[0]) || !cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[3]) ||
+            d[4] != '-' || !cifraAscii(d[5]) || !cifraAscii(d[6]) || d[7] != '-' ||
+            !cifraAscii(d[8]) || !cifraAscii(d[9]))
+            continue;
+        std::size_t fine = p + 10;
+        if (prima(riga, p).parola || dopo(riga, fine).parola) continue;
+        conta(due(p) * 100 + due(p + 2), due(p + 5), due(p + 8));
+        p += 9;
+    }
+    // Day/month with an optional year: runs of digits, each whole.
+    for (std::size_t p = 0; barra && p < riga.size();) {
+        std::size_t qui = p;
+        Segno s = dopo(riga, qui);
+        if (!s.cifra) {
+            p = qui;
+            continue;
+        }
+        const Segno avanti = prima(riga, p);
+        Cifre giorno = cifre(riga, p);
+        if (avanti.cifra || avanti.codice == '/' || giorno.quante > 2) continue;
+        std::size_t pos = p;
+        if (dopo(riga, pos).codice != '/') continue;
+        Cifre mese = cifre(riga, pos);
+        if (mese.quante == 0 || mese.quante > 2) continue;
+        std::size_t fine = pos;
+        Segno seguito = dopo(riga, fine);
+        std::optional<Cifre> anno;
+        if (seguito.codice == '/') {
+            std::size_t dopoAnno = fine;
+            Cifre letto = cifre(riga, dopoAnno);
+            std::size_t oltre = dopoAnno;
+            Segno poi = dopo(riga, oltre);
+            if (letto.quante != 4 || poi.codice == '/') continue;
+            anno = letto;
+            pos = dopoAnno;
+        }
+        p = pos;
+        if (!anno) senzaAnno = true;
+        if (giorno.ascii && mese.ascii && (!anno || anno->ascii))
+            conta(anno ? anno->valore : annoCorrente, mese.valore, giorno.valore);
+    }
+    return ultimo;
+}
+
+Date::Istante inizio(const Giorno& g) {
+    return *Date::localeDa(g.anno, g.mese, g.giorno);
+}
+
+// The calendar date of an instant in local time.
+Giorno giornoDi(Date::Istante istante) {
+    const std::tm tempo = Date::locale(istante);
+    return {tempo.tm_year + 1900, tempo.tm_mon + 1, tempo.tm_mday};
 }
 
 }  // namespace
 
 std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
     bool senzaAnno = false;
-    return piuRecente(riga, oggi, senzaAnno);
+    std::optional<Giorno> g = giornoPiuRecente(riga, giornoDi(oggi).anno, senzaAnno);
+    if (!g) return std::nullopt;
+    return inizio(*g);
 }
 
 bool chiusa(std::string_view riga) {
@@ -186,49 +318,115 @@ bool chiusa(std::string_view riga) {
            Testo::caratteri(testo) > 4;
 }
 
+namespace {
+
+// The age limit `eta` before `oggi`, as a calendar date: a line dated before
+// `giorno` is older, one dated after it is not, and one dated on it is when
+// that day starts before the limit. No date needs converting but this one.
+struct Limite {
+    Giorno giorno;
+    bool suoGiornoVecchio = false;
+
+    Limite(Date::Istante oggi, std::chrono::seconds eta) {
+        const Date::Istante limite = oggi - eta;
+        giorno = giornoDi(limite);
+        suoGiornoVecchio = inizio(giorno) < limite;
+    }
+    bool superato(const Giorno& g) const {
+        return g < giorno || (g == giorno && suoGiornoVecchio);
+    }
+};
+
+// The entry lines of the three sections the archive reads, in one walk.
+struct Sezioni {
+    std::vector<std::pair<std::size_t, std::string_view>> decisioni, stato, dafare;
+};
+
+Sezioni sezioni(std::string_view testo) {
+    static const std::string titoli[] = {Testo::piega("Decisioni"), Testo::piega("Stato"),
+                                         Testo::piega("Da fare")};
+    Sezioni trovate;
+    std::vector<std::pair<std::size_t, std::string_view>>* sezione = nullptr;
+    Quaderno::LettoreRighe lettore;
+    std::size_t i = 0;
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        std::string_view letto;
+        switch (lettore.leggi(riga, letto)) {
+            case Quaderno::LettoreRighe::Tipo::titolo: {
+                const std::string piegato = Testo::piega(letto);
+                sezione = piegato == titoli[0]   ? &trovate.decisioni
+                          : piegato == titoli[1] ? &trovate.stato
+                          : piegato == titoli[2] ? &trovate.dafare
+                                                 : nullptr;
+                break;
+            }
+            case Quaderno::LettoreRighe::Tipo::voce:
+                if (sezione != nullptr) sezione->emplace_back(i, riga);
+                break;
+            default:
+                break;
+        }
+        ++i;
+    });
+    return trovate;
+}
+
+}  // namespace
+
 std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
                                  std::optional<Date::Istante>* scadenza) {
-    std::optional<Date::Istante> fine;
-    bool senzaAnno = false;
-    // Reads a dated line's date and notes when it comes of age; true when it
-    // is of age already.
-    auto vecchia = [&](const std::string& riga, std::chrono::seconds eta) {
-        std::optional<Date::Istante> data = piuRecente(riga, oggi, senzaAnno);
-        if (!data) return false;
-        if (*data + eta < oggi) return true;
-        if (!fine || *data + eta < *fine) fine = *data + eta;
-        return false;
-    };
     if (scadenza != nullptr) *scadenza = std::nullopt;
     if (!oltreSoglia(testo)) return std::nullopt;
-    const std::vector<std::string> righe = Testo::righe(testo);
-    Proposta p;
-    auto sposta = [&p](std::vector<std::string>& gruppo,
-                       std::pair<std::size_t, std::string> linea) {
-        p.indici.push_back(linea.first);
-        gruppo.push_back(std::move(linea.second));
+    const int annoCorrente = giornoDi(oggi).anno;
+    bool senzaAnno = false;
+    // The earliest of the dates not yet of age, by age limit: the same text
+    // has more to move once the first of them comes of age.
+    struct Gruppo {
+        std::chrono::seconds eta;
+        Limite limite;
+        std::optional<Giorno> primoGiovane;
+    };
+    Gruppo stato{giorniStato * giorno, Limite(oggi, giorniStato * giorno), std::nullopt};
+    Gruppo dafare{giorniDaFare * giorno, Limite(oggi, giorniDaFare * giorno), std::nullopt};
+    // Whether a dated line is of age; notes its date when it is not yet.
+    auto vecchia = [&](std::string_view riga, Gruppo& gruppo) {
+        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno);
+        if (!data) return false;
+        if (gruppo.limite.superato(*data)) return true;
+        if (!gruppo.primoGiovane || *data < *gruppo.primoGiovane) gruppo.primoGiovane = data;
+        return false;
     };
 
-    auto decisioni = lineeSezione("Decisioni", righe);
-    for (std::size_t i = 0; i + decisioniDaTenere < decisioni.size(); ++i)
-        sposta(p.decisioni, std::move(decisioni[i]));
+    Sezioni trovate = sezioni(testo);
+    Proposta p;
+    auto sposta = [&p](std::vector<std::string>& gruppo,
+                       const std::pair<std::size_t, std::string_view>& linea) {
+        p.indici.push_back(linea.first);
+        gruppo.emplace_back(linea.second);
+    };
+    for (std::size_t i = 0; i + decisioniDaTenere < trovate.decisioni.size(); ++i)
+        sposta(p.decisioni, trovate.decisioni[i]);
+    for (const auto& linea : trovate.stato)
+        if (vecchia(linea.second, stato)) sposta(p.stato, linea);
+    for (const auto& linea : trovate.dafare)
+        if (chiusa(linea.second) || vecchia(linea.second, dafare)) sposta(p.dafare, linea);
 
-    for (auto& linea : lineeSezione("Stato", righe))
-        if (vecchia(linea.second, giorniStato * giorno)) sposta(p.stato, std::move(linea));
-
-    for (auto& linea : lineeSezione("Da fare", righe))
-        if (chiusa(linea.second) || vecchia(linea.second, giorniDaFare * giorno))
-            sposta(p.dafare, std::move(linea));
-
-    if (senzaAnno) {
-        // Dates without a year belong to the year of `oggi` until it ends.
-        if (std::optional<Date::Istante> capodanno =
-                Date::localeDa(Date::locale(oggi).tm_year + 1900 + 1, 1, 1)) {
-            const Date::Istante ultimo = *capodanno - Date::Istante::duration(1);
-            if (!fine || ultimo < *fine) fine = ultimo;
+    if (scadenza != nullptr) {
+        std::optional<Date::Istante> fine;
+        for (const Gruppo* gruppo : {&stato, &dafare}) {
+            if (!gruppo->primoGiovane) continue;
+            const Date::Istante quando = inizio(*gruppo->primoGiovane) + gruppo->eta;
+            if (!fine || quando < *fine) fine = quando;
         }
+        // Dates without a year belong to the year of `oggi` until it ends.
+        if (senzaAnno) {
+            if (std::optional<Date::Istante> capodanno = Date::localeDa(annoCorrente + 1, 1, 1)) {
+                const Date::Istante ultimo = *capodanno - Date::Istante::duration(1);
+                if (!fine || ultimo < *fine) fine = ultimo;
+            }
+        }
+        *scadenza = fine;
     }
-    if (scadenza != nullptr) *scadenza = fine;
 
     if (p.numero() == 0) return std::nullopt;
     std::sort(p.indici.begin(), p.indici.end());

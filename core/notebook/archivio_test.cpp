@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
@@ -91,6 +92,60 @@ TEST(ArchivioData, ReadsTheLatestDateOfEitherForm) {
     };
     for (const Caso& caso : casi)
         EXPECT_EQ(Archivio::dataPiuRecente(caso.riga, oggi), caso.data) << caso.riga;
+}
+
+// The written forms as regular expressions read them, each date turned into
+// its instant: what the scanner must agree with.
+std::optional<Date::Istante> comeLeEspressioni(std::string_view riga, Date::Istante oggi) {
+    static const Espressione anniMesiGiorni(R"(\b(\d{4})-(\d{2})-(\d{2})\b)");
+    static const Espressione giorniMesi(R"((?<![\d/])(\d{1,2})/(\d{1,2})(?:/(\d{4}))?(?![\d/]))");
+    std::optional<Date::Istante> ultima;
+    auto conta = [&](std::optional<int> anno, std::optional<int> mese, std::optional<int> gg) {
+        if (!anno || !mese || !gg) return;
+        std::optional<Date::Istante> data = Date::localeDa(*anno, *mese, *gg);
+        if (data && (!ultima || *data > *ultima)) ultima = data;
+    };
+    for (const auto& t : anniMesiGiorni.tutte(riga))
+        conta(Testo::numero(t.testo(riga, 1)), Testo::numero(t.testo(riga, 2)),
+              Testo::numero(t.testo(riga, 3)));
+    for (const auto& t : giorniMesi.tutte(riga))
+        conta(t.gruppo(3) ? Testo::numero(t.testo(riga, 3))
+                          : std::optional(Date::locale(oggi).tm_year + 1900),
+              Testo::numero(t.testo(riga, 2)), Testo::numero(t.testo(riga, 1)));
+    return ultima;
+}
+
+TEST(ArchivioData, AgreesWithTheRegularExpressionsOfTheWrittenForms) {
+    Prova::FusoOrario roma("Europe/Rome");
+    const char* righe[] = {
+        "- 2024-02-29 bisestile", "- 2023-02-29 non bisestile", "- 29/02 quest'anno no",
+        "- 29/02/2024", "- 2000-02-29 e 1900-02-29", "- 0000-01-01 anno zero", "- 1/1/0000",
+        "- 9999-12-31 ultimo", "- 31/12/9999", "- 31/04 aprile", "- 00/01 giorno zero",
+        "- 2024-00-10 mese zero", "- 2024-05-00", "- 2025-03-30 ora legale", "- 30/03/2025",
+        "- 2025-10-26 ora solare", "- 2024-05-01", "-2024-05-01-", "2024-05-01", "(2024-05-01)",
+        "- é2024-05-01 lettera accentata", "- 2024-05-01é", "- ٣2024-05-01 cifra araba prima",
+        "- 2024-05-01٣", "- 2024-05-01_", "- 2024-05-01·x", "- 2024-05-01-02-03",
+        "- 2024-05-012", "- ٢٠٢٤-٠٥-٠١ cifre arabe", "- 2024-٠٥-01", "- 12/05/2024",
+        "- 12/05/20245", "- 12/05/202", "- 123/4", "- 1/234", "- 5/6/7/8", "- a1/2b",
+        "- ١٥/٠٦ arabe", "- ١5/06", "- 5/06١", "- 1/2/٢٠٢٤", "- 1/2/2024١", "- ½1/2 frazione",
+        "- x/12/05", "- 12/05/", "/12/05", "- 3/4 e 2024-01-01 e 5/6/2023", "- 1/1 1/12 12/1",
+        "- 15/3/2024 e 2024-03-15", "- 7/7/2027/", "- 07/07", "- 2024-1-01", "- 2024/05/01",
+        "- 31/12 e 01/01", "- ²2/3 apice", "- 2/3² apice", "\xc3", "- 12/05 \xff",
+    };
+    for (Date::Istante quando : {oggi, Prova::alle(2024, 2, 29, 23, 59), Prova::alle(2025, 12, 31, 23, 0)})
+        for (const char* riga : righe)
+            EXPECT_EQ(Archivio::dataPiuRecente(riga, quando), comeLeEspressioni(riga, quando))
+                << riga << " at " << Date::iso8601(quando);
+}
+
+TEST(ArchivioScadenza, ADayAndMonthWithoutAYearInAnyDigitsHoldsUntilTheYearsEnd) {
+    // Arabic-Indic digits are read as a date without a year, though they name none.
+    std::optional<Date::Istante> scadenza;
+    Archivio::proposta(quaderno("## Stato\n- \u0663/\u0664 \xc2\xb7 x\n", 12000), oggi, &scadenza);
+    EXPECT_EQ(scadenza, Prova::alle(2026, 1, 1, 0, 0) - std::chrono::nanoseconds(1));
+    Archivio::proposta(quaderno("## Stato\n- 3/4/\u0662\u0660\u0662\u0665 \xc2\xb7 x\n", 12000),
+                       oggi, &scadenza);
+    EXPECT_EQ(scadenza, std::nullopt);
 }
 
 TEST(ArchivioData, DaysStartAtLocalMidnight) {

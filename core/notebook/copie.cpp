@@ -140,11 +140,14 @@ std::vector<Copia> copieIn(const std::string& cartella) {
     return copie;
 }
 
-// The newest copy of every copy folder listed or written by this process,
-// kept while the folder's modification time stays the one it had then: a
-// folder of thousands of copies is listed again only once something else
-// added or removed a file in it. Copies are written by this process alone,
-// so a change within the clock tick of one of its own writes is not missed.
+// The newest copy of every copy folder listed or written, kept while the
+// folder's modification time stays the one it had then: a folder of
+// thousands of copies is listed again only once something else added or
+// removed a file in it. Copies are written by this process alone, so a
+// change within the clock tick of one of its own writes is not missed. The
+// notes live on across starts in a file of the copies' root (ricordaUltime),
+// read at the first call under that root; a note that no longer fits its
+// folder is only listed again.
 struct Ultima {
     fs::file_time_type modificata;
     std::optional<Copia> copia;
@@ -152,6 +155,10 @@ struct Ultima {
 
 std::mutex ultimeMutex;
 std::map<std::string, Ultima> ultime;
+std::string radiceUltime;      // the root whose file was read into `ultime`
+bool ultimeCambiate = false;   // notes changed since that file was read or written
+
+constexpr const char* fileUltime = "ultime.txt";
 
 std::optional<fs::file_time_type> modificata(const std::string& cartella) {
     std::error_code errore;
@@ -160,13 +167,49 @@ std::optional<fs::file_time_type> modificata(const std::string& cartella) {
     return tempo;
 }
 
+// Reads the notes kept under the current root, once per root. One line per
+// folder: the folder's modification time in the clock's ticks, its name and
+// its newest copy's name (empty without copies), separated by tabs. A line
+// that does not read so is skipped. Called with the lock held.
+void caricaUltime() {
+    const std::string& radice = cartella();
+    if (radiceUltime == radice) return;
+    radiceUltime = radice;
+    ultime.clear();
+    ultimeCambiate = false;
+    std::optional<std::string> testo = File::testo(Percorsi::unisci(radice, fileUltime));
+    if (!testo) return;
+    Testo::perRiga(*testo, [&](std::string_view riga) {
+        const std::size_t primo = riga.find('\t');
+        const std::size_t secondo = riga.find('\t', primo + 1);
+        if (primo == std::string_view::npos || secondo == std::string_view::npos) return;
+        long long tempo = 0;
+        const std::string_view numero = riga.substr(0, primo);
+        auto [fine, errore] = std::from_chars(numero.data(), numero.data() + numero.size(), tempo);
+        const std::string_view nome = riga.substr(primo + 1, secondo - primo - 1);
+        const std::string_view copia = riga.substr(secondo + 1);
+        if (errore != std::errc() || fine != numero.data() + numero.size() || nome.empty() ||
+            nome.find('/') != std::string_view::npos || copia.find('/') != std::string_view::npos)
+            return;
+        const std::string percorso = Percorsi::unisci(radice, nome);
+        Ultima nota{fs::file_time_type(fs::file_time_type::duration(tempo)), std::nullopt};
+        if (!copia.empty()) {
+            std::optional<Nome> letto = leggiNome(copia);
+            if (!letto) return;
+            nota.copia = Copia{Percorsi::unisci(percorso, copia), letto->data, letto->numero};
+        }
+        ultime.insert_or_assign(percorso, std::move(nota));
+    });
+}
+
 // The newest copy in the folder, nothing when it has none.
 std::optional<Copia> ultimaIn(const std::string& cartella) {
     // Taken before the listing: a change made meanwhile shows at the next call.
     std::optional<fs::file_time_type> prima = modificata(cartella);
     std::lock_guard<std::mutex> blocco(ultimeMutex);
+    caricaUltime();
     if (!prima) {
-        ultime.erase(cartella);
+        ultimeCambiate |= ultime.erase(cartella) > 0;
         return std::nullopt;
     }
     auto nota = ultime.find(cartella);
@@ -175,6 +218,7 @@ std::optional<Copia> ultimaIn(const std::string& cartella) {
     std::optional<Copia> ultima;
     if (!copie.empty()) ultima = *std::min_element(copie.begin(), copie.end(), piuNuova);
     ultime.insert_or_assign(cartella, Ultima{*prima, ultima});
+    ultimeCambiate = true;
     return ultima;
 }
 
@@ -184,8 +228,10 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
             const std::string& percorso) {
     std::optional<fs::file_time_type> dopo = modificata(cartella);
     std::lock_guard<std::mutex> blocco(ultimeMutex);
+    caricaUltime();
     auto nota = ultime.find(cartella);
     if (nota == ultime.end()) return;
+    ultimeCambiate = true;
     std::optional<Nome> nome = leggiNome(Percorsi::nome(percorso));
     if (!prima || !dopo || !nome || nota->second.modificata != *prima) {
         ultime.erase(nota);
@@ -340,11 +386,51 @@ int pulisci(Date::Istante adesso) {
         std::vector<Copia> copie = copieIn(it->path().string());
         ordina(copie);
         // The newest copy, the first of the listing, stays whatever its age.
+        bool tolte = false;
         for (std::size_t i = 1; i < copie.size(); ++i) {
-            if (copie[i].data < limite && fs::remove(copie[i].percorso, ignorato)) ++cancellate;
+            if (copie[i].data < limite && fs::remove(copie[i].percorso, ignorato)) {
+                ++cancellate;
+                tolte = true;
+            }
+        }
+        // The folder's note keeps its newest copy, at the folder's new time.
+        if (tolte) {
+            std::optional<fs::file_time_type> dopo = modificata(it->path().string());
+            std::lock_guard<std::mutex> blocco(ultimeMutex);
+            caricaUltime();
+            if (dopo) ultime.insert_or_assign(it->path().string(), Ultima{*dopo, copie.front()});
+            ultimeCambiate = true;
         }
     }
     return cancellate;
+}
+
+void ricordaUltime() {
+    std::string testo;
+    std::string percorso;
+    {
+        std::lock_guard<std::mutex> blocco(ultimeMutex);
+        caricaUltime();
+        if (!ultimeCambiate) return;
+        const std::string& radice = cartella();
+        percorso = Percorsi::unisci(radice, fileUltime);
+        for (const auto& [cartellaCopie, nota] : ultime) {
+            if (Percorsi::cartellaDi(cartellaCopie) != radice) continue;
+            testo += std::to_string(nota.modificata.time_since_epoch().count());
+            testo += '\t';
+            testo += Percorsi::nome(cartellaCopie);
+            testo += '\t';
+            if (nota.copia) testo += Percorsi::nome(nota.copia->percorso);
+            testo += '\n';
+        }
+        ultimeCambiate = false;
+    }
+    try {
+        File::creaCartella(cartella(), 0700);
+        File::scrivi(percorso, testo, File::Sincronia::no, 0600);
+    } catch (const std::exception&) {
+        // The next start lists the folders again.
+    }
 }
 
 }  // namespace Copie

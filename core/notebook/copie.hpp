@@ -97,4 +97,9 @@ std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view do
 // newest copy. Returns the number of files deleted.
 int pulisci(Date::Istante adesso);
 
+// Keeps what this process knows of each copy folder's newest copy in a file
+// of the root, for a later start: a folder unchanged since is then not
+// listed to find it. Quiet on failure.
+void ricordaUltime();
+
 }  // namespace Copie

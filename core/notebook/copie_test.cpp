@@ -174,6 +174,34 @@ TEST_F(CopieTest, LUltimaCopiaSegueICambiDellaCartella) {
     EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
 }
 
+TEST_F(CopieTest, LUltimaCopiaSiRicordaDaUnAvvioAllAltro) {
+    Copie::salva("- uno", quaderno(), marzo);
+    Copie::salva("- due", quaderno(), marzo + std::chrono::seconds(1));
+    Copie::ricordaUltime();
+    const std::string cartella = Copie::cartellaDi(quaderno());
+    // A later start reads the notes again from the root's file.
+    auto nuovoAvvio = [&] {
+        Copie::cartella() = radice() + "-altrove";
+        Copie::ricordaUltime();
+        Copie::cartella() = radice();
+    };
+    nuovoAvvio();
+    // A copy slipped in while the folder kept its time is not seen: the
+    // folder is not listed again.
+    const fs::file_time_type tempo = fs::last_write_time(cartella);
+    Prova::scrivi(cartella + "/2026-03-10_16-00-00.md", "- nascosta");
+    fs::last_write_time(cartella, tempo);
+    EXPECT_EQ(Copie::salva("- due", quaderno(), marzo + std::chrono::seconds(9)), "- due");
+    // Notes that do not read are ignored, and the folder listed.
+    for (const char* rotte : {"rotto\tx\n\x01", "12\tnome/altro\t\n", "x\ty\tz\n"}) {
+        Prova::scrivi(radice() + "/ultime.txt", rotte);
+        nuovoAvvio();
+        EXPECT_EQ(Copie::salva("- nascosta", quaderno(), marzo + std::chrono::seconds(9)),
+                  "- nascosta");
+    }
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 3u);
+}
+
 TEST_F(CopieTest, CartellePrivateEPercorsoRisolto) {
     // The notebook is a link: "percorso.txt" names the file it leads to.
     Prova::scrivi(cartella_ / "Progetto/vero.md", "- uno");
