@@ -125,6 +125,12 @@ bool accapo(char32_t c) {
 }
 
 std::string_view rifila(std::string_view testo) {
+    // Most lines start and end with an ASCII byte that is no blank: nothing
+    // to decode then.
+    auto fermo = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
+    };
+    if (!testo.empty() && fermo(testo.front()) && fermo(testo.back())) return testo;
     return rifilaCon(testo, spazio);
 }
 

@@ -19,6 +19,9 @@ TEST(Testo, RifilaRemovesBlanksAndTabsNeverLineBreaks) {
     EXPECT_EQ(Testo::rifila(" \t a b \t"), "a b");
     EXPECT_EQ(Testo::rifila("\u00A0x\u3000"), "x");  // no-break and ideographic spaces
     EXPECT_EQ(Testo::rifila("\nx\r"), "\nx\r");
+    for (std::string_view riga : {"x\u3000", "\u00A0x", "x ", "\tx", "x"})
+        EXPECT_EQ(Testo::rifila(riga), "x") << riga;
+    EXPECT_EQ(Testo::rifila("a \u2003 b"), "a \u2003 b");
     EXPECT_EQ(Testo::rifila(" \t "), "");
     EXPECT_EQ(Testo::rifilaTutto(" \n x \r\n"), "x");
 }
