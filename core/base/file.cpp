@@ -10,7 +10,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <system_error>
@@ -519,33 +518,25 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     struct stat info;
     if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return risultato;
     if (static_cast<std::size_t>(info.st_size) > tetto) return risultato;
-    // Read straight into a buffer of the file's size, not zero-filled first;
-    // past it, a small buffer finds the end, or what a writer added
-    // meanwhile, without moving what was read so far at every read.
-    const std::size_t misura = static_cast<std::size_t>(info.st_size);
-    const auto dentro = std::make_unique_for_overwrite<char[]>(misura);
-    std::string oltre;
-    std::size_t letti = 0;
-    char pezzo[4096];
+    // Read in pieces appended to a text of the file's size, reserved and
+    // never zero-filled: each piece is copied while it is still in the
+    // cache, and the text's pages are touched once.
+    std::string testo;
+    testo.reserve(static_cast<std::size_t>(info.st_size));
+    char pezzo[1 << 16];
     while (true) {
-        const bool inBuffer = letti < misura;
-        ssize_t n = inBuffer ? read(fd.fd, dentro.get() + letti, misura - letti)
-                             : read(fd.fd, pezzo, sizeof pezzo);
+        ssize_t n = read(fd.fd, pezzo, sizeof pezzo);
         if (n < 0) {
             if (errno == EINTR) continue;
             return risultato;
         }
         if (n == 0) break;
-        if (!inBuffer) oltre.append(pezzo, static_cast<std::size_t>(n));
-        letti += static_cast<std::size_t>(n);
-        if (letti > tetto) return risultato;
+        if (testo.size() + static_cast<std::size_t>(n) > tetto) return risultato;
+        testo.append(pezzo, static_cast<std::size_t>(n));
     }
-    std::string testo;
-    testo.reserve(letti);
-    testo.append(dentro.get(), std::min(letti, misura)).append(oltre);
     struct stat dopo;
     if (fstat(fd.fd, &dopo) == 0 && versione(dopo) == versione(info) &&
-        letti == static_cast<std::size_t>(info.st_size))
+        testo.size() == static_cast<std::size_t>(info.st_size))
         risultato.versione = versione(info);
     if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
