@@ -152,23 +152,32 @@ std::optional<Date::Istante> dataScritta(std::string_view testo) {
     return Date::daIso8601(testo);
 }
 
-// The snapshot in a file's text; nothing when it is not one.
-std::optional<Ricordo> decodifica(std::string_view testo) {
-    std::optional<Json::Valore> radice = Json::leggi(testo);
+// The date of a snapshot's JSON and the texts of its object `membro`, by
+// key; nothing when either is missing or of another kind.
+std::optional<std::pair<Date::Istante, std::map<std::string, std::string>>> dataETesti(
+    std::string_view json, const char* membro) {
+    std::optional<Json::Valore> radice = Json::leggi(json);
     if (!radice || !radice->is_object()) return std::nullopt;
-    auto quaderni = radice->find("quaderni");
+    auto testi = radice->find(membro);
     auto data = radice->find("data");
-    if (quaderni == radice->end() || !quaderni->is_object() || data == radice->end() ||
+    if (testi == radice->end() || !testi->is_object() || data == radice->end() ||
         !data->is_string())
         return std::nullopt;
     std::optional<Date::Istante> istante = dataScritta(data->get_ref<const std::string&>());
     if (!istante) return std::nullopt;
-    Ricordo ricordo{{}, *istante};
-    for (auto voce = quaderni->begin(); voce != quaderni->end(); ++voce) {
+    std::map<std::string, std::string> risultato;
+    for (auto voce = testi->begin(); voce != testi->end(); ++voce) {
         if (!voce->is_string()) return std::nullopt;
-        ricordo.quaderni.emplace(voce.key(), voce->get_ref<const std::string&>());
+        risultato.emplace(voce.key(), voce->get_ref<const std::string&>());
     }
-    return ricordo;
+    return std::pair{*istante, std::move(risultato)};
+}
+
+// The snapshot in a file's text; nothing when it is not one.
+std::optional<Ricordo> decodifica(std::string_view testo) {
+    auto letto = dataETesti(testo, "quaderni");
+    if (!letto) return std::nullopt;
+    return Ricordo{std::move(letto->second), letto->first};
 }
 
 // Whether codifica writes the byte escaped: control characters, quotation
@@ -387,21 +396,7 @@ std::optional<std::pair<Date::Istante, std::map<std::string, std::string>>> test
     const std::string letto = inizio(percorso, massimo);
     const std::size_t fine = letto.find(R"(,"quaderni":{)");
     if (!letto.starts_with(R"({"data":")") || fine == std::string::npos) return std::nullopt;
-    std::optional<Json::Valore> radice = Json::leggi(letto.substr(0, fine) + "}");
-    if (!radice || !radice->is_object()) return std::nullopt;
-    auto data = radice->find("data");
-    auto impronte = radice->find("impronte");
-    if (data == radice->end() || !data->is_string() || impronte == radice->end() ||
-        !impronte->is_object())
-        return std::nullopt;
-    std::optional<Date::Istante> istante = dataScritta(data->get_ref<const std::string&>());
-    if (!istante) return std::nullopt;
-    std::map<std::string, std::string> risultato;
-    for (auto voce = impronte->begin(); voce != impronte->end(); ++voce) {
-        if (!voce->is_string()) return std::nullopt;
-        risultato.emplace(voce.key(), voce->get<std::string>());
-    }
-    return std::pair{*istante, std::move(risultato)};
+    return dataETesti(letto.substr(0, fine) + "}", "impronte");
 }
 
 // The part of a recorded impronta after the size and signature of a text
