@@ -156,7 +156,10 @@ printf '{"session_id":"5e0f2a71-9c3d-4b8e-a6f1-0d2c4e6b8a90","cwd":"%s","hook_ev
 
 # One chat start stores the snapshot the change-notice runs compare with;
 # the 5 MB chat start then runs with its own snapshot stored and unchanged,
-# as when a chat is resumed.
+# as when a chat is resumed. By then the notebooks have long been written:
+# a chat start records a notebook's version only once its last change is
+# two seconds old, and trusts it from then on.
+sleep 3
 "$2" claude <"$evento" >/dev/null
 "$2" claude <"$eventoEnorme" >/dev/null
 if [ -n "$("$2" claude cambi <"$evento")" ]; then

@@ -167,7 +167,7 @@ void inizio(const std::string& agente, const std::string& ingresso,
     if (!risposta) return;
     scrivi(risposta->risposta);
     const std::vector<std::string> inviati = Cambi::elenco(quaderni);
-    Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti));
+    Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti), risposta->versioni);
     const bool conSessione = Cambi::sessione(dati).has_value();
     inDisparte([&] {
         // Old snapshots go at a chat start that stored one.

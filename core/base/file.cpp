@@ -489,6 +489,19 @@ bool Spostato::rimetti() {
     return true;
 }
 
+namespace {
+
+// The version of a file's content in its status.
+Versione versione(const struct stat& info) {
+    auto nanosecondi = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {info.st_dev, info.st_ino, info.st_size, nanosecondi(info.st_mtim),
+            nanosecondi(info.st_ctim)};
+}
+
+}  // namespace
+
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     Contenuto risultato;
     if (conNul(percorso)) {
@@ -505,26 +518,26 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     struct stat info;
     if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return risultato;
     if (static_cast<std::size_t>(info.st_size) > tetto) return risultato;
-    // Read straight into a text of the file's size; past it, a small buffer
-    // finds the end, or what a writer added meanwhile, without moving the
-    // text read so far at every read.
-    std::string testo(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t letti = 0;
-    char oltre[4096];
+    // Read in pieces appended to a text of the file's size, reserved and
+    // never zero-filled: each piece is copied while it is still in the
+    // cache, and the text's pages are touched once.
+    std::string testo;
+    testo.reserve(static_cast<std::size_t>(info.st_size));
+    char pezzo[1 << 16];
     while (true) {
-        const bool dentro = letti < testo.size();
-        ssize_t n = dentro ? read(fd.fd, testo.data() + letti, testo.size() - letti)
-                           : read(fd.fd, oltre, sizeof oltre);
+        ssize_t n = read(fd.fd, pezzo, sizeof pezzo);
         if (n < 0) {
             if (errno == EINTR) continue;
             return risultato;
         }
         if (n == 0) break;
-        if (!dentro) testo.append(oltre, static_cast<std::size_t>(n));
-        letti += static_cast<std::size_t>(n);
-        if (letti > tetto) return risultato;
+        if (testo.size() + static_cast<std::size_t>(n) > tetto) return risultato;
+        testo.append(pezzo, static_cast<std::size_t>(n));
     }
-    testo.resize(letti);
+    struct stat dopo;
+    if (fstat(fd.fd, &dopo) == 0 && versione(dopo) == versione(info) &&
+        testo.size() == static_cast<std::size_t>(info.st_size))
+        risultato.versione = versione(info);
     if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
     risultato.testo = std::move(testo);

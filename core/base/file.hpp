@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -23,9 +24,26 @@ namespace File {
 
 enum class Stato { letto, mancante, illeggibile };
 
+// One version of a file's content as the file system tells it: the file's
+// identity, size, and its modification and change times in nanoseconds. Any
+// write changes the change time, so equal versions mean equal content, as
+// long as the writes did not fall within one tick of the file system's clock.
+struct Versione {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    off_t misura = 0;
+    std::int64_t modificato = 0;  // nanoseconds since the epoch
+    std::int64_t cambiato = 0;    // nanoseconds since the epoch
+
+    bool operator==(const Versione&) const = default;
+};
+
 struct Contenuto {
     Stato stato = Stato::mancante;
     std::string testo;  // only when stato is letto
+    // The version the text was read from; nothing when the file changed
+    // while it was read.
+    std::optional<Versione> versione;
     bool letto() const { return stato == Stato::letto; }
 };
 

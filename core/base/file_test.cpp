@@ -58,6 +58,34 @@ TEST(File, ReadTellsMissingFromUnreadable) {
     EXPECT_FALSE(File::testo(c / "rotto.md").has_value());
 }
 
+TEST(File, ReadGivesTheVersionOfWhatItRead) {
+    Prova::Cartella c;
+    const std::string percorso = c / "q.md";
+    Prova::scrivi(percorso, std::string(10000, 'x'));
+    const File::Contenuto letto = File::leggi(percorso);
+    ASSERT_TRUE(letto.letto() && letto.versione);
+    struct stat info;
+    ASSERT_EQ(stat(percorso.c_str(), &info), 0);
+    EXPECT_EQ(letto.versione->dispositivo, info.st_dev);
+    EXPECT_EQ(letto.versione->nodo, info.st_ino);
+    EXPECT_EQ(letto.versione->misura, 10000);
+    EXPECT_EQ(letto.versione->modificato,
+              info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec);
+    EXPECT_EQ(letto.versione->cambiato, info.st_ctim.tv_sec * 1'000'000'000 + info.st_ctim.tv_nsec);
+    EXPECT_EQ(letto.testo, std::string(10000, 'x'));
+
+    // An append in place gives another version.
+    const int fd = open(percorso.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    accodaCome(fd, "coda\n");
+    close(fd);
+    const File::Contenuto dopo = File::leggi(percorso);
+    ASSERT_TRUE(dopo.versione);
+    EXPECT_EQ(dopo.versione->nodo, info.st_ino);
+    EXPECT_EQ(dopo.versione->misura, 10005);
+    EXPECT_NE(dopo.versione, letto.versione);
+}
+
 TEST(File, WriteReplacesAtomicallyKeepingTheModeAndTheLink) {
     Prova::Cartella c;
     Prova::scrivi(c / "vero.json", "{}");

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,16 @@
 namespace Testo {
 
 namespace {
+
+// How many of the eight bytes of a word, in memory order, are ASCII before
+// the first that is not.
+std::size_t asciiIniziali(std::uint64_t parola) {
+    const std::uint64_t alti = parola & 0x8080808080808080ull;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(alti)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(alti)) / 8;
+}
 
 // One run of utf8proc over valid UTF-8; the input unchanged when it fails.
 std::string mappa(std::string_view testo, int opzioni) {
@@ -113,6 +125,12 @@ bool accapo(char32_t c) {
 }
 
 std::string_view rifila(std::string_view testo) {
+    // Most lines start and end with an ASCII byte that is no blank: nothing
+    // to decode then.
+    auto fermo = [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
+    };
+    if (!testo.empty() && fermo(testo.front()) && fermo(testo.back())) return testo;
     return rifilaCon(testo, spazio);
 }
 
@@ -249,25 +267,51 @@ std::optional<int> numero(std::string_view cifre) {
 }
 
 bool utf8Valido(std::string_view testo) {
-    std::size_t pos = 0;
-    const auto* byte = reinterpret_cast<const utf8proc_uint8_t*>(testo.data());
-    while (pos < testo.size()) {
-        // Runs of ASCII, eight bytes at a time.
-        std::uint64_t otto;
-        if (pos + 8 <= testo.size() &&
-            (std::memcpy(&otto, byte + pos, 8), (otto & 0x8080808080808080ull) == 0)) {
-            pos += 8;
+    const auto* p = reinterpret_cast<const unsigned char*>(testo.data());
+    const auto* const fine = p + testo.size();
+    while (p < fine) {
+        // Runs of ASCII, sixteen bytes at a time; a word that holds other
+        // bytes is passed up to the first of them.
+        if (fine - p >= 16) {
+            std::uint64_t prima, seconda;
+            std::memcpy(&prima, p, 8);
+            std::memcpy(&seconda, p + 8, 8);
+            if (((prima | seconda) & 0x8080808080808080ull) == 0) {
+                p += 16;
+                continue;
+            }
+            const std::size_t ascii = asciiIniziali(prima);
+            p += ascii < 8 ? ascii : 8 + asciiIniziali(seconda);
+        } else if (*p < 0x80) {
+            ++p;
             continue;
         }
-        if (byte[pos] < 0x80) {
-            ++pos;
-            continue;
-        }
-        utf8proc_int32_t codice = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(
-            byte + pos, static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
-        if (n <= 0) return false;
-        pos += static_cast<std::size_t>(n);
+        // A sequence of two to four bytes: the lead byte sets its length and
+        // the range of the second byte, which rules out overlong forms,
+        // surrogates and code points past U+10FFFF.
+        const unsigned char c = *p;
+        std::ptrdiff_t n = 3;
+        unsigned char minimo = 0x80, massimo = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c == 0xE0)
+            minimo = 0xA0;
+        else if (c == 0xED)
+            massimo = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF)
+            n = 3;
+        else if (c == 0xF0)
+            n = 4, minimo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            n = 4;
+        else if (c == 0xF4)
+            n = 4, massimo = 0x8F;
+        else
+            return false;
+        if (fine - p < n || p[1] < minimo || p[1] > massimo) return false;
+        for (std::ptrdiff_t i = 2; i < n; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += n;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "core/base/testo.hpp"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 namespace {
 
@@ -18,6 +19,9 @@ TEST(Testo, RifilaRemovesBlanksAndTabsNeverLineBreaks) {
     EXPECT_EQ(Testo::rifila(" \t a b \t"), "a b");
     EXPECT_EQ(Testo::rifila("\u00A0x\u3000"), "x");  // no-break and ideographic spaces
     EXPECT_EQ(Testo::rifila("\nx\r"), "\nx\r");
+    for (std::string_view riga : {"x\u3000", "\u00A0x", "x ", "\tx", "x"})
+        EXPECT_EQ(Testo::rifila(riga), "x") << riga;
+    EXPECT_EQ(Testo::rifila("a \u2003 b"), "a \u2003 b");
     EXPECT_EQ(Testo::rifila(" \t "), "");
     EXPECT_EQ(Testo::rifilaTutto(" \n x \r\n"), "x");
 }
@@ -82,6 +86,52 @@ TEST(Testo, ReadsAsciiNumbersOnly) {
     EXPECT_EQ(Testo::numero("123456789"), 123456789);
     for (const char* altro : {"", "1234567890", "-1", "4 2", "\u0664\u0662"})  // Arabic-Indic digits
         EXPECT_FALSE(Testo::numero(altro).has_value()) << altro;
+}
+
+// Whether utf8proc decodes the whole text, one code point after another:
+// what the validator must accept.
+bool decodificabile(std::string_view testo) {
+    const auto* byte = reinterpret_cast<const utf8proc_uint8_t*>(testo.data());
+    for (std::size_t pos = 0; pos < testo.size();) {
+        utf8proc_int32_t codice = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(
+            byte + pos, static_cast<utf8proc_ssize_t>(testo.size() - pos), &codice);
+        if (n <= 0) return false;
+        pos += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+TEST(Testo, Utf8ValidationAgreesWithUtf8proc) {
+    // Every lead byte; second bytes at the bounds of every range; the bytes
+    // that bound the ranges after them; each after a run of ASCII of each
+    // length around a word and with or without a run after, so that each
+    // reaches the validator at every offset and near the end.
+    const int secondi[] = {0x00, 0x41, 0x7F, 0x80, 0x81, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                           0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xF4, 0xF5, 0xFF};
+    const std::string dopo[] = {"",     "\x80",     "\x80\x80", "\xBF\xBF", "\x8F\x80\x80",
+                                "\x80\xC0", "A", "\x80\x41", "\x80\x80\x80\x80"};
+    const std::string prima[] = {"", "abcdefg", "abcdefghijklmno", "abcdefghijklmnopq"};
+    std::size_t casi = 0;
+    for (int primo = 0; primo < 256; ++primo)
+        for (int secondo : secondi)
+            for (const std::string& coda : dopo)
+                for (const std::string& inizio : prima)
+                    for (std::string_view fondo : {"", "0123456789abcdef"}) {
+                        std::string testo = inizio;
+                        testo += static_cast<char>(primo);
+                        testo += static_cast<char>(secondo);
+                        testo += coda;
+                        testo += fondo;
+                        ASSERT_EQ(Testo::utf8Valido(testo), decodificabile(testo))
+                            << std::hex << primo << " " << secondo << " after " << inizio.size();
+                        ++casi;
+                    }
+    EXPECT_EQ(casi, 256u * 19u * 9u * 4u * 2u);
+    // Sequences cut by the end of the text.
+    for (std::string_view corto :
+         {"\xC3", "\xE2\x82", "\xF0\x9F\x99", "abcdefghijklmno\xF0\x9F\x99"})
+        EXPECT_FALSE(Testo::utf8Valido(corto));
 }
 
 TEST(Testo, ValidatesUtf8AndCountsUtf16) {

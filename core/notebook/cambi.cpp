@@ -152,23 +152,32 @@ std::optional<Date::Istante> dataScritta(std::string_view testo) {
     return Date::daIso8601(testo);
 }
 
-// The snapshot in a file's text; nothing when it is not one.
-std::optional<Ricordo> decodifica(std::string_view testo) {
-    std::optional<Json::Valore> radice = Json::leggi(testo);
+// The date of a snapshot's JSON and the texts of its object `membro`, by
+// key; nothing when either is missing or of another kind.
+std::optional<std::pair<Date::Istante, std::map<std::string, std::string>>> dataETesti(
+    std::string_view json, const char* membro) {
+    std::optional<Json::Valore> radice = Json::leggi(json);
     if (!radice || !radice->is_object()) return std::nullopt;
-    auto quaderni = radice->find("quaderni");
+    auto testi = radice->find(membro);
     auto data = radice->find("data");
-    if (quaderni == radice->end() || !quaderni->is_object() || data == radice->end() ||
+    if (testi == radice->end() || !testi->is_object() || data == radice->end() ||
         !data->is_string())
         return std::nullopt;
     std::optional<Date::Istante> istante = dataScritta(data->get_ref<const std::string&>());
     if (!istante) return std::nullopt;
-    Ricordo ricordo{{}, *istante};
-    for (auto voce = quaderni->begin(); voce != quaderni->end(); ++voce) {
+    std::map<std::string, std::string> risultato;
+    for (auto voce = testi->begin(); voce != testi->end(); ++voce) {
         if (!voce->is_string()) return std::nullopt;
-        ricordo.quaderni.emplace(voce.key(), voce->get_ref<const std::string&>());
+        risultato.emplace(voce.key(), voce->get_ref<const std::string&>());
     }
-    return ricordo;
+    return std::pair{*istante, std::move(risultato)};
+}
+
+// The snapshot in a file's text; nothing when it is not one.
+std::optional<Ricordo> decodifica(std::string_view testo) {
+    auto letto = dataETesti(testo, "quaderni");
+    if (!letto) return std::nullopt;
+    return Ricordo{std::move(letto->second), letto->first};
 }
 
 // Whether codifica writes the byte escaped: control characters, quotation
@@ -251,20 +260,45 @@ std::uint64_t firma(std::string_view testo) {
     return h ^ (h >> 32);
 }
 
-// What a snapshot file holds between its date and its texts: the size and
-// signature of each text under its path, so a chat start tells an unchanged
-// snapshot by reading this much of it.
-std::string impronte(const std::map<std::string, std::string>& quaderni) {
+// A version as a snapshot file writes it.
+std::string versioneScritta(const File::Versione& versione) {
+    char testo[96];
+    std::snprintf(testo, sizeof testo, "%llu:%llu:%lld:%lld",
+                  static_cast<unsigned long long>(versione.dispositivo),
+                  static_cast<unsigned long long>(versione.nodo),
+                  static_cast<long long>(versione.modificato),
+                  static_cast<long long>(versione.cambiato));
+    return testo;
+}
+
+// What a snapshot file records of one text: its size and signature, and the
+// version of the file it was read from when known ("size:signature" or
+// "size:signature:version").
+std::string impronta(std::string_view testo, const File::Versione* versione) {
+    char valore[48];
+    std::snprintf(valore, sizeof valore, "%zu:%016llx", testo.size(),
+                  static_cast<unsigned long long>(firma(testo)));
+    return versione ? valore + (":" + versioneScritta(*versione)) : std::string(valore);
+}
+
+// The version recorded for `quaderno`, if any.
+const File::Versione* versioneDi(const Versioni& versioni, const std::string& quaderno) {
+    auto trovata = versioni.find(quaderno);
+    return trovata == versioni.end() ? nullptr : &trovata->second;
+}
+
+// What a snapshot file holds between its date and its texts: the impronta
+// of each text under its path, so a chat start tells an unchanged snapshot
+// by reading this much of it.
+std::string impronte(const std::map<std::string, std::string>& quaderni, const Versioni& versioni) {
     std::string json = R"(","impronte":{)";
     bool primo = true;
     for (const auto& [quaderno, testo] : quaderni) {
         if (!primo) json += ',';
         primo = false;
-        char valore[48];
-        std::snprintf(valore, sizeof valore, R"(:"%zu:%016llx")", testo.size(),
-                      static_cast<unsigned long long>(firma(testo)));
         json += Json::scrivi(Json::Valore(quaderno), {.barreEscape = true});
-        json += valore;
+        json += ':';
+        json += Json::scrivi(Json::Valore(impronta(testo, versioneDi(versioni, quaderno))));
     }
     json += R"(},"quaderni":{)";
     return json;
@@ -272,13 +306,13 @@ std::string impronte(const std::map<std::string, std::string>& quaderni) {
 
 // A snapshot file's text: compact, sorted keys, slashes escaped. The
 // notebooks are written straight, at memcpy speed between escapes.
-std::string codifica(const Ricordo& ricordo) {
+std::string codifica(const Ricordo& ricordo, const Versioni& versioni) {
     std::size_t misura = 64;
     for (const auto& [quaderno, testo] : ricordo.quaderni)
         misura += 2 * quaderno.size() + testo.size() + 40;
     std::string json;
     json.reserve(misura + misura / 8);
-    json += R"({"data":")" + Date::iso8601(ricordo.data) + impronte(ricordo.quaderni);
+    json += R"({"data":")" + Date::iso8601(ricordo.data) + impronte(ricordo.quaderni, versioni);
     bool primo = true;
     for (const auto& [quaderno, testo] : ricordo.quaderni) {
         if (!primo) json += ',';
@@ -350,17 +384,72 @@ std::string inizio(const std::string& percorso, std::size_t n) {
     return letti;
 }
 
-// Whether the snapshot file holds `testi` already: its signatures, read
-// without the rest of the file, are those of these texts, for the same
-// paths. A snapshot written without them (by an earlier version) does not
-// count as holding anything.
-bool invariato(const std::string& percorso, const std::map<std::string, std::string>& testi) {
-    constexpr std::string_view testa = R"({"data":")";
-    const std::string attese = impronte(testi);
-    const std::string letto = inizio(percorso, testa.size() + 32 + attese.size());
-    const std::size_t fineData = letto.find('"', testa.size());
-    return letto.starts_with(testa) && fineData != std::string::npos &&
-           std::string_view(letto).substr(fineData).starts_with(attese);
+// The date and the impronte of a snapshot file, read without its texts;
+// nothing when it has none (written by an earlier version) or is not a
+// snapshot.
+std::optional<std::pair<Date::Istante, std::map<std::string, std::string>>> testata(
+    const std::string& percorso, const std::map<std::string, std::string>& testi) {
+    // Paths are written escaped, at most six bytes for one; the rest of each
+    // member, and the date, take less than 160.
+    std::size_t massimo = 256;
+    for (const auto& voce : testi) massimo += 6 * voce.first.size() + 160;
+    const std::string letto = inizio(percorso, massimo);
+    const std::size_t fine = letto.find(R"(,"quaderni":{)");
+    if (!letto.starts_with(R"({"data":")") || fine == std::string::npos) return std::nullopt;
+    return dataETesti(letto.substr(0, fine) + "}", "impronte");
+}
+
+// The part of a recorded impronta after the size and signature of a text
+// of `misura` bytes: ":version", or empty.
+std::string_view versioneRegistrata(std::string_view scritta, std::size_t misura) {
+    const std::size_t inizio = std::to_string(misura).size() + 1 + 16;
+    return scritta.size() > inizio ? scritta.substr(inizio) : std::string_view();
+}
+
+// Whether a recorded impronta is that of `testo`, read from the version
+// written `versione` (":version", or empty when unknown). The same size
+// and version mean an unchanged file: the signature is not computed again.
+bool stessaImpronta(std::string_view scritta, std::string_view testo, std::string_view versione) {
+    const std::string_view registrata = versioneRegistrata(scritta, testo.size());
+    if (!versione.empty() && registrata == versione &&
+        scritta.starts_with(std::to_string(testo.size()) + ":"))
+        return true;
+    return scritta.substr(0, scritta.size() - registrata.size()) == impronta(testo, nullptr);
+}
+
+// The versions worth recording: those whose last change lies further back
+// than `adesso` by more than a tick of any file system's clock, so that any
+// later write gives the file another change time.
+Versioni certe(const Versioni& versioni, Date::Istante adesso) {
+    const std::int64_t limite =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(adesso.time_since_epoch()).count() -
+        std::int64_t{2'000'000'000};
+    Versioni risultato;
+    for (const auto& [quaderno, versione] : versioni)
+        if (versione.cambiato < limite) risultato.emplace(quaderno, versione);
+    return risultato;
+}
+
+// The date of the snapshot file when it holds `testi` already, as its
+// impronte tell without its texts; `versioni` are those the texts were read
+// from, as certe() gives them. `versioniNuove`, when given, tells whether
+// they differ from those recorded.
+std::optional<Date::Istante> invariato(const std::string& percorso,
+                                       const std::map<std::string, std::string>& testi,
+                                       const Versioni& versioni, bool* versioniNuove = nullptr) {
+    auto scritta = testata(percorso, testi);
+    if (!scritta || scritta->second.size() != testi.size()) return std::nullopt;
+    bool nuove = false;
+    for (const auto& [quaderno, testo] : testi) {
+        auto registrata = scritta->second.find(quaderno);
+        const File::Versione* versione = versioneDi(versioni, quaderno);
+        const std::string coda = versione ? ":" + versioneScritta(*versione) : "";
+        if (registrata == scritta->second.end() || !stessaImpronta(registrata->second, testo, coda))
+            return std::nullopt;
+        nuove = nuove || versioneRegistrata(registrata->second, testo.size()) != coda;
+    }
+    if (versioniNuove) *versioniNuove = nuove;
+    return scritta->first;
 }
 
 }  // namespace
@@ -402,8 +491,8 @@ std::optional<Ricordo> leggi(const std::string& percorso) {
     return decodifica(*testo);
 }
 
-void salva(const Ricordo& ricordo, const std::string& percorso) {
-    const std::string testo = codifica(ricordo);
+void salva(const Ricordo& ricordo, const std::string& percorso, const Versioni& versioni) {
+    const std::string testo = codifica(ricordo, versioni);
     // Snapshots hold whole notebooks: private folder, private files.
     try {
         File::creaCartella(cartella(), 0700);
@@ -465,17 +554,23 @@ void pulisci(Date::Istante adesso) {
 
 void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
-             std::map<std::string, std::string> giaLetti) {
+             std::map<std::string, std::string> giaLetti, const Versioni& versioni) {
     std::optional<std::string> chat = sessione(dati);
     if (!chat || quaderni.empty()) return;
     const std::string percorso = file(agente, *chat);
     std::map<std::string, std::string> attuali = testi(quaderni, std::move(giaLetti));
+    const Versioni daScrivere = certe(versioni, adesso);
     // A snapshot that holds these texts already is left in place: only its
-    // modification time, by which pruning goes, is renewed.
-    if (invariato(percorso, attuali) &&
+    // modification time, by which pruning goes, is renewed. When it lacks
+    // versions known now, it is written again with its own date, so that
+    // the next chat start needs no signature.
+    bool versioniNuove = false;
+    const std::optional<Date::Istante> data =
+        invariato(percorso, attuali, daScrivere, &versioniNuove);
+    if (data && !versioniNuove &&
         utimensat(AT_FDCWD, percorso.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0)
         return;
-    salva({std::move(attuali), adesso}, percorso);
+    salva({std::move(attuali), data.value_or(adesso)}, percorso, daScrivere);
 }
 
 bool toccaQuaderno(const Json::Valore& dati) {
@@ -558,7 +653,7 @@ std::optional<std::string> controlla(const Json::Valore& dati, const std::string
     std::map<std::string, std::string> attuali = testiAttuali(quaderni, lista);
     // The agent's own edit (or read) is taken in without a notice.
     const bool tocca = toccaQuaderno(dati);
-    if (!tocca && invariato(percorso, attuali)) return std::nullopt;  // nothing changed
+    if (!tocca && invariato(percorso, attuali, {})) return std::nullopt;  // nothing changed
     std::optional<std::string> salvato = tocca ? std::nullopt : File::testo(percorso);
     if (salvato && tieneTutti(*salvato, attuali)) return std::nullopt;  // nothing changed
     std::optional<Ricordo> ricordo = salvato ? decodifica(*salvato) : std::nullopt;

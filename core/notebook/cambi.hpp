@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/date.hpp"
+#include "core/base/file.hpp"
 #include "core/base/json.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
 
@@ -35,6 +36,9 @@ enum class Modo { cambi, sincronizza };
 
 // The mode named by `testo` ("cambi", "sincronizza"); nothing for any other text.
 std::optional<Modo> modo(std::string_view testo);
+
+// The versions of the files texts were read from, by path.
+using Versioni = std::map<std::string, File::Versione>;
 
 // The content of one snapshot file.
 struct Ricordo {
@@ -76,8 +80,8 @@ std::string file(std::string_view agente, std::string_view sessione);
 std::optional<Ricordo> leggi(const std::string& percorso);
 
 // Writes the snapshot atomically (folder 0700, file 0600); failures leave
-// the old file.
-void salva(const Ricordo& ricordo, const std::string& percorso);
+// the old file. `versioni` are recorded beside the texts' signatures.
+void salva(const Ricordo& ricordo, const std::string& percorso, const Versioni& versioni = {});
 
 // The notebooks in the order they are sent: the project's, the enclosing
 // ones, the general one.
@@ -94,10 +98,13 @@ void pulisci(Date::Istante adesso);
 // Stores the snapshot of what a chat received at its start; `giaLetti` holds
 // the texts the chat start read. A snapshot file that holds the same texts
 // already is not written again: only its modification time is renewed. The
-// caller prunes old snapshots (pulisci) after each chat start.
+// versions the texts were read from, `versioni`, are recorded once their
+// files last changed well before `adesso`; a later chat start finding the
+// same versions then needs no signature of those texts. The caller prunes
+// old snapshots (pulisci) after each chat start.
 void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
-             std::map<std::string, std::string> giaLetti = {});
+             std::map<std::string, std::string> giaLetti = {}, const Versioni& versioni = {});
 
 // Whether the event's tool input names the notebook file (any case): the
 // agent's own edit or read of a notebook.

@@ -459,6 +459,66 @@ TEST_F(ChatTest, ASameSizeChangeInTheSameSecondIsStored) {
     EXPECT_EQ(ricordo()->quaderni, Cambi::testi(quaderni));
 }
 
+TEST_F(ChatTest, RecordedVersionsSpareTheSignatures) {
+    const std::string file = Cambi::file("claude", "chat-1");
+    const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
+    auto inodo = [&file] {
+        struct stat info;
+        EXPECT_EQ(stat(file.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    // The texts as a chat start reads them, with their versions.
+    std::map<std::string, std::string> letti;
+    Cambi::Versioni versioni;
+    for (const std::string& quaderno : quaderni) {
+        File::Contenuto contenuto = File::leggi(quaderno);
+        ASSERT_TRUE(contenuto.letto() && contenuto.versione);
+        letti.emplace(quaderno, contenuto.testo);
+        versioni.emplace(quaderno, *contenuto.versione);
+    }
+    // Pinned to the project notebook's change time, as if just written.
+    const Date::Istante cambiato{std::chrono::duration_cast<Date::Istante::duration>(
+        std::chrono::nanoseconds(versioni.at(progetto).cambiato))};
+    const Date::Istante dopo = cambiato + std::chrono::hours(1);
+
+    // A version changed within the last seconds is not recorded: a write in
+    // the same tick of the file system's clock could keep it.
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, cambiato, letti, versioni);
+    const std::string appena = Prova::leggi(file);
+    const Date::Istante data = ricordo()->data;
+    const std::string versione = ":" + std::to_string(versioni.at(progetto).dispositivo) + ":" +
+                                 std::to_string(versioni.at(progetto).nodo) + ":";
+    EXPECT_EQ(appena.find(versione), std::string::npos) << appena;
+
+    // Later the same texts are stored once more, with the versions and the
+    // snapshot's own date.
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, dopo, letti, versioni);
+    std::string scritto = Prova::leggi(file);
+    const std::size_t impronta = scritto.find(versione);
+    ASSERT_NE(impronta, std::string::npos) << scritto;
+    EXPECT_EQ(ricordo()->data, data);
+    EXPECT_EQ(ricordo()->quaderni, letti);
+
+    // The same versions: the snapshot is taken as holding the texts without
+    // their signatures, which here no longer match.
+    std::string falso = scritto;
+    falso.replace(impronta - 16, 16, "0123456789abcdef");
+    Prova::scrivi(file, falso);
+    const ino_t primo = inodo();
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, dopo, letti, versioni);
+    EXPECT_EQ(inodo(), primo);
+    EXPECT_EQ(Prova::leggi(file), falso);
+
+    // Another version, even of the same size and times, is compared by its
+    // signature: the changed text is stored.
+    Prova::scrivi(file, scritto);
+    Cambi::Versioni altre = versioni;
+    altre.at(progetto).cambiato -= 1;
+    letti.at(progetto)[letti.at(progetto).find("d1")] = 'x';
+    Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, dopo, letti, altre);
+    EXPECT_EQ(ricordo()->quaderni, letti);
+}
+
 TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {
     EXPECT_EQ(controlla(), std::nullopt);  // first event: snapshot stored
     ASSERT_TRUE(ricordo());

@@ -138,13 +138,16 @@ struct Letto {
 };
 
 // Reads a notebook into `letti`, by path, unless it is there already: each
-// text is read and held once, and the rest of the work looks at it.
-Letto leggi(const std::string& percorso, std::map<std::string, std::string>& letti) {
+// text is read and held once, and the rest of the work looks at it. The
+// version it was read from goes into `versioni`, when given and known.
+Letto leggi(const std::string& percorso, std::map<std::string, std::string>& letti,
+            std::map<std::string, File::Versione>* versioni = nullptr) {
     auto letto = letti.find(percorso);
     if (letto == letti.end()) {
-        std::optional<std::string> testo = File::testo(percorso);
-        if (!testo) return {percorso, std::nullopt};
-        letto = letti.emplace(percorso, std::move(*testo)).first;
+        File::Contenuto contenuto = File::leggi(percorso);
+        if (!contenuto.letto()) return {percorso, std::nullopt};
+        if (versioni && contenuto.versione) versioni->emplace(percorso, *contenuto.versione);
+        letto = letti.emplace(percorso, std::move(contenuto.testo)).first;
     }
     return {percorso, letto->second};
 }
@@ -430,10 +433,10 @@ std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::stri
     // and the texts go back to the caller.
     RispostaChat risposta;
     std::optional<Letto> progetto;
-    if (quaderni.progetto) progetto = leggi(*quaderni.progetto, risposta.letti);
+    if (quaderni.progetto) progetto = leggi(*quaderni.progetto, risposta.letti, &risposta.versioni);
     std::vector<Letto> superiori;
     for (const std::string& percorso : quaderni.superiori)
-        superiori.push_back(leggi(percorso, risposta.letti));
+        superiori.push_back(leggi(percorso, risposta.letti, &risposta.versioni));
     std::optional<Letto> generale;
     if (quaderni.generale) {
         generale = Letto{*quaderni.generale, quaderni.testoGenerale};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/date.hpp"
+#include "core/base/file.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
 
 namespace Quaderno {
@@ -149,6 +150,7 @@ std::string rispostaAgente(std::string_view agente, std::string_view evento,
 struct RispostaChat {
     std::string risposta;
     std::map<std::string, std::string> letti;
+    std::map<std::string, File::Versione> versioni;
 };
 
 // The chat-start answer for notebooks already looked up; nothing when there
