@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -179,7 +180,12 @@ void Vassoio::adatta() {
     int altezza = finestra_->hasHeightForWidth() ? finestra_->heightForWidth(larghezza)
                                                  : finestra_->sizeHint().height();
     const QRect area = areaDiLavoro();
-    if (area.isValid()) altezza = std::min(altezza, area.height());
+    // A window's frame, once a window manager has put one round it, takes
+    // its part of the work area too.
+    const QWindow* piattaforma = finestra_->windowHandle();
+    const QMargins cornice = piattaforma != nullptr ? piattaforma->frameMargins() : QMargins();
+    if (area.isValid())
+        altezza = std::min(altezza, area.height() - cornice.top() - cornice.bottom());
     if (conVassoio() && area.isValid()) {
         // The room beside the icon, which the menu fits its scrolling part to.
         const int spazio = posizione(QSize(larghezza, QWIDGETSIZE_MAX), ancoraIcona_,
@@ -188,6 +194,15 @@ void Vassoio::adatta() {
         altezza = std::min(altezza, spazio);
     }
     if (finestra_->size() != QSize(larghezza, altezza)) finestra_->resize(larghezza, altezza);
+    if (!conVassoio() && area.isValid() && finestra_->isVisible()) {
+        // The window, frame and all, inside the work area.
+        const QRect fuori = finestra_->frameGeometry();
+        const QPoint dentro(std::clamp(fuori.left(), area.left(),
+                                       std::max(area.left(), area.right() + 1 - fuori.width())),
+                            std::clamp(fuori.top(), area.top(),
+                                       std::max(area.top(), area.bottom() + 1 - fuori.height())));
+        if (dentro != fuori.topLeft()) finestra_->move(dentro);
+    }
     colloca();
 }
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -39,6 +40,15 @@ std::optional<double> numero(const char* testo) {
     return valore;
 }
 
+// The height its window's frame adds to `vista`: none for a frameless
+// window, nor before a window manager has framed it.
+int altezzaCornice(const QWidget& vista) {
+    const QWindow* finestra = vista.window()->windowHandle();
+    if (finestra == nullptr) return 0;
+    const QMargins cornice = finestra->frameMargins();
+    return cornice.top() + cornice.bottom();
+}
+
 // The visible height of the screen, if there is one.
 std::optional<double> altezzaSchermo(const QScreen* schermo) {
     if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
@@ -49,7 +59,7 @@ std::optional<double> altezzaSchermo(const QScreen* schermo) {
 }  // namespace
 
 double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
-                            const char* variabileSchermo, double resto) {
+                            const char* variabileSchermo, double resto, double cornice) {
     double altezza = altezzaSchermo.value_or(800);
     double margine = codexInAttesa ? 550 : 490;
     if (vetrina) {
@@ -58,7 +68,9 @@ double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<doub
         altezza = *simulata;
         margine = 490;
     }
-    return std::max(altezza - std::max(margine, resto), 220.0);
+    altezza -= cornice;
+    const double minimo = std::clamp(altezza - resto, 100.0, 220.0);
+    return std::max(altezza - std::max(margine, resto), minimo);
 }
 
 MenuView::MenuView(Ambiente ambiente, QWidget* genitore)
@@ -264,14 +276,18 @@ void MenuView::aggiornaLimite() {
     }
     const int tutto = hasHeightForWidth() ? heightForWidth(larghezzaMenu) : sizeHint().height();
     const int resto = tutto - parte_->sizeHint().height();
-    parte_->impostaLimite(limiteParteCheScorre(ambiente_.progetti.inVetrina(),
-                                               ambiente_.progetti.codexInAttesa(),
-                                               altezzaSchermo(screen()),
-                                               std::getenv("BREVANO_PROVA_SCHERMO"), resto));
+    cornice_ = altezzaCornice(*this);
+    parte_->impostaLimite(limiteParteCheScorre(
+        ambiente_.progetti.inVetrina(), ambiente_.progetti.codexInAttesa(),
+        altezzaSchermo(screen()), std::getenv("BREVANO_PROVA_SCHERMO"), resto, cornice_));
 }
 
 void MenuView::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
+    // A window manager tells the frame only once it has framed the window:
+    // its next move, or its next painting where it framed it in place.
+    window()->removeEventFilter(this);
+    window()->installEventFilter(this);
     // Ages and the screen may have changed while hidden.
     ricostruzione_.chiedi();
     // Once that rebuild, and the rebuilds the model asked for meanwhile,
@@ -318,6 +334,22 @@ bool MenuView::event(QEvent* evento) {
         adattaAltezza();
     }
     return risultato;
+}
+
+bool MenuView::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (oggetto == window() &&
+        (evento->type() == QEvent::Move || evento->type() == QEvent::Paint) && !senzaSchermo_ &&
+        altezzaCornice(*this) != cornice_) {
+        // Once the event is handled: nothing is resized while it paints.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                aggiornaLimite();
+                adattaAltezza();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(oggetto, evento);
 }
 
 void MenuView::adattaAltezza() {

@@ -28,10 +28,12 @@ class Simbolo;
 // (`variabileSchermo`, null when unset); otherwise the visible height of the
 // menu's screen, 800 without one, with less room while the Codex warning
 // shows. Either way the whole menu fits that height: the limit leaves room
-// for `resto`, the height of everything else in the menu, but it never goes
-// under 220.
+// for `resto`, the height of everything else in the menu, and for
+// `cornice`, the height the window's frame adds. It never goes under 220,
+// except where that height is too short for the whole menu with 220: then
+// under the room left, down to 100.
 double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
-                            const char* variabileSchermo, double resto);
+                            const char* variabileSchermo, double resto, double cornice = 0);
 
 class MenuView : public QWidget {
     Q_OBJECT
@@ -53,6 +55,7 @@ public:
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
     bool event(QEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
     void ricostruisci();
@@ -89,6 +92,8 @@ private:
     Posto* avvisiCura_ = nullptr;
     Posto* avvisoRegole_ = nullptr;
     bool senzaSchermo_ = false;
+    // The height of its window's frame the limit was last worked out with.
+    int cornice_ = 0;
     Riquadro* riquadroErrore_ = nullptr;
     Scritta* testoErrore_ = nullptr;
     // The notices when the menu was last hidden; null for one deleted since.

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 
@@ -171,7 +172,7 @@ TEST_F(MenuViewTest, ScrollLimitByScreenHeight) {
     };
     const Caso casi[] = {
         {false, false, 1000, nullptr, 400, 510},  {false, true, 1000, nullptr, 400, 450},
-        {false, false, 600, nullptr, 400, 220},   {false, true, 600, nullptr, 400, 220},
+        {false, false, 600, nullptr, 400, 200},   {false, true, 600, nullptr, 400, 200},
         {false, false, std::nullopt, nullptr, 400, 310}, {false, true, std::nullopt, nullptr, 400, 250},
         {false, false, 1000, "700", 400, 510},  // the variable counts only in the showcase
         {true, false, 1000, "700", 400, 220},     {true, false, 1000, "900", 400, 410},
@@ -182,14 +183,20 @@ TEST_F(MenuViewTest, ScrollLimitByScreenHeight) {
         // The rest of the menu is taller than the room left for it: the
         // limit leaves it room, down to the floor.
         {false, false, 800, nullptr, 560, 240},  {false, true, 800, nullptr, 560, 240},
-        {false, true, 800, nullptr, 540, 250},   {false, false, 700, nullptr, 560, 220},
+        {false, true, 800, nullptr, 540, 250},   {false, false, 700, nullptr, 560, 140},
         {true, false, 1000, "800", 560, 240},
+        // Where the screen is too short for the rest and 220, the floor
+        // gives way to the room left, down to 100.
+        {false, false, 500, nullptr, 420, 100},  {true, false, 1000, "600", 300, 220},
     };
     for (const Caso& caso : casi) {
         EXPECT_EQ(limiteParteCheScorre(caso.vetrina, caso.codex, caso.schermo, caso.variabile, caso.resto),
                   caso.limite)
             << caso.vetrina << caso.codex << (caso.variabile ? caso.variabile : "(none)") << caso.resto;
     }
+    // A window's frame takes its part of the screen's height.
+    EXPECT_EQ(limiteParteCheScorre(false, false, 1000, nullptr, 400, 34), 476);
+    EXPECT_EQ(limiteParteCheScorre(false, false, 600, nullptr, 377, 34), 189);
 }
 
 TEST_F(MenuViewTest, ScrollingPartTakesItsContentsHeightUpToTheLimit) {
@@ -258,6 +265,37 @@ TEST_F(MenuViewTest, TheWholeMenuFitsAShortScreen) {
     QWidget* vista = vista_->parteCheScorre()->area()->viewport();
     const QRect inVista(chiudi->mapTo(vista, QPoint(0, 0)), chiudi->size());
     EXPECT_TRUE(vista->rect().contains(inVista));
+    qunsetenv("BREVANO_PROVA_SCHERMO");
+}
+
+// As a window of its own on a 600-pixel screen, framed by a window manager
+// once shown: the menu, frame and all, fits the screen's height, its list
+// under its usual least height.
+TEST_F(MenuViewTest, AsAFramedWindowTheMenuFitsAShortScreenFrameAndAll) {
+    Progetti::Vetrina vetrina = vetrinaCon({{"claude", true}});
+    for (int i = 0; i < 12; ++i) {
+        vetrina.progetti.push_back(
+            banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
+    }
+    avvia(vetrina);
+    qputenv("BREVANO_PROVA_SCHERMO", "600");
+    vista_ = std::make_unique<MenuView>(banco.ambiente(true));
+    vista_->setWindowFlag(Qt::FramelessWindowHint);
+    vista_->show();
+    gira();
+    const int senzaCornice = vista_->height();
+    ASSERT_EQ(senzaCornice, 600) << "no frame yet";
+
+    // The offscreen platform gives the frame at the next move, as a window
+    // manager does when it puts the window into its frame.
+    QWindow* finestra = vista_->windowHandle();
+    finestra->setFlags(finestra->flags() & ~Qt::FramelessWindowHint);
+    vista_->move(vista_->pos() + QPoint(1, 0));
+    gira();
+    const QMargins cornice = finestra->frameMargins();
+    ASSERT_FALSE(cornice.isNull());
+    EXPECT_EQ(vista_->height(), vista_->heightForWidth(460));
+    EXPECT_EQ(vista_->height() + cornice.top() + cornice.bottom(), 600);
     qunsetenv("BREVANO_PROVA_SCHERMO");
 }
 
