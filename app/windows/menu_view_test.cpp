@@ -222,6 +222,44 @@ TEST_F(MenuViewTest, ScrollingPartTakesItsContentsHeightUpToTheLimit) {
     }
 }
 
+// A content whose height follows its width, counting the widths it is
+// measured at: a long list goes through every row at each.
+class ContenutoMisurato : public QWidget {
+  public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override {
+        ++misure;
+        return 900;
+    }
+    QSize sizeHint() const override { return {100, 900}; }
+    mutable int misure = 0;
+};
+
+TEST_F(MenuViewTest, TheScrollingPartMeasuresItsContentOnlyWhenSomethingChanged) {
+    ProvaFinestre::applicazione();
+    QWidget finestra;
+    finestra.setFixedWidth(424);
+    auto* colonna = new QVBoxLayout(&finestra);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    auto* dentro = new ContenutoMisurato;
+    auto* parte = new ParteCheScorre(dentro);
+    colonna->addWidget(parte);
+    parte->impostaLimite(400);
+    finestra.show();
+    gira();
+    ASSERT_EQ(parte->altezza(), 400);
+
+    dentro->misure = 0;
+    parte->impostaLimite(400);
+    gira();
+    EXPECT_EQ(dentro->misure, 0) << "the same limit: nothing to measure";
+    EXPECT_EQ(parte->altezza(), 400);
+
+    parte->impostaLimite(1000);
+    gira();
+    EXPECT_EQ(parte->altezza(), 900) << "a new limit measures again";
+}
+
 TEST_F(MenuViewTest, ShowcaseScreenVariableCapsTheList) {
     Progetti::Vetrina vetrina;
     for (int i = 0; i < 12; ++i) {

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -26,10 +25,14 @@ ParteCheScorre::ParteCheScorre(QWidget* contenuto, QWidget* genitore)
     seguiIlFuoco(*area_);
     contenuto_->installEventFilter(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    impostaLimite(limite_);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    misura();
 }
 
 void ParteCheScorre::impostaLimite(double limite) {
+    // The same limit leaves the height as it is: a change of the content
+    // measures it again on its own.
+    if (limite == limite_) return;
     limite_ = limite;
     area_->setVerticalScrollBarPolicy(std::isinf(limite_) ? Qt::ScrollBarAlwaysOff
                                                           : Qt::ScrollBarAsNeeded);
@@ -54,13 +57,10 @@ int ParteCheScorre::altezzaContenuto(int larghezza) const {
 }
 
 void ParteCheScorre::misura() {
-    const int larghezza = width();
-    int altezza = altezzaContenuto(larghezza);
-    if (!std::isinf(limite_) && altezza > limite_) {
-        // The scroll bar takes its width from the content's.
-        const int barra = area_->verticalScrollBar()->sizeHint().width();
-        altezza = altezzaContenuto(larghezza - barra);
-    }
+    // Content taller than the limit takes the limit: narrowed by the scroll
+    // bar it is no shorter, so it is not measured again at that width (each
+    // measure at another width goes through every row of a long list).
+    const int altezza = altezzaContenuto(width());
     const int fissa = std::isinf(limite_) ? altezza : std::min(altezza, static_cast<int>(limite_));
     if (area_->minimumHeight() != fissa || area_->maximumHeight() != fissa) {
         area_->setFixedHeight(fissa);
