@@ -49,6 +49,12 @@ bool esiste(int anno, int mese, int giorno) {
 }
 
 Istante daSecondi(std::int64_t secondi) {
+    // An instant counts nanoseconds, about 292 years either side of 1970: a
+    // time beyond (year 0000, 9999) is the nearest instant there is.
+    constexpr std::int64_t limite =
+        std::chrono::duration_cast<std::chrono::seconds>(Istante::duration::max()).count();
+    if (secondi > limite) return Istante::max();
+    if (secondi < -limite) return Istante::min();
     return Istante(std::chrono::seconds(secondi));
 }
 

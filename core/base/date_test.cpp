@@ -37,6 +37,14 @@ TEST(Date, ReadsStrictDays) {
     EXPECT_TRUE(Date::daGiorno("2024-02-29").has_value());
 }
 
+// Days a notebook may hold but an instant cannot: the nearest instant there
+// is, never a wrapped-around one.
+TEST(Date, DaysBeyondTheInstantsRangeAreItsEnds) {
+    EXPECT_EQ(Date::daGiorno("0000-01-01"), Date::Istante::min());
+    EXPECT_EQ(Date::daGiorno("9999-12-31"), Date::Istante::max());
+    EXPECT_LT(*Date::daGiorno("0000-01-01"), *Date::daGiorno("2025-03-05"));
+}
+
 TEST(Date, LocalTimesAcrossChangesOfOffset) {
     struct Caso {
         const char* fuso;
