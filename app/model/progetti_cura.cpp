@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <set>
 #include <system_error>
 
 #include "core/base/file.hpp"
@@ -224,18 +223,6 @@ bool inScrittura(const std::string& quaderno, const std::optional<Impronta>& imp
     return appenaScritto(impronta, adesso);
 }
 
-// The entry lines among `righe` as often as `testo` holds each: a notebook
-// that lost one of two equal lines has it back once it holds both again.
-std::vector<std::string> comeIn(const std::vector<std::string>& righe, std::string_view testo) {
-    const std::set<std::string> cercate(righe.begin(), righe.end());
-    std::vector<std::string> trovate;
-    for (const std::string& intera : Testo::righe(testo)) {
-        std::string riga(Testo::rifila(intera));
-        if (cercate.contains(riga)) trovate.push_back(std::move(riga));
-    }
-    return trovate;
-}
-
 // Whether what a loss notice lost is in `testo` again: every entry line it
 // lost, with its repeats; for a notebook that had no entry lines, text at all
 // (the loss rule then finds no loss). New lines in their place bring nothing
@@ -293,7 +280,7 @@ void Progetti::cura(const Progetto& progetto) {
             progetto.cartella,
             AvvisoPerdita{perdita->perdita, perdita->copia,
                           !nuovo && !File::cartella(progetto.cartella),
-                          comeIn(Copie::righeSoloIn(prima, nuovo.value_or("")), prima)});
+                          Copie::comeIn(Copie::righeSoloIn(prima, nuovo.value_or("")), prima)});
         avvisa(campoAvvisi);
     } else if (auto avviso = avvisi_.find(progetto.cartella); avviso != avvisi_.end()) {
         // The lines may be back, pasted by hand.
@@ -525,8 +512,7 @@ bool Progetti::scriviProprio(const std::string& quaderno, const std::string& tes
 void Progetti::prendi(const std::vector<Tenuta::Perdita>& perdite) {
     for (const Tenuta::Perdita& persa : perdite)
         avvisi_.insert_or_assign(Percorsi::cartellaDi(persa.quaderno),
-                                 AvvisoPerdita{persa.perdita, persa.copia, false,
-                                               comeIn(persa.righe, persa.copia.testo())});
+                                 AvvisoPerdita{persa.perdita, persa.copia, false, persa.righe});
     if (!perdite.empty()) avvisa(campoAvvisi);
 }
 

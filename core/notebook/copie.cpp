@@ -373,6 +373,16 @@ std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view do
     return sole;
 }
 
+std::vector<std::string> comeIn(const std::vector<std::string>& righe, std::string_view testo) {
+    const std::set<std::string> cercate(righe.begin(), righe.end());
+    std::vector<std::string> trovate;
+    for (const std::string& intera : Testo::righe(testo)) {
+        std::string riga(Testo::rifila(intera));
+        if (cercate.contains(riga)) trovate.push_back(std::move(riga));
+    }
+    return trovate;
+}
+
 int pulisci(Date::Istante adesso) {
     const Date::Istante limite = adesso - std::chrono::seconds(giorni * 86400);
     int cancellate = 0;

@@ -93,6 +93,10 @@ int numeroRighe(std::string_view testo);
 // repeats.
 std::vector<std::string> righeSoloIn(std::string_view prima, std::string_view dopo);
 
+// The entry lines among `righe` as often as `testo` holds each: a notebook
+// that lost one of two equal lines has it back once it holds both again.
+std::vector<std::string> comeIn(const std::vector<std::string>& righe, std::string_view testo);
+
 // Deletes the copies older than `giorni` days, always keeping each folder's
 // newest copy. Returns the number of files deleted.
 int pulisci(Date::Istante adesso);

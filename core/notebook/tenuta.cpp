@@ -63,7 +63,7 @@ bool conserva(const Tenuto& tenuto, const std::string& dopo, Date::Istante adess
     perdite.push_back(Perdita{
         tenuto.quaderno,
         ora.letto() ? Copie::Perdita::righePerse(quante, prima) : Copie::Perdita::svuotato(prima),
-        *copia, std::move(perse)});
+        *copia, Copie::comeIn(perse, dopo)});
     return true;
 }
 

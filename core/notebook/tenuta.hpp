@@ -36,7 +36,8 @@ struct Perdita {
     std::string quaderno;  // the notebook's path, as the write was given it
     Copie::Perdita perdita;
     Copie::Copia copia;
-    std::vector<std::string> righe;  // the entry lines lost, trimmed
+    // The entry lines lost, trimmed, each as often as the agent's text held it.
+    std::vector<std::string> righe;
     bool operator==(const Perdita&) const = default;
 };
 
