@@ -49,11 +49,16 @@ int altezzaCornice(const QWidget& vista) {
     return cornice.top() + cornice.bottom();
 }
 
-// The visible height of the screen, if there is one.
-std::optional<double> altezzaSchermo(const QScreen* schermo) {
+// The height `vista`'s window may take: the visible height of the screen, if
+// there is one, or less where the window's host caps it (the tray's popup
+// takes only the room beside its icon).
+std::optional<double> altezzaSchermo(const QWidget& vista) {
+    const QScreen* schermo = vista.screen();
     if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
-    if (schermo == nullptr) return std::nullopt;
-    return schermo->availableGeometry().height();
+    const int massima = vista.window()->maximumHeight();
+    if (schermo == nullptr)
+        return massima < QWIDGETSIZE_MAX ? std::optional<double>(massima) : std::nullopt;
+    return std::min(schermo->availableGeometry().height(), massima);
 }
 
 }  // namespace
@@ -278,8 +283,8 @@ void MenuView::aggiornaLimite() {
     const int resto = tutto - parte_->sizeHint().height();
     cornice_ = altezzaCornice(*this);
     parte_->impostaLimite(limiteParteCheScorre(
-        ambiente_.progetti.inVetrina(), ambiente_.progetti.codexInAttesa(),
-        altezzaSchermo(screen()), std::getenv("BREVANO_PROVA_SCHERMO"), resto, cornice_));
+        ambiente_.progetti.inVetrina(), ambiente_.progetti.codexInAttesa(), altezzaSchermo(*this),
+        std::getenv("BREVANO_PROVA_SCHERMO"), resto, cornice_));
 }
 
 void MenuView::showEvent(QShowEvent* evento) {

@@ -364,6 +364,37 @@ TEST_F(MenuViewTest, EveryTabStopShowsItsFocusAndComesIntoView) {
     EXPECT_EQ(righe, 13u) << "every row, the general notebook's too";
 }
 
+// Hosted as the tray's popup hosts it, in a window no taller than the room
+// beside the icon, which is less than the menu would take of the screen:
+// the menu fits the room, so that its list shows all of its view and every
+// stop comes whole into view.
+TEST_F(MenuViewTest, InARoomShorterThanTheScreenEveryTabStopComesWholeIntoView) {
+    for (int i = 0; i < 12; ++i)
+        banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n");
+    avvia();
+    QWidget popup;
+    auto* disposizione = new QVBoxLayout(&popup);
+    disposizione->setContentsMargins(0, 0, 0, 0);
+    disposizione->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* menu = new MenuView(banco.ambiente(true));
+    disposizione->addWidget(menu);
+    popup.show();
+    gira();
+    // Opened again where the room is shorter, as the tray's popup is.
+    const int stanza = menu->heightForWidth(460) - 30;
+    popup.hide();
+    popup.setMaximumHeight(stanza);
+    popup.show();
+    gira();
+    popup.resize(460, std::min(menu->heightForWidth(460), stanza));
+    gira();
+    ASSERT_GT(menu->parteCheScorre()->area()->verticalScrollBar()->maximum(), 0);
+
+    EXPECT_EQ(menu->height(), menu->heightForWidth(460)) << "the menu is not squeezed";
+    for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(popup))
+        EXPECT_TRUE(fermata.inVista) << fermata.nome << ": out of view";
+}
+
 TEST_F(MenuViewTest, ErrorBoxShowsPlainTextUntilDismissed) {
     Progetti& progetti = avvia();
     menu();

@@ -93,12 +93,13 @@ std::vector<Fermata> giroDiTab(QWidget& finestra) {
     std::vector<Fermata> fermate;
     QWidget* prima = QApplication::focusWidget();
     for (QWidget* fuoco = prima; fuoco && fermate.size() < 300;) {
+        // Where Tab left it, before the focus is taken away and given back.
+        const QRect intero(fuoco->mapTo(&finestra, QPoint(0, 0)), fuoco->size());
+        const QRect dove = parteVisibile(*fuoco);
         const QImage conFuoco = finestra.grab().toImage();
         fuoco->clearFocus();
         const QImage senza = finestra.grab().toImage();
         fuoco->setFocus(Qt::TabFocusReason);
-        const QRect intero(fuoco->mapTo(&finestra, QPoint(0, 0)), fuoco->size());
-        const QRect dove = parteVisibile(*fuoco);
         fermate.push_back({fuoco,
                            std::string(fuoco->metaObject()->className()) + " '" +
                                fuoco->objectName().toStdString() + "'",
