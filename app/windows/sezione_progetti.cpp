@@ -229,13 +229,21 @@ std::vector<RigaProgetto::Voce> RigaProgetto::vociMenu() const {
     Desktop* desktop = ambiente_.piattaforma.desktop;
     const std::string id = dati_.id;
     std::vector<Voce> voci;
-    if (const Progetto* progetto = progetti->cerca(id); progetto && progetti->puoCopiare(*progetto)) {
+    const Progetto* progetto = progetti->cerca(id);
+    if (progetto && progetti->puoCopiare(*progetto)) {
         voci.emplace_back(TestiChatWeb::voce(), [progetti, id] {
             if (const Progetto* progetto = progetti->cerca(id)) progetti->copiaPerChatWeb(*progetto);
         });
     }
-    voci.emplace_back(TestiFinestre::mostraNelFileManager(),
-                      [desktop, quaderno = dati_.quaderno] { desktop->mostraNelFileManager(quaderno); });
+    // A folder that is gone has nothing to show.
+    if (progetto && progetto->cartellaSparita) {
+        voci.emplace_back(TestiFinestre::mostraNelFileManager(), nullptr,
+                          TestiFinestre::cartellaSparita());
+    } else {
+        voci.emplace_back(
+            TestiFinestre::mostraNelFileManager(),
+            [desktop, quaderno = dati_.quaderno] { desktop->mostraNelFileManager(quaderno); });
+    }
     if (!dati_.generale) {
         voci.emplace_back(L("Togli dall'elenco (il quaderno resta)", "Remove from list (the notebook stays)"),
                           [progetti, id] {
@@ -252,13 +260,17 @@ void RigaProgetto::apri() const {
 void RigaProgetto::mostraMenu(const QPoint& dove) {
     const std::vector<Voce> voci = vociMenu();
     QMenu menu;
+    menu.setToolTipsVisible(true);
     for (std::size_t i = 0; i < voci.size(); ++i) {
-        menu.addAction(QString::fromStdString(voci[i].first))->setData(static_cast<int>(i));
+        QAction* azione = menu.addAction(QString::fromStdString(voci[i].testo));
+        azione->setData(static_cast<int>(i));
+        azione->setEnabled(static_cast<bool>(voci[i].azione));
+        azione->setToolTip(QString::fromStdString(voci[i].perche));
     }
     // The chosen action runs once the menu has closed, outside its own
     // event loop, and touches nothing of this row.
     const QAction* scelta = menu.exec(dove);
-    if (scelta) voci[static_cast<std::size_t>(scelta->data().toInt())].second();
+    if (scelta) voci[static_cast<std::size_t>(scelta->data().toInt())].azione();
 }
 
 void RigaProgetto::posizionaCopiaWeb() {

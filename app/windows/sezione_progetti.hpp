@@ -45,8 +45,8 @@ struct DatiRiga {
 // One project's row: icon, name and age, first status line, last read,
 // pending news and working chats. The row is a Tab stop: a click, or Return
 // or Space while it has the focus, opens the notebook window; the context
-// menu copies for a web chat, shows the notebook in the file manager or
-// removes the project from the list.
+// menu copies for a web chat, shows the notebook in the file manager (not
+// while the folder is gone) or removes the project from the list.
 class RigaProgetto : public QWidget {
     Q_OBJECT
 
@@ -57,8 +57,16 @@ public:
     void aggiorna(const DatiRiga& dati);
     const std::string& id() const { return dati_.id; }
 
-    // The context menu's items in order: text and action.
-    using Voce = std::pair<std::string, std::function<void()>>;
+    // One item of the context menu. An item without an action is shown
+    // disabled, with why as its tooltip.
+    struct Voce {
+        Voce(std::string testo, std::function<void()> azione, std::string perche = "")
+            : testo(std::move(testo)), azione(std::move(azione)), perche(std::move(perche)) {}
+        std::string testo;
+        std::function<void()> azione;
+        std::string perche;
+    };
+    // The context menu's items in order.
     std::vector<Voce> vociMenu() const;
 
     // What a click on the row, or Return or Space on it, does.

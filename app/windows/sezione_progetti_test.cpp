@@ -46,7 +46,7 @@ protected:
     }
     static std::vector<std::string> voci(const RigaProgetto* riga) {
         std::vector<std::string> testi;
-        for (const auto& voce : riga->vociMenu()) testi.push_back(voce.first);
+        for (const auto& voce : riga->vociMenu()) testi.push_back(voce.testo);
         return testi;
     }
 
@@ -182,6 +182,37 @@ TEST_F(SezioneProgettiTest, PendingNewsFromTheReference) {
     progetti.imposta(derivato, std::nullopt);
 }
 
+// While a project's folder is gone, its row's menu still lists the file
+// manager's item, disabled and saying why; a row whose folder is there
+// offers it.
+TEST_F(SezioneProgettiTest, AFolderThatIsGoneCannotBeShownInTheFileManager) {
+    const std::string sparita = banco.progetto("sparita", "# S\n");
+    banco.progetto("presente", "# P\n");
+    Progetti& progetti = banco.avvia();
+    std::filesystem::remove_all(sparita);
+    progetti.aggiorna();
+    sezione();
+    for (bool italiano : {true, false}) {
+        Lingua::imposta(italiano);
+        const std::string voce = italiano ? "Mostra nel file manager" : "Show in File Manager";
+        auto mostra = [&](const RigaProgetto* riga) {
+            const std::vector<RigaProgetto::Voce> voci = riga->vociMenu();
+            auto trovata = std::find_if(voci.begin(), voci.end(), [&](const RigaProgetto::Voce& v) {
+                return v.testo == voce;
+            });
+            EXPECT_NE(trovata, voci.end()) << voce;
+            return trovata != voci.end() ? *trovata : RigaProgetto::Voce("", nullptr);
+        };
+        const RigaProgetto::Voce gia = mostra(riga(0));
+        EXPECT_FALSE(gia.azione) << "nothing to show";
+        EXPECT_EQ(gia.perche, italiano ? "La cartella del progetto non c'è più."
+                                       : "The project folder is gone.");
+        const RigaProgetto::Voce qui = mostra(riga(1));
+        EXPECT_TRUE(qui.azione);
+        EXPECT_EQ(qui.perche, "");
+    }
+}
+
 TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {
     const std::string a = banco.progetto("a", "# A\n\n## Stato\n- pronto\n");
     const std::string b = banco.progetto("b", "# B\n");
@@ -194,15 +225,15 @@ TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {
     // Copy for a web chat, then show in the file manager.
     auto azioni = rigaA->vociMenu();
     ASSERT_EQ(azioni.size(), 3u);
-    azioni[0].second();
+    azioni[0].azione();
     EXPECT_EQ(progetti.copiato(), a);
     EXPECT_NE(banco.finti.desktop.appunti.find("pronto"), std::string::npos);
-    azioni[1].second();
+    azioni[1].azione();
     EXPECT_EQ(banco.finti.desktop.argomenti("mostraNelFileManager"), (std::vector<std::string>{a + "/BREVANO.md"}));
 
     // Remove from the list: the row goes at the next rebuild, the others stay
     // the same widgets, and the notebook stays.
-    azioni[2].second();
+    azioni[2].azione();
     EXPECT_EQ(progetti.elenco().size(), 1u);
     gira();
     ASSERT_EQ(vista_->righe().size(), 2u);
