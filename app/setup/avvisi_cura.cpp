@@ -13,6 +13,7 @@
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
 #include "app/windows/mostra_se.hpp"
+#include "app/windows/ordine_tab.hpp"
 #include "core/notebook/lingua.hpp"
 
 using Stile::Colore;
@@ -232,5 +233,7 @@ void AvvisiCura::ricostruisci() {
             return riquadro;
         },
         [](QWidget* vista, std::size_t) { static_cast<RiquadroAvviso*>(vista)->aggiorna(); });
+    // A box made now would come last in Tab's round.
+    ordinaTab(*this, riquadri_.viste());
     mostraSe(this, !chiavi.empty());
 }

@@ -213,6 +213,30 @@ TEST_P(AvvisiCuraTest, ANoticeThatCameWhileTheMenuWasClosedIsInViewWhenItOpens) 
     EXPECT_EQ(barra->value(), barra->maximum());
 }
 
+// Tab follows the menu from top to bottom, also through the notices, which
+// are put in their place after the menu was built, and through a notice that
+// comes while the menu is open: the header's button, the notice's buttons,
+// then the rows.
+TEST_P(AvvisiCuraTest, TheNoticesTakeTheirPlaceInTheTabOrder) {
+    banco.finestre.progetto("sito", quaderno(12));
+    Progetti& progetti = banco.avvia();
+    menu();
+    perdi(banco, progetti.elenco()[0].quaderno(), 0);
+    gira();
+    QWidget* avviso = riquadro("perdita:" + progetti.elenco()[0].id());
+    ASSERT_TRUE(avviso && avviso->isVisible());
+
+    std::vector<std::string> ordine;
+    for (const ProvaFinestre::Fermata& fermata : ProvaFinestre::giroDiTab(*menu_)) {
+        const std::string nome = fermata.widget->objectName().toStdString();
+        const std::string voce = avviso->isAncestorOf(fermata.widget) ? "avviso" : nome;
+        if ((voce == "scegliAgenti" || voce == "avviso" || voce == "pulsanteRiga") &&
+            (ordine.empty() || ordine.back() != voce))
+            ordine.push_back(voce);
+    }
+    EXPECT_EQ(ordine, (Strings{"scegliAgenti", "avviso", "pulsanteRiga"}));
+}
+
 // Round the menu with Tab from its header, its list scrolled to the end:
 // a notice's "Ok", and every other stop, shows its focus and comes into view.
 TEST_P(AvvisiCuraTest, TheNoticesButtonsComeIntoViewWithTheFocus) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/windows/ordine_tab.hpp"
 #include "app/windows/simboli.hpp"
 #include "app/windows/testo_impaginato.hpp"
 #include "core/notebook/lingua.hpp"
@@ -328,6 +329,7 @@ Posto::Posto(const QString& nome, QWidget* genitore)
 
 void Posto::metti(QWidget* vista) {
     disposizione_->addWidget(vista);
+    ordinaTab(*this, {vista});
     vista->installEventFilter(this);
     aggiornaVisibilita();
 }
