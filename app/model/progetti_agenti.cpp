@@ -108,6 +108,10 @@ std::vector<Progetti::Collegamento> Progetti::collegamentiDi(const Progetto& pro
     return risultato;
 }
 
+bool Progetti::ciSonoCollegati() const {
+    return !Collegati::tutti().empty();
+}
+
 std::vector<std::string> Progetti::riferimenti(const Progetto& progetto) const {
     if (progetto.generale) return {};
     return Collegati::riferimentiNelQuaderno(progetto.cartella);
