@@ -182,6 +182,47 @@ TEST_F(SezioneProgettiTest, PendingNewsFromTheReference) {
     progetti.imposta(derivato, std::nullopt);
 }
 
+// One notebook read again redoes its own row only; a change not tied to one
+// notebook redoes them all.
+TEST_F(SezioneProgettiTest, AChangedNotebookRedoesItsRowOnly) {
+    const std::string a = banco.progetto("a", "# A\n\n## Stato\n- primo\n");
+    banco.progetto("b", "# B\n\n## Stato\n- fermo\n");
+    Progetti& progetti = banco.avvia();
+    sezione();
+    for (std::size_t i : {0u, 1u}) riga(i)->findChild<Scritta*>("descrizione")->imposta("segno");
+
+    Prova::scrivi(a + "/BREVANO.md", "# A\n\n## Stato\n- secondo\n");
+    banco.finti.orologio.avanza(5);
+    progetti.aggiorna();
+    gira();
+    EXPECT_EQ(testo(riga(0), "descrizione"), "secondo");
+    EXPECT_EQ(testo(riga(1), "descrizione"), "segno") << "a row whose notebook did not change stays";
+
+    progetti.impostaErrore("guasto");
+    gira();
+    EXPECT_EQ(testo(riga(1), "descrizione"), "fermo");
+}
+
+// A derived folder's pending news come from its reference's notebook: the
+// reference's change redoes the derived folder's row too.
+TEST_F(SezioneProgettiTest, TheReferencesChangeReachesTheDerivedRow) {
+    const std::string riferimento =
+        banco.progetto("core", "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n");
+    const std::string derivato = banco.progetto("sito", "# Sito\n");
+    Progetti& progetti = banco.avvia();
+    progetti.imposta(derivato, riferimento);
+    sezione();
+    EXPECT_EQ(testo(riga(1), "testoNovita"), "1 novità dal riferimento da decidere");
+
+    Prova::scrivi(riferimento + "/BREVANO.md",
+                  "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n- 2026-11-02 · altro\n");
+    banco.finti.orologio.avanza(5);
+    progetti.aggiorna();
+    gira();
+    EXPECT_EQ(testo(riga(1), "testoNovita"), "2 novità dal riferimento da decidere");
+    progetti.imposta(derivato, std::nullopt);
+}
+
 TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {
     const std::string a = banco.progetto("a", "# A\n\n## Stato\n- pronto\n");
     const std::string b = banco.progetto("b", "# B\n");
