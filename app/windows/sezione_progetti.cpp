@@ -471,6 +471,12 @@ void SezioneProgetti::ricostruisci() {
                 riga->aggiorna(DatiRiga::di(progetti, *mostrati[i]));
         });
     if (nuovi) ordinaTab();
+    if (nuovi && isVisible()) {
+        // New places stand anywhere until the layout puts them in their turn:
+        // what can be seen is known once it has.
+        QMetaObject::invokeMethod(this, &SezioneProgetti::costruisciVisibili, Qt::QueuedConnection);
+        return;
+    }
     costruisciVisibili();
 }
 
@@ -500,7 +506,7 @@ void SezioneProgetti::costruisciVisibili() {
     if (!parte_ || std::isinf(parte_->limite())) {
         // Outside a part that scrolls, every row can be seen.
         for (PostoRiga* posto : tutti) costruisciSeVuoto(posto);
-    } else if (isVisible()) {
+    } else if (isVisible() && altezzaTipica_ > 0) {
         // The rows in the part's view where it is scrolled to now, and half
         // a view on either side, ready for the next steps of the wheel.
         QWidget* vista = parte_->area()->viewport();
@@ -509,8 +515,9 @@ void SezioneProgetti::costruisciVisibili() {
         for (PostoRiga* posto : tutti)
             if (posto->geometry().intersects(visibile)) costruisciSeVuoto(posto);
     } else {
-        // Hidden, not yet laid out: the rows from the top that fill the
-        // part's height, which is all a first look can show.
+        // Hidden, or no row built yet to give the places a height: the rows
+        // from the top that fill the part's height, which is all a first
+        // look can show.
         const int larghezza = width() > 0 ? width() : sizeHint().width();
         int altezza = 0;
         for (PostoRiga* posto : tutti) {

@@ -323,7 +323,9 @@ TEST_F(SezioneProgettiTest, TheAgeFollowsTheNameAsDrawnCutOrNot) {
 // A long list in a part that scrolls 300 pixels: the list, its part and
 // the folders of its rows in order.
 struct ListaLunga {
-    explicit ListaLunga(ProvaFinestre::Banco& banco) {
+    // `mostrata`: the window shows before the list's first rebuild, as the
+    // menu does as a window of its own.
+    explicit ListaLunga(ProvaFinestre::Banco& banco, bool mostrata = false) {
         for (int i = 0; i < 40; ++i)
             cartelle.push_back(banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
         cartelle.push_back(banco.avvia().generale().id());
@@ -339,6 +341,7 @@ struct ListaLunga {
         dopo = new QPushButton("dopo");
         disposizione->addWidget(dopo);
         parte->impostaLimite(300);
+        if (mostrata) finestra.show();
         gira();
     }
     QRect inVista(QWidget* widget) const {
@@ -374,6 +377,18 @@ TEST_F(SezioneProgettiTest, RowsAreBuiltAsTheyScrollIntoView) {
     ASSERT_EQ(lista.sezione->righe().size(), lista.cartelle.size());
     for (std::size_t i = 0; i < lista.cartelle.size(); ++i)
         EXPECT_EQ(lista.sezione->righe()[i]->id(), lista.cartelle[i]);
+}
+
+// Places the layout has not put in their turn yet are not taken for rows in
+// view: a list shown before its first rebuild builds the rows in view only.
+TEST_F(SezioneProgettiTest, AListShownAtOnceBuildsTheRowsInViewOnly) {
+    ListaLunga lista(banco, true);
+    EXPECT_GE(lista.sezione->righe().size(), 2u);
+    EXPECT_LT(lista.sezione->righe().size(), 15u);
+    const QRect vista = lista.parte->area()->viewport()->rect();
+    for (QWidget* posto : lista.sezione->findChildren<QWidget*>("postoRiga"))
+        EXPECT_TRUE(!vista.intersects(lista.inVista(posto)) || posto->findChild<RigaProgetto*>())
+            << "an empty place in view";
 }
 
 TEST_F(SezioneProgettiTest, TabReachesEveryRowInOrder) {
