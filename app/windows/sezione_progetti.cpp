@@ -428,7 +428,8 @@ void SezioneProgetti::ricostruisci() {
     if (!tutte) {
         // Only notebooks were read again: the list is the same.
         for (RigaProgetto* riga : righe()) {
-            const Progetto* progetto = cambio.riletti.contains(riga->id()) ? progetti.cerca(riga->id()) : nullptr;
+            const Progetto* progetto =
+                cambio.riletti.contains(riga->id()) ? progetti.cerca(riga->id()) : nullptr;
             if (progetto)
                 riga->aggiorna(DatiRiga::di(progetti, *progetto));
             else

@@ -173,6 +173,9 @@ TEST_F(SezioneProgettiTest, PendingNewsFromTheReference) {
                   "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n- 2026-11-02 · altro\n");
     banco.finti.orologio.avanza(5);
     progetti.aggiorna();
+    gira();
+    EXPECT_EQ(testo(riga(1), "testoNovita"), "2 updates from the reference to decide")
+        << "the reference's change reaches the derived folder's row already shown";
     for (bool italiano : {true, false}) {
         Lingua::imposta(italiano);
         sezione();
@@ -196,31 +199,12 @@ TEST_F(SezioneProgettiTest, AChangedNotebookRedoesItsRowOnly) {
     progetti.aggiorna();
     gira();
     EXPECT_EQ(testo(riga(0), "descrizione"), "secondo");
-    EXPECT_EQ(testo(riga(1), "descrizione"), "segno") << "a row whose notebook did not change stays";
+    EXPECT_EQ(testo(riga(1), "descrizione"), "segno")
+        << "a row whose notebook did not change stays";
 
     progetti.impostaErrore("guasto");
     gira();
     EXPECT_EQ(testo(riga(1), "descrizione"), "fermo");
-}
-
-// A derived folder's pending news come from its reference's notebook: the
-// reference's change redoes the derived folder's row too.
-TEST_F(SezioneProgettiTest, TheReferencesChangeReachesTheDerivedRow) {
-    const std::string riferimento =
-        banco.progetto("core", "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n");
-    const std::string derivato = banco.progetto("sito", "# Sito\n");
-    Progetti& progetti = banco.avvia();
-    progetti.imposta(derivato, riferimento);
-    sezione();
-    EXPECT_EQ(testo(riga(1), "testoNovita"), "1 novità dal riferimento da decidere");
-
-    Prova::scrivi(riferimento + "/BREVANO.md",
-                  "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n- 2026-11-02 · altro\n");
-    banco.finti.orologio.avanza(5);
-    progetti.aggiorna();
-    gira();
-    EXPECT_EQ(testo(riga(1), "testoNovita"), "2 novità dal riferimento da decidere");
-    progetti.imposta(derivato, std::nullopt);
 }
 
 TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {

@@ -162,7 +162,8 @@ std::pair<Istante, Istante> giornata(Istante istante) {
                               month(static_cast<unsigned>(ora.tm_mon + 1)),
                               day(static_cast<unsigned>(ora.tm_mday))};
     auto inizio = [](year_month_day giorno) {
-        return *localeDa(static_cast<int>(giorno.year()), static_cast<int>(unsigned(giorno.month())),
+        return *localeDa(static_cast<int>(giorno.year()),
+                         static_cast<int>(unsigned(giorno.month())),
                          static_cast<int>(unsigned(giorno.day())));
     };
     return {inizio(oggi), inizio(year_month_day(sys_days(oggi) + days(1)))};

@@ -24,8 +24,9 @@ TEST(Date, LocalDayFollowsTheTimeZone) {
 TEST(Date, TheLocalDayIsTheSpanOfItsDate) {
     for (const char* fuso : {"Europe/Rome", "America/New_York"}) {
         Prova::FusoOrario zona(fuso);
-        for (Date::Istante t : {Prova::alle(2026, 3, 29, 12), Prova::alle(2026, 10, 25, 0),
-                                Prova::alle(2026, 12, 31, 23, 59, 59), Prova::alle(2026, 3, 8, 3)}) {
+        for (Date::Istante t :
+             {Prova::alle(2026, 3, 29, 12), Prova::alle(2026, 10, 25, 0),
+              Prova::alle(2026, 12, 31, 23, 59, 59), Prova::alle(2026, 3, 8, 3)}) {
             const auto [inizio, fine] = Date::giornata(t);
             EXPECT_LE(inizio, t) << fuso;
             EXPECT_GT(fine, t) << fuso;
