@@ -115,6 +115,11 @@ class Banco {
         CuraFinestre::metti(*menu_, ambiente);
         menu_->show();
         gira();
+        // A running application finished the start's care in steps long
+        // before a notebook changes: one refresh finishes what is left of it,
+        // so that the change is measured alone.
+        progetti_->aggiorna();
+        gira();
     }
 
     ~Banco() {

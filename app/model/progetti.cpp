@@ -89,6 +89,10 @@ void Progetti::smettiDiOsservare(int numero) {
 }
 
 void Progetti::avvisa(Campi campi) {
+    avvisa(Cambio{campi, {}, campi});
+}
+
+void Progetti::avvisa(const Cambio& cambio) {
     // An observer may add or remove observers, itself included.
     std::vector<int> numeri;
     for (const auto& [numero, osservatore] : osservatori_) numeri.push_back(numero);
@@ -96,8 +100,19 @@ void Progetti::avvisa(Campi campi) {
         auto trovato = osservatori_.find(numero);
         if (trovato == osservatori_.end()) continue;
         Osservatore osservatore = trovato->second;
-        osservatore(campi);
+        osservatore(cambio);
     }
+}
+
+void Progetti::Cambio::unisci(const Cambio& altro) {
+    campi |= altro.campi;
+    altri |= altro.altri;
+    riletti.insert(altro.riletti.begin(), altro.riletti.end());
+}
+
+Progetti::Cambio Progetti::Cambio::tutto() {
+    constexpr Campi tutti = ~Campi{0};
+    return {tutti, {}, tutti};
 }
 
 // --- Published setters --------------------------------------------------------

@@ -52,7 +52,32 @@ public:
         campoAltro = 1u << 13,
     };
     using Campi = std::uint32_t;
-    using Osservatore = std::function<void(Campi)>;
+
+    // What changed: the fields and, where a refresh read notebooks again,
+    // whose. A view of one project redoes itself only when it is touched.
+    struct Cambio {
+        Campi campi = 0;
+        // The projects (ids; the general notebook's too) whose notebook a
+        // refresh read again.
+        std::set<std::string, std::less<>> riletti;
+        // Of `campi`, those changed otherwise than by reading the notebooks
+        // of `riletti` again (the list itself, the links, the read log...).
+        Campi altri = 0;
+
+        // Whether what is shown of one project may have changed: its
+        // notebook was read again, or something not tied to one notebook
+        // changed.
+        bool tocca(std::string_view progetto) const {
+            return altri != 0 || riletti.contains(progetto);
+        }
+        // Adds what another notice told.
+        void unisci(const Cambio& altro);
+        // Everything, as when nothing is known of what changed.
+        static Cambio tutto();
+        // Reads as its fields, for an observer that needs no more.
+        operator Campi() const { return campi; }
+    };
+    using Osservatore = std::function<void(const Cambio&)>;
 
     // A loss notice, never stored.
     struct AvvisoPerdita {
@@ -210,6 +235,9 @@ public:
     bool codexSoloAvvisi() const;
     std::optional<Lettura> ultimaLettura(const Progetto& progetto) const;
     std::vector<Collegamento> collegamentiDi(const Progetto& progetto) const;
+    // Whether some folder follows a reference: only then may one notebook's
+    // change bring news to another project.
+    bool ciSonoCollegati() const;
     std::vector<std::string> riferimenti(const Progetto& progetto) const;
     std::vector<Pendente> pendenti(const Progetto& progetto) const;
     int numeroPendenti(const Progetto& progetto) const;
@@ -220,6 +248,8 @@ public:
 
     // --- Project and notebook operations ------------------------------------
     std::vector<RegoleGenerali::Proposta> proposteRegole() const;
+    // How many there are, without making them.
+    std::size_t numeroProposteRegole() const;
     void spostaRegola(const RegoleGenerali::Proposta& proposta);
     void lasciaRegola(const RegoleGenerali::Proposta& proposta);
     std::optional<Progetto> progetto(const std::string& id) const;
@@ -268,6 +298,7 @@ private:
         return true;
     }
     void avvisa(Campi campi);
+    void avvisa(const Cambio& cambio);
 
     // Refresh: each step reads its files only when they changed since the
     // last call.
@@ -321,6 +352,11 @@ private:
     void salvaSpostate();
     // Stores the notebooks whose directives pass is done, when they grew.
     void salvaDirettive();
+    // Calls prendi(quaderno, direttiva) for each rule proposal: a directive
+    // of a project that looks general, is not in the general notebook yet
+    // and was not left where it is.
+    template <class Prendi>
+    void perOgniProposta(const Prendi& prendi) const;
     std::optional<std::string> chiediCartella(const std::string& da, const std::string& messaggio);
     // The agent's stored link time, cut to whole seconds.
     std::optional<Date::Istante> collegatoIl(const std::string& agente) const;

@@ -100,12 +100,17 @@ std::optional<Lettura> Progetti::ultimaLettura(const Progetto& progetto) const {
 std::vector<Progetti::Collegamento> Progetti::collegamentiDi(const Progetto& progetto) const {
     if (progetto.generale) return {};
     const Collegati::Mappa mappa = Collegati::tutti();
+    if (mappa.empty()) return {};  // nothing to look for in the file again
     std::vector<Collegamento> risultato;
     for (const std::string& derivato : Collegati::derivatiNelQuaderno(progetto.cartella)) {
         auto riferimento = mappa.find(derivato);
         if (riferimento != mappa.end()) risultato.push_back({derivato, riferimento->second});
     }
     return risultato;
+}
+
+bool Progetti::ciSonoCollegati() const {
+    return !Collegati::tutti().empty();
 }
 
 std::vector<std::string> Progetti::riferimenti(const Progetto& progetto) const {

@@ -42,16 +42,19 @@ void Progetti::giro() {
     // A notebook whose loss waits to be confirmed is checked again, changed
     // or not.
     std::vector<Progetto> daCurare;
-    Campi campi = 0;
+    Cambio cambio;
     auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
         const bool cambiato = ricarica(progetto);
-        if (cambiato) campi |= campo;
+        if (cambiato) {
+            cambio.campi |= campo;
+            cambio.riletti.insert(progetto.id());
+        }
         if (cambiato || (!inDubbio_.empty() && inDubbio_.contains(progetto.quaderno())))
             daCurare.push_back(progetto);
     };
     for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
     ricaricaECura(generale_, campoGenerale);
-    if (campi != 0) avvisa(campi);
+    if (cambio.campi != 0) avvisa(cambio);
     for (const Progetto& progetto : daCurare) {
         if (!caricando_)
             cura(progetto);

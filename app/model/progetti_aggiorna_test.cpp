@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,41 @@ TEST_F(AggiornaTest, OgniNovitaSiPubblicaColSuoCampo) {
     EXPECT_TRUE(p.collegamenti().at("claude"));
     EXPECT_FALSE(p.collegamenti().at("codex"));
     EXPECT_EQ(p.letture().perAgente.count("codex"), 1u);
+}
+
+// A notice names the notebooks the refresh read again, so that a view of one
+// project knows whether it is touched; a change of the list names nobody and
+// touches every project.
+TEST_F(AggiornaTest, LAvvisoNominaIQuaderniRiletti) {
+    const std::string a = progetto("a", ordinato);
+    const std::string b = progetto("b", ordinato);
+    finti.preferenze.imposta("progetti", Strings{a, b});
+    Progetti& p = modello();
+    std::vector<Progetti::Cambio> cambi;
+    p.osserva([&](const Progetti::Cambio& cambio) { cambi.push_back(cambio); });
+
+    finti.orologio.avanza(10);
+    progetto("b", ordinato + "- 2026-12-01 · nuovo\n");
+    scrivi(Quaderno::percorsoGenerale(), "## Direttive\n- sempre\n");
+    p.aggiorna();
+    ASSERT_EQ(cambi.size(), 1u);
+    EXPECT_EQ(cambi[0].campi, Progetti::campoElenco | Progetti::campoGenerale);
+    EXPECT_EQ(cambi[0].altri, 0u);
+    EXPECT_EQ(cambi[0].riletti, (std::set<std::string, std::less<>>{b, p.generale().id()}));
+    EXPECT_TRUE(cambi[0].tocca(b));
+    EXPECT_FALSE(cambi[0].tocca(a));
+
+    p.togli(di(a));
+    ASSERT_EQ(cambi.size(), 2u);
+    EXPECT_EQ(cambi[1].altri, Progetti::campoElenco);
+    EXPECT_TRUE(cambi[1].riletti.empty());
+    EXPECT_TRUE(cambi[1].tocca(b));
+
+    // Gathered, the notices touch what either touched.
+    Progetti::Cambio insieme = cambi[0];
+    insieme.unisci(cambi[1]);
+    EXPECT_EQ(insieme.campi, Progetti::campoElenco | Progetti::campoGenerale);
+    EXPECT_TRUE(insieme.tocca(a));
 }
 
 TEST_F(AggiornaTest, UnMessaggioDiUnaCartellaNuovaLaRegistraUnaVolta) {

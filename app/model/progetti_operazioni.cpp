@@ -58,25 +58,41 @@ std::string suUnaRiga(std::string_view riga) {
 
 // From what each notebook's last read found: a notebook that is missing or
 // cannot be read has no directives.
-std::vector<RegoleGenerali::Proposta> Progetti::proposteRegole() const {
-    if (vetrina_) return vetrina_->proposte;
+template <class Prendi>
+void Progetti::perOgniProposta(const Prendi& prendi) const {
     const std::vector<std::string> lista =
         preferenze().lista(chiaveLasciate).value_or(std::vector<std::string>{});
     const std::set<std::string> lasciate(lista.begin(), lista.end());
     const std::set<std::string>& giaGenerali = generale_.derivati.direttivePiegate;
     const std::string generale = generale_.quaderno();
-    std::vector<RegoleGenerali::Proposta> risultato;
     for (const Progetto& progetto : elenco_) {
-        if (progetto.derivati.candidate.empty()) continue;
-        std::string quaderno = progetto.quaderno();
-        if (quaderno == generale) continue;
+        std::optional<std::string> quaderno;  // once a directive is not general yet
         for (const Progetto::Derivati::Candidata& candidata : progetto.derivati.candidate) {
             if (giaGenerali.contains(candidata.piegata)) continue;
-            RegoleGenerali::Proposta proposta{quaderno, candidata.direttiva};
-            if (!lasciate.contains(proposta.id())) risultato.push_back(std::move(proposta));
+            if (!quaderno) quaderno = progetto.quaderno();
+            if (*quaderno == generale) break;
+            if (!lasciate.empty() &&
+                lasciate.contains(RegoleGenerali::Proposta{*quaderno, candidata.direttiva}.id()))
+                continue;
+            prendi(*quaderno, candidata.direttiva);
         }
     }
+}
+
+std::vector<RegoleGenerali::Proposta> Progetti::proposteRegole() const {
+    if (vetrina_) return vetrina_->proposte;
+    std::vector<RegoleGenerali::Proposta> risultato;
+    perOgniProposta([&](const std::string& quaderno, const RegoleGenerali::Direttiva& direttiva) {
+        risultato.push_back({quaderno, direttiva});
+    });
     return risultato;
+}
+
+std::size_t Progetti::numeroProposteRegole() const {
+    if (vetrina_) return vetrina_->proposte.size();
+    std::size_t numero = 0;
+    perOgniProposta([&](const std::string&, const RegoleGenerali::Direttiva&) { ++numero; });
+    return numero;
 }
 
 // The error tells what happened to the rule: nothing written, written to the
@@ -180,9 +196,9 @@ int Progetti::chatAlLavoro() const {
 }
 
 int Progetti::aggiornatiOggi() const {
-    const std::string oggi = Date::giorno(adesso());
+    const auto [inizio, fine] = Date::giornata(adesso());
     return static_cast<int>(std::count_if(elenco_.begin(), elenco_.end(), [&](const Progetto& p) {
-        return p.modificato && Date::giorno(*p.modificato) == oggi;
+        return p.modificato && *p.modificato >= inizio && *p.modificato < fine;
     }));
 }
 

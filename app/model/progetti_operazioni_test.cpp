@@ -74,6 +74,7 @@ TEST_F(ProgettiOperazioni, ProposalsFromTheNotebooksAsLastRead) {
     EXPECT_EQ(proposte, (std::vector<RegoleGenerali::Proposta>{
                             {a + "/BREVANO.md", RegoleGenerali::Direttiva{{"- Scrivi breve"}}},
                             {b + "/BREVANO.md", RegoleGenerali::Direttiva{{"- Scrivi breve"}}}}));
+    EXPECT_EQ(p.numeroProposteRegole(), 2u);
     EXPECT_EQ(aperti, Strings{});
 
     // An unreadable general notebook holds nothing.
@@ -81,6 +82,7 @@ TEST_F(ProgettiOperazioni, ProposalsFromTheNotebooksAsLastRead) {
     finti.orologio.avanza(5);
     p.aggiorna();
     EXPECT_EQ(p.proposteRegole().size(), 3u);
+    EXPECT_EQ(p.numeroProposteRegole(), 3u);
 }
 
 TEST_F(ProgettiOperazioni, MovingARuleChangedMeanwhileTouchesNothing) {

@@ -4,10 +4,10 @@
 
 SegnaleProgetti::SegnaleProgetti(Progetti& progetti, QObject* genitore)
     : QObject(genitore), progetti_(progetti) {
-    osservatore_ = progetti_.osserva([this](Progetti::Campi campi) {
-        const bool giaProgrammato = inAttesa_ != 0;
-        inAttesa_ |= campi;
-        if (!giaProgrammato && inAttesa_ != 0) {
+    osservatore_ = progetti_.osserva([this](const Progetti::Cambio& cambio) {
+        const bool giaProgrammato = inAttesa_.campi != 0;
+        inAttesa_.unisci(cambio);
+        if (!giaProgrammato && inAttesa_.campi != 0) {
             QMetaObject::invokeMethod(this, &SegnaleProgetti::invia, Qt::QueuedConnection);
         }
     });
@@ -16,6 +16,6 @@ SegnaleProgetti::SegnaleProgetti(Progetti& progetti, QObject* genitore)
 SegnaleProgetti::~SegnaleProgetti() { progetti_.smettiDiOsservare(osservatore_); }
 
 void SegnaleProgetti::invia() {
-    const Progetti::Campi campi = std::exchange(inAttesa_, 0);
-    if (campi != 0) emit cambiato(campi);
+    const Progetti::Cambio cambio = std::exchange(inAttesa_, {});
+    if (cambio.campi != 0) emit cambiato(cambio);
 }

@@ -1,7 +1,8 @@
 // The model's change notices as one Qt signal: every notice the model gives
 // while the event loop is busy with one event is gathered, and the signal
-// comes once, queued, carrying the union of the changed fields. Views rebuild
-// on it, so a rebuild never runs inside the handler that changed the model.
+// comes once, queued, carrying what they told together: the changed fields
+// and the notebooks read again. Views rebuild on it, so a rebuild never runs
+// inside the handler that changed the model.
 #pragma once
 
 #include <QObject>
@@ -23,14 +24,14 @@ public:
     std::weak_ptr<const void> vita() const { return vita_; }
 
 signals:
-    // The fields (Progetti::Campo bits) changed since the last signal.
-    void cambiato(quint32 campi);
+    // What changed since the last signal.
+    void cambiato(const Progetti::Cambio& cambio);
 
 private:
     void invia();
 
     Progetti& progetti_;
     int osservatore_ = 0;
-    Progetti::Campi inAttesa_ = 0;
+    Progetti::Cambio inAttesa_;
     std::shared_ptr<const void> vita_ = std::make_shared<int>(0);
 };

@@ -30,7 +30,7 @@ TEST_F(SegnaleProgettiTest, GathersTheNoticesOfOneTurnIntoOneQueuedSignal) {
     SegnaleProgetti segnale(progetti);
     std::vector<quint32> ricevuti;
     QObject::connect(&segnale, &SegnaleProgetti::cambiato,
-                     [&](quint32 campi) { ricevuti.push_back(campi); });
+                     [&](const Progetti::Cambio& cambio) { ricevuti.push_back(cambio.campi); });
 
     progetti.impostaErrore("primo");
     progetti.impostaCopiato("/progetto", 12);
@@ -56,7 +56,7 @@ TEST_F(SegnaleProgettiTest, GathersTheNoticesOfOneTurnIntoOneQueuedSignal) {
 TEST_F(SegnaleProgettiTest, AChangeMadeWhileHandlingTheSignalComesInTheNextTurn) {
     SegnaleProgetti segnale(progetti);
     int volte = 0;
-    QObject::connect(&segnale, &SegnaleProgetti::cambiato, [&](quint32) {
+    QObject::connect(&segnale, &SegnaleProgetti::cambiato, [&](const Progetti::Cambio&) {
         if (++volte == 1) progetti.impostaErrore("dal gestore");
     });
     progetti.impostaErrore("primo");

@@ -30,8 +30,12 @@ PulsanteCopiaWeb::PulsanteCopiaWeb(Ambiente ambiente, std::string progetto, QWid
             ambiente_.progetti.copiaPerChatWeb(*progetto);
         }
     });
-    // Cheap enough to follow every change at once: one lookup, one file test.
-    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this, [this] { aggiorna(); });
+    // Cheap enough to follow every change that touches the project at once:
+    // one lookup, one file test.
+    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this,
+            [this](const Progetti::Cambio& cambio) {
+                if (cambio.tocca(progetto_)) aggiorna();
+            });
     aggiorna();
 }
 
@@ -91,7 +95,11 @@ ConfermaCopia::ConfermaCopia(Ambiente ambiente, QWidget* genitore)
     colonna->addWidget(lungo_);
     colonna->addWidget(ricordo);
 
-    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this, [this] { ricostruzione_.chiedi(); });
+    // The copied length is no notebook's.
+    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this,
+            [this](const Progetti::Cambio& cambio) {
+                if (cambio.altri != 0) ricostruzione_.chiedi();
+            });
     ricostruisci();
 }
 

@@ -84,7 +84,7 @@ AvvisoRegole::AvvisoRegole(Ambiente ambiente, QWidget* genitore)
 }
 
 void AvvisoRegole::ricostruisci() {
-    const std::size_t n = ambiente_.progetti.proposteRegole().size();
+    const std::size_t n = ambiente_.progetti.numeroProposteRegole();
     if (n == 1) {
         testo_->imposta(L("Una regola di un progetto potrebbe valere per tutti.", "A rule in one project might apply to all."));
     } else if (n > 1) {

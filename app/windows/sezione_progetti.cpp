@@ -189,7 +189,7 @@ void RigaProgetto::aggiorna(const DatiRiga& dati) {
     icona_->imposta(simbolo, dati.esiste ? Colore::accento : Colore::arancioSistema);
     nome_->imposta(dati.nome);
     pulsante_->setAccessibleName(QString::fromStdString(dati.nome));
-    eta_->imposta(tempoFa(dati.modificato, ambiente_.adesso()));
+    aggiornaEta();
 
     descrizione_->imposta(dati.descrizione.value_or(""));
     descrizione_->setVisible(dati.descrizione.has_value());
@@ -218,6 +218,10 @@ void RigaProgetto::aggiorna(const DatiRiga& dati) {
 
     riserva_->setFixedSize(dati.puoCopiare ? 26 : 0, 1);
     conferma_->mostraSe(dati.copiato);
+}
+
+void RigaProgetto::aggiornaEta() {
+    eta_->imposta(tempoFa(dati_.modificato, ambiente_.adesso()));
 }
 
 std::vector<RigaProgetto::Voce> RigaProgetto::vociMenu() const {
@@ -397,7 +401,11 @@ SezioneProgetti::SezioneProgetti(Ambiente ambiente, QWidget* genitore)
     disposizione->addWidget(titolo);
     disposizione->addWidget(suggerimento_);
     disposizione->addLayout(righe_.disposizione());
-    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this, [this] { ricostruzione_.chiedi(); });
+    connect(&ambiente_.segnale, &SegnaleProgetti::cambiato, this,
+            [this](const Progetti::Cambio& cambio) {
+                daRifare_.unisci(cambio);
+                ricostruzione_.chiedi();
+            });
     // The rows wait for the host: what can be seen depends on where the
     // list lies.
     ricostruzione_.chiedi();
@@ -406,7 +414,8 @@ SezioneProgetti::SezioneProgetti(Ambiente ambiente, QWidget* genitore)
 void SezioneProgetti::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     costruisciVisibili();
-    ricostruzione_.chiedi();  // ages and files may have changed while hidden
+    daRifare_ = Progetti::Cambio::tutto();  // files may have changed while hidden
+    ricostruzione_.chiedi();
 }
 
 void SezioneProgetti::resizeEvent(QResizeEvent* evento) {
@@ -423,6 +432,23 @@ bool SezioneProgetti::eventFilter(QObject* oggetto, QEvent* evento) {
 
 void SezioneProgetti::ricostruisci() {
     const Progetti& progetti = ambiente_.progetti;
+    const Progetti::Cambio cambio = std::exchange(daRifare_, {});
+    // A project's pending news come from its reference's notebook too: while
+    // some folder follows a reference, a notebook read again may touch any
+    // row.
+    const bool tutte = cambio.altri != 0 || (!cambio.riletti.empty() && progetti.ciSonoCollegati());
+    if (!tutte) {
+        // Only notebooks were read again: the list is the same.
+        for (RigaProgetto* riga : righe()) {
+            const Progetto* progetto =
+                cambio.riletti.contains(riga->id()) ? progetti.cerca(riga->id()) : nullptr;
+            if (progetto)
+                riga->aggiorna(DatiRiga::di(progetti, *progetto));
+            else
+                riga->aggiornaEta();
+        }
+        return;
+    }
     suggerimento_->imposta(
         progetti.elenco().empty()
             ? L("Aggiungi la cartella di un progetto: Brevano ci crea il quaderno che le AI leggono "
@@ -458,6 +484,12 @@ void SezioneProgetti::ricostruisci() {
                 riga->aggiorna(DatiRiga::di(progetti, *mostrati[i]));
         });
     if (nuovi) ordinaTab();
+    if (nuovi && isVisible()) {
+        // New places stand anywhere until the layout puts them in their turn:
+        // what can be seen is known once it has.
+        QMetaObject::invokeMethod(this, &SezioneProgetti::costruisciVisibili, Qt::QueuedConnection);
+        return;
+    }
     costruisciVisibili();
 }
 
@@ -487,7 +519,7 @@ void SezioneProgetti::costruisciVisibili() {
     if (!parte_ || std::isinf(parte_->limite())) {
         // Outside a part that scrolls, every row can be seen.
         for (PostoRiga* posto : tutti) costruisciSeVuoto(posto);
-    } else if (isVisible()) {
+    } else if (isVisible() && altezzaTipica_ > 0) {
         // The rows in the part's view where it is scrolled to now, and half
         // a view on either side, ready for the next steps of the wheel.
         QWidget* vista = parte_->area()->viewport();
@@ -496,8 +528,9 @@ void SezioneProgetti::costruisciVisibili() {
         for (PostoRiga* posto : tutti)
             if (posto->geometry().intersects(visibile)) costruisciSeVuoto(posto);
     } else {
-        // Hidden, not yet laid out: the rows from the top that fill the
-        // part's height, which is all a first look can show.
+        // Hidden, or no row built yet to give the places a height: the rows
+        // from the top that fill the part's height, which is all a first
+        // look can show.
         const int larghezza = width() > 0 ? width() : sizeHint().width();
         int altezza = 0;
         for (PostoRiga* posto : tutti) {

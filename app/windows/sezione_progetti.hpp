@@ -55,6 +55,8 @@ public:
 
     // Shows what the model holds now.
     void aggiorna(const DatiRiga& dati);
+    // Shows the age of the notebook as of now.
+    void aggiornaEta();
     const std::string& id() const { return dati_.id; }
 
     // One item of the context menu. An item without an action is shown
@@ -136,6 +138,9 @@ private:
 
     Ambiente ambiente_;
     Ricostruzione ricostruzione_;
+    // What changed since the last rebuild: the rows it touches are shown
+    // again, the others only get their age.
+    Progetti::Cambio daRifare_ = Progetti::Cambio::tutto();
     Scritta* suggerimento_;
     ElencoPerChiave righe_;  // a place per project id
     ParteCheScorre* parte_ = nullptr;  // the scrolling part it lies in, once found

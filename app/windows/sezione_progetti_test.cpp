@@ -173,6 +173,9 @@ TEST_F(SezioneProgettiTest, PendingNewsFromTheReference) {
                   "# Core\n\n## Novità per i progetti collegati\n- 2026-11-01 · nuova API\n- 2026-11-02 · altro\n");
     banco.finti.orologio.avanza(5);
     progetti.aggiorna();
+    gira();
+    EXPECT_EQ(testo(riga(1), "testoNovita"), "2 updates from the reference to decide")
+        << "the reference's change reaches the derived folder's row already shown";
     for (bool italiano : {true, false}) {
         Lingua::imposta(italiano);
         sezione();
@@ -211,6 +214,28 @@ TEST_F(SezioneProgettiTest, AFolderThatIsGoneCannotBeShownInTheFileManager) {
         EXPECT_TRUE(qui.azione);
         EXPECT_EQ(qui.perche, "");
     }
+}
+
+// One notebook read again redoes its own row only; a change not tied to one
+// notebook redoes them all.
+TEST_F(SezioneProgettiTest, AChangedNotebookRedoesItsRowOnly) {
+    const std::string a = banco.progetto("a", "# A\n\n## Stato\n- primo\n");
+    banco.progetto("b", "# B\n\n## Stato\n- fermo\n");
+    Progetti& progetti = banco.avvia();
+    sezione();
+    for (std::size_t i : {0u, 1u}) riga(i)->findChild<Scritta*>("descrizione")->imposta("segno");
+
+    Prova::scrivi(a + "/BREVANO.md", "# A\n\n## Stato\n- secondo\n");
+    banco.finti.orologio.avanza(5);
+    progetti.aggiorna();
+    gira();
+    EXPECT_EQ(testo(riga(0), "descrizione"), "secondo");
+    EXPECT_EQ(testo(riga(1), "descrizione"), "segno")
+        << "a row whose notebook did not change stays";
+
+    progetti.impostaErrore("guasto");
+    gira();
+    EXPECT_EQ(testo(riga(1), "descrizione"), "fermo");
 }
 
 TEST_F(SezioneProgettiTest, ContextMenuActionsAndKeyedRows) {
@@ -313,7 +338,9 @@ TEST_F(SezioneProgettiTest, TheAgeFollowsTheNameAsDrawnCutOrNot) {
 // A long list in a part that scrolls 300 pixels: the list, its part and
 // the folders of its rows in order.
 struct ListaLunga {
-    explicit ListaLunga(ProvaFinestre::Banco& banco) {
+    // `mostrata`: the window shows before the list's first rebuild, as the
+    // menu does as a window of its own.
+    explicit ListaLunga(ProvaFinestre::Banco& banco, bool mostrata = false) {
         for (int i = 0; i < 40; ++i)
             cartelle.push_back(banco.progetto("p" + std::to_string(i), "# P\n\n## Stato\n- una riga\n"));
         cartelle.push_back(banco.avvia().generale().id());
@@ -329,6 +356,7 @@ struct ListaLunga {
         dopo = new QPushButton("dopo");
         disposizione->addWidget(dopo);
         parte->impostaLimite(300);
+        if (mostrata) finestra.show();
         gira();
     }
     QRect inVista(QWidget* widget) const {
@@ -364,6 +392,18 @@ TEST_F(SezioneProgettiTest, RowsAreBuiltAsTheyScrollIntoView) {
     ASSERT_EQ(lista.sezione->righe().size(), lista.cartelle.size());
     for (std::size_t i = 0; i < lista.cartelle.size(); ++i)
         EXPECT_EQ(lista.sezione->righe()[i]->id(), lista.cartelle[i]);
+}
+
+// Places the layout has not put in their turn yet are not taken for rows in
+// view: a list shown before its first rebuild builds the rows in view only.
+TEST_F(SezioneProgettiTest, AListShownAtOnceBuildsTheRowsInViewOnly) {
+    ListaLunga lista(banco, true);
+    EXPECT_GE(lista.sezione->righe().size(), 2u);
+    EXPECT_LT(lista.sezione->righe().size(), 15u);
+    const QRect vista = lista.parte->area()->viewport()->rect();
+    for (QWidget* posto : lista.sezione->findChildren<QWidget*>("postoRiga"))
+        EXPECT_TRUE(!vista.intersects(lista.inVista(posto)) || posto->findChild<RigaProgetto*>())
+            << "an empty place in view";
 }
 
 TEST_F(SezioneProgettiTest, TabReachesEveryRowInOrder) {

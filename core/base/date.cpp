@@ -155,6 +155,20 @@ std::optional<Istante> localeDa(int anno, int mese, int giorno, int ora, int min
     return daSecondi(comeUtc - prima);
 }
 
+std::pair<Istante, Istante> giornata(Istante istante) {
+    using namespace std::chrono;
+    const std::tm ora = locale(istante);
+    const year_month_day oggi{year(ora.tm_year + 1900),
+                              month(static_cast<unsigned>(ora.tm_mon + 1)),
+                              day(static_cast<unsigned>(ora.tm_mday))};
+    auto inizio = [](year_month_day giorno) {
+        return *localeDa(static_cast<int>(giorno.year()),
+                         static_cast<int>(unsigned(giorno.month())),
+                         static_cast<int>(unsigned(giorno.day())));
+    };
+    return {inizio(oggi), inizio(year_month_day(sys_days(oggi) + days(1)))};
+}
+
 std::optional<Istante> daGiorno(std::string_view testo) {
     int anno, mese, gg;
     if (testo.size() != 10 || !cifre(testo, 0, 4, anno) || testo[4] != '-' ||

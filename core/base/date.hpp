@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Date {
 
@@ -31,6 +32,10 @@ std::string iso8601(Istante istante);
 // Reads an ISO 8601 date-time with "Z" or a "+hh:mm" offset, optional
 // fractional seconds.
 std::optional<Istante> daIso8601(std::string_view testo);
+
+// The local day holding the instant: its first instant and the next day's,
+// so that an instant is on that day when it lies in between.
+std::pair<Istante, Istante> giornata(Istante istante);
 
 // The local start of day of a strict "yyyy-MM-dd".
 std::optional<Istante> daGiorno(std::string_view testo);

@@ -19,6 +19,27 @@ TEST(Date, LocalDayFollowsTheTimeZone) {
               "2025-03-05_07-08-09");
 }
 
+// An instant is on the day of its giornata: also across midnight, the end
+// of a month and the days the clocks change (23 and 25 hours long).
+TEST(Date, TheLocalDayIsTheSpanOfItsDate) {
+    for (const char* fuso : {"Europe/Rome", "America/New_York"}) {
+        Prova::FusoOrario zona(fuso);
+        for (Date::Istante t :
+             {Prova::alle(2026, 3, 29, 12), Prova::alle(2026, 10, 25, 0),
+              Prova::alle(2026, 12, 31, 23, 59, 59), Prova::alle(2026, 3, 8, 3)}) {
+            const auto [inizio, fine] = Date::giornata(t);
+            EXPECT_LE(inizio, t) << fuso;
+            EXPECT_GT(fine, t) << fuso;
+            EXPECT_EQ(Date::giorno(inizio), Date::giorno(t)) << fuso;
+            EXPECT_NE(Date::giorno(inizio - std::chrono::seconds(1)), Date::giorno(t)) << fuso;
+            EXPECT_NE(Date::giorno(fine), Date::giorno(t)) << fuso;
+            EXPECT_EQ(Date::giorno(fine - std::chrono::seconds(1)), Date::giorno(t)) << fuso;
+        }
+    }
+    const auto [inizio, fine] = Date::giornata(Prova::alle(2026, 3, 29, 12));  // Rome, 23 hours
+    EXPECT_EQ(fine - inizio, std::chrono::hours(23));
+}
+
 TEST(Date, Iso8601RoundTripsAndReadsOffsets) {
     Date::Istante t = Prova::alle(2026, 12, 17, 5, 7, 40);
     EXPECT_EQ(Date::iso8601(t), "2026-12-17T04:07:40Z");
