@@ -108,15 +108,7 @@ class Regole {
 // takes it past `limiteResto` bytes, that line included.
 Blocco bloccoFinoA(std::string_view titolo, std::string_view percorso, std::string_view testo,
                    std::size_t limiteResto) {
-    Parti parti = partiConDirettiveInCima(testo);
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < parti.resto.size(); ++i) {
-        byte += parti.resto[i].size() + (i > 0 ? 1 : 0);
-        if (byte > limiteResto) {
-            parti.resto.resize(i + 1);
-            break;
-        }
-    }
+    Parti parti = partiConDirettiveInCima(testo, limiteResto);
     return {std::string(titolo), std::string(percorso), Testo::unisci(parti.testa),
             {parti.direttive.begin(), parti.direttive.end()}, Testo::unisci(parti.resto)};
 }

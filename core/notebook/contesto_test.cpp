@@ -499,6 +499,10 @@ std::vector<CasoContesto> casiContesto() {
     nonValido.insert(nonValido.size() - 30, "\xC3");
     std::string soloTesta;
     for (int i = 0; i < 400; ++i) soloTesta += "riga di testa " + std::to_string(i) + " · è\n";
+    // The line that takes the rest past the cap holds only blanks.
+    std::string tagliaSuVuota = "# T\n## Direttive\n- d\n## Stato\n";
+    while (tagliaSuVuota.size() < 9700) tagliaSuVuota += "- voce di riempimento\n";
+    tagliaSuVuota += std::string(300, ' ') + "\n\t\n- dopo il taglio\n\n";
     const std::string generale = "## Direttive\n- parla italiano\n## Stato\n- pronto\n";
     return {
         {"grande", grande, std::nullopt, std::nullopt},
@@ -513,6 +517,7 @@ std::vector<CasoContesto> casiContesto() {
         {"direttive_oltre_i_resti", lf.sezione("Direttive", std::string(60, 'd'), 95) + grande,
          std::nullopt, generale},
         {"solo_testa", soloTesta, std::nullopt, std::nullopt},
+        {"riga_vuota_al_taglio", tagliaSuVuota, std::nullopt, std::nullopt},
         {"vuoto", "", std::nullopt, generale},
         {"resto_di_righe_vuote", "# T\n## Direttive\n- d\n\n \n## Stato\n\n\t\n\n", std::nullopt,
          std::nullopt},
@@ -521,7 +526,9 @@ std::vector<CasoContesto> casiContesto() {
          std::nullopt},
         {"titoli_non_titoli",
          "# T\n##Direttive\n- a\n  ## Direttive\n- b\n## Stato\n- c\n## Direttive\r\n- e\n"
-         "\xC2\xA0## Rami\n- main · spazio unicode\n## Rami \t\n- main · spazi dopo\n",
+         "\xC2\xA0## Rami\n- main · spazio unicode\n## Rami \t\n- main · spazi dopo\n"
+         "## Stato\n\t## Rami\n- sciolto · dopo un tab\n ## Stato\n <!--\n## Rami\n- nascosto\n"
+         " -->\n",
          std::nullopt, std::nullopt},
     };
 }
