@@ -564,6 +564,20 @@ TEST_F(Casa, ChatStartContextOfNotebooksOfEveryShape) {
             Prova::scrivi(file, testo);
         else
             EXPECT_EQ(testo, Prova::leggi(file)) << caso.nome;
+
+        // Notebooks that the chat's snapshot holds are read in pieces, never
+        // held: the same context, their versions without their texts.
+        const std::optional<Quaderno::RispostaChat> aPezzi =
+            Quaderno::rispostaChat(Quaderno::quaderniPer(evento, "/", {}), "claude", oggi,
+                                   [](const std::string&, const File::Versione&) { return true; });
+        EXPECT_EQ(sostituito(contestoDi(aPezzi ? std::optional(aPezzi->risposta) : std::nullopt),
+                             casa.percorso(), "{casa}"),
+                  testo)
+            << caso.nome;
+        if (aPezzi && caso.nome != std::string_view("non_utf8")) {
+            EXPECT_FALSE(aPezzi->letti.contains(progetto + "/BREVANO.md")) << caso.nome;
+            EXPECT_TRUE(aPezzi->versioni.contains(progetto + "/BREVANO.md")) << caso.nome;
+        }
     }
 }
 

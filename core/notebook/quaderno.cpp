@@ -1,5 +1,6 @@
 #include "core/notebook/quaderno.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/base/errore.hpp"
@@ -212,7 +213,7 @@ Parti parti(std::string_view testo) {
 
 Parti partiConDirettiveInCima(std::string_view testo, std::size_t limiteResto) {
     Divisore divisore(limiteResto, {}, false);
-    Testo::perRiga(testo, [&](std::string_view riga) { divisore.riga(riga); });
+    divisore.righe(testo, true);
     return std::move(divisore).parti();
 }
 
@@ -249,6 +250,30 @@ void Divisore::riga(std::string_view riga) {
     }
     std::string_view voce;
     if (sezione_.leggi(riga, voce)) voci_.push_back(tieni(voce));
+}
+
+void Divisore::righe(std::string_view pezzo, bool ultimo) {
+    if (!ultimo) pezzo.remove_suffix(1);  // the line feed that ends its last line
+    constexpr std::size_t nessuno = std::string_view::npos;
+    std::size_t cancelletto = pezzo.find('#'), minore = pezzo.find('<');
+    for (std::size_t inizio = 0;;) {
+        // Past the cut, with a line that is not blank after it, a line
+        // matters only as a heading or to the section's entries: outside
+        // the section and any comment, it holds "#" or "<".
+        if (dove_ == Dove::resto && pienaDopo_ && !sezione_.attenta()) {
+            if (cancelletto != nessuno && cancelletto < inizio)
+                cancelletto = pezzo.find('#', inizio);
+            if (minore != nessuno && minore < inizio) minore = pezzo.find('<', inizio);
+            const std::size_t segno = std::min(cancelletto, minore);
+            if (segno == nessuno) return;
+            const std::size_t prima = pezzo.rfind('\n', segno);
+            if (prima != nessuno && prima >= inizio) inizio = prima + 1;
+        }
+        const std::size_t fine = pezzo.find('\n', inizio);
+        riga(pezzo.substr(inizio, fine - inizio));
+        if (fine == nessuno) return;
+        inizio = fine + 1;
+    }
 }
 
 Parti Divisore::parti() && {

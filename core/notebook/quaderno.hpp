@@ -72,6 +72,10 @@ class VociDiSezione {
     // of the section, else an empty view and false.
     bool leggi(std::string_view riga, std::string_view& voce);
 
+    // Whether the next line is read whatever it begins with: within the
+    // section or within a comment.
+    bool attenta() const { return dentro_ || lettore_.inCommento(); }
+
   private:
     std::string titolo_;  // the section's heading text, folded; empty for an unknown id
     LettoreRighe lettore_;
@@ -123,6 +127,11 @@ class Divisore {
 
     // The next line, as Testo::righe() splits the text.
     void riga(std::string_view riga);
+
+    // The next lines: a piece of the text that ends with a line feed, or
+    // with `ultimo` the text's end. Once the rest is cut, the lines that
+    // hold no "#" or "<" are passed over as riga() would pass them.
+    void righe(std::string_view pezzo, bool ultimo);
 
     // The parts, once every line is in.
     Parti parti() &&;

@@ -187,11 +187,8 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
     return nomi;
 }
 
-std::string contesto(const Posizione& posizione, std::string_view testoQuaderno,
+std::string contesto(const Posizione& posizione, const std::vector<std::string>& righe,
                      const std::string& percorsoQuaderno) {
-    const std::vector<std::string_view> viste = Quaderno::voci(testoQuaderno, "rami");
-    const std::vector<std::string> righe(viste.begin(), viste.end());
-
     const std::string* propria = nullptr;
     std::size_t altre = 0;
     for (const std::string& riga : righe) {

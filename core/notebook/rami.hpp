@@ -74,8 +74,9 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
                                    const std::string& cartellaGit);
 
 // The branch paragraph of the chat-start context for a chat at `posizione`
-// whose project notebook holds `testoQuaderno` at `percorsoQuaderno`.
-std::string contesto(const Posizione& posizione, std::string_view testoQuaderno,
+// whose project notebook at `percorsoQuaderno` has the entries `righe` in
+// «Rami» (Quaderno::voci(testo, "rami")).
+std::string contesto(const Posizione& posizione, const std::vector<std::string>& righe,
                      const std::string& percorsoQuaderno);
 
 }  // namespace Rami

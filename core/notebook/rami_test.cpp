@@ -360,6 +360,12 @@ const std::string istruzioni =
     "lavoro; se\n"
     "toccano gli stessi file, avvisa l'utente.\n";
 
+// The «Rami» entries of a notebook text.
+std::vector<std::string> voci(std::string_view testo) {
+    const std::vector<std::string_view> viste = Quaderno::voci(testo, "rami");
+    return {viste.begin(), viste.end()};
+}
+
 TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
     Prova::Cartella c;
     std::string git = c.percorso();
@@ -375,7 +381,7 @@ TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
         "pagamenti · di nuovo",
     });
 
-    EXPECT_EQ(Rami::contesto(p, quaderno, "/p/sito/BREVANO.md"),
+    EXPECT_EQ(Rami::contesto(p, voci(quaderno), "/p/sito/BREVANO.md"),
               "--- Rami Git ---\n"
               "Questa chat lavora sul ramo «login».\n" +
                   istruzioni +
@@ -387,13 +393,13 @@ TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
 
 TEST(RamiContesto, CartellaSeparataSenzaSezioneRami) {
     Rami::Posizione p{"login", "/p/sito-login", "/p/sito", "/p/sito/.git"};
-    EXPECT_EQ(
-        Rami::contesto(p, "# Brevano — sito\n\n## Stato\n- tutto bene\n", "/p/sito/BREVANO.md"),
-        "--- Rami Git ---\n"
-        "Questa chat lavora sul ramo «login», nella cartella separata /p/sito-login (git "
-        "worktree). Il quaderno comune è /p/sito/BREVANO.md: aggiorna quello, non una sua "
-        "copia.\n" +
-            istruzioni + "Questo ramo non ha ancora una riga.\n");
+    EXPECT_EQ(Rami::contesto(p, voci("# Brevano — sito\n\n## Stato\n- tutto bene\n"),
+                             "/p/sito/BREVANO.md"),
+              "--- Rami Git ---\n"
+              "Questa chat lavora sul ramo «login», nella cartella separata /p/sito-login (git "
+              "worktree). Il quaderno comune è /p/sito/BREVANO.md: aggiorna quello, non una sua "
+              "copia.\n" +
+                  istruzioni + "Questo ramo non ha ancora una riga.\n");
 }
 
 TEST(RamiQuaderno, NuovoQuadernoInUnRepositoryHaLaSezioneRami) {
