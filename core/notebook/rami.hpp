@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ class Riferimenti {
   private:
     std::string cartellaGit_;
     bool impaccatiLetti_ = false;
-    std::set<std::string, std::less<>> impaccati_;  // branch names in packed-refs
+    std::string impaccati_;  // the text of packed-refs
 };
 
 // Whether the branch exists in the common git folder.

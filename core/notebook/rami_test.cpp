@@ -297,12 +297,14 @@ TEST(Rami, EsisteDaiRiferimentiSciolteEImpaccati) {
     Prova::scrivi(git + "/packed-refs",
                   "# pack-refs with: peeled fully-peeled sorted \n" + std::string(sha) +
                       " refs/heads/vecchio\n^" + std::string(sha) + "\n" + std::string(sha) +
-                      " refs/remotes/origin/remoto\n" + std::string(sha) + " refs/tags/v1");
+                      " refs/remotes/origin/remoto\n" + std::string(sha) + " refs/heads/crlf\r\n" +
+                      std::string(sha) + " refs/heads/primo refs/heads/secondo\n" +
+                      std::string(sha) + " refs/tags/v1");
 
     const std::pair<const char*, bool> casi[] = {
-        {"main", true},           {"feature/x", true}, {"feature", true},
-        {"vecchio", true},        {"remoto", false},   {"v1", false},
-        {"vecchi", false},        {"Main", false},     {"nessuno", false},
+        {"main", true},           {"feature/x", true}, {"feature", true}, {"vecchio", true},
+        {"remoto", false},        {"v1", false},       {"vecchi", false}, {"Main", false},
+        {"crlf", false},          {"primo", false},    {"secondo", true}, {"nessuno", false},
         {"commit 1234567", true},
     };
     for (const auto& [ramo, atteso] : casi) EXPECT_EQ(Rami::esiste(ramo, git), atteso) << ramo;
