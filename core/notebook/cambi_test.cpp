@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -371,6 +373,20 @@ class ChatTest : public CambiTest {
         return Cambi::controlla(Quaderno::evento(testo), "/", "claude", modo, ambiente, adesso);
     }
 
+    // The texts of the notebooks as a chat start reads them, with their
+    // versions.
+    static std::pair<std::map<std::string, std::string>, Cambi::Versioni> letture(
+        const std::vector<std::string>& quaderni) {
+        std::pair<std::map<std::string, std::string>, Cambi::Versioni> lette;
+        for (const std::string& quaderno : quaderni) {
+            File::Contenuto contenuto = File::leggi(quaderno);
+            EXPECT_TRUE(contenuto.letto() && contenuto.versione) << quaderno;
+            lette.first.emplace(quaderno, contenuto.testo);
+            if (contenuto.versione) lette.second.emplace(quaderno, *contenuto.versione);
+        }
+        return lette;
+    }
+
     std::optional<Cambi::Ricordo> ricordo() const {
         return Cambi::leggi(Cambi::file("claude", "chat-1"));
     }
@@ -470,12 +486,7 @@ TEST_F(ChatTest, RecordedVersionsSpareTheSignatures) {
     // The texts as a chat start reads them, with their versions.
     std::map<std::string, std::string> letti;
     Cambi::Versioni versioni;
-    for (const std::string& quaderno : quaderni) {
-        File::Contenuto contenuto = File::leggi(quaderno);
-        ASSERT_TRUE(contenuto.letto() && contenuto.versione);
-        letti.emplace(quaderno, contenuto.testo);
-        versioni.emplace(quaderno, *contenuto.versione);
-    }
+    std::tie(letti, versioni) = letture(quaderni);
     // Pinned to the project notebook's change time, as if just written.
     const Date::Istante cambiato{std::chrono::duration_cast<Date::Istante::duration>(
         std::chrono::nanoseconds(versioni.at(progetto).cambiato))};
@@ -525,12 +536,7 @@ TEST_F(ChatTest, ANotebookNotKeptIsReadOnlyWhenTheSnapshotNeedsIt) {
     const Valore dati = Quaderno::evento(evento());
     std::map<std::string, std::string> letti;
     Cambi::Versioni versioni;
-    for (const std::string& quaderno : quaderni) {
-        File::Contenuto contenuto = File::leggi(quaderno);
-        ASSERT_TRUE(contenuto.letto() && contenuto.versione);
-        letti.emplace(quaderno, contenuto.testo);
-        versioni.emplace(quaderno, *contenuto.versione);
-    }
+    std::tie(letti, versioni) = letture(quaderni);
     const File::Versione letta = versioni.at(progetto);
     const Date::Istante dopo = Date::Istante(std::chrono::duration_cast<Date::Istante::duration>(
                                    std::chrono::nanoseconds(letta.cambiato))) +
