@@ -155,18 +155,24 @@ void inDisparte(const std::function<void()>& lavoro) {
 }
 
 // A chat start: the context, then the chat's snapshot is stored, each
-// notebook read once and the event parsed once. The read log (which grows with every notebook ever
+// notebook read once (and not held when the snapshot has it already) and
+// the event parsed once. The read log (which grows with every notebook ever
 // read) and the pruning of old snapshots follow in the background.
 void inizio(const std::string& agente, const std::string& ingresso,
             const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
     const Json::Valore dati = Quaderno::evento(ingresso);
     const Quaderno::QuaderniChat quaderni =
         Quaderno::quaderniPerEvento(dati, cartellaCorrente(), ambiente);
+    const std::vector<std::string> inviati = Cambi::elenco(quaderni);
+    // A notebook that the chat's snapshot holds at its version already is
+    // read without being held.
+    auto registrato = [&](const std::string& quaderno, const File::Versione& versione) {
+        return Cambi::registrato(agente, dati, inviati, quaderno, versione);
+    };
     std::optional<Quaderno::RispostaChat> risposta =
-        Quaderno::rispostaChat(quaderni, agente, adesso);
+        Quaderno::rispostaChat(quaderni, agente, adesso, registrato);
     if (!risposta) return;
     scrivi(risposta->risposta);
-    const std::vector<std::string> inviati = Cambi::elenco(quaderni);
     Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti), risposta->versioni);
     const bool conSessione = Cambi::sessione(dati).has_value();
     inDisparte([&] {

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
@@ -500,24 +501,42 @@ Versione versione(const struct stat& info) {
             nanosecondi(info.st_ctim)};
 }
 
+// Opens a file to read as leggi() does: the descriptor of a regular file
+// within `tetto` bytes and its status, else an invalid descriptor and the
+// answer to give in `risultato`.
+Descrittore apri(const std::string& percorso, std::size_t tetto, Contenuto& risultato,
+                 struct stat& info) {
+    risultato.stato = Stato::illeggibile;
+    if (conNul(percorso)) return Descrittore(-1);
+    Descrittore fd(open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) risultato.stato = Stato::mancante;
+        return fd;
+    }
+    if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > tetto)
+        return Descrittore(-1);
+    return fd;
+}
+
+// The version of a file read whole through `fd`, `letti` bytes, as its
+// status `info` before the read gave it: nothing when it changed meanwhile.
+std::optional<Versione> versioneLetta(const Descrittore& fd, const struct stat& info,
+                                      std::size_t letti) {
+    struct stat dopo;
+    if (fstat(fd.fd, &dopo) == 0 && versione(dopo) == versione(info) &&
+        letti == static_cast<std::size_t>(info.st_size))
+        return versione(info);
+    return std::nullopt;
+}
+
 }  // namespace
 
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     Contenuto risultato;
-    if (conNul(percorso)) {
-        risultato.stato = Stato::illeggibile;
-        return risultato;
-    }
-    Descrittore fd(open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.fd < 0) {
-        risultato.stato =
-            (errno == ENOENT || errno == ENOTDIR) ? Stato::mancante : Stato::illeggibile;
-        return risultato;
-    }
-    risultato.stato = Stato::illeggibile;
     struct stat info;
-    if (fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return risultato;
-    if (static_cast<std::size_t>(info.st_size) > tetto) return risultato;
+    Descrittore fd = apri(percorso, tetto, risultato, info);
+    if (fd.fd < 0) return risultato;
     // Read in pieces appended to a text of the file's size, reserved and
     // never zero-filled: each piece is copied while it is still in the
     // cache, and the text's pages are touched once.
@@ -534,13 +553,51 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
         if (testo.size() + static_cast<std::size_t>(n) > tetto) return risultato;
         testo.append(pezzo, static_cast<std::size_t>(n));
     }
-    struct stat dopo;
-    if (fstat(fd.fd, &dopo) == 0 && versione(dopo) == versione(info) &&
-        testo.size() == static_cast<std::size_t>(info.st_size))
-        risultato.versione = versione(info);
+    risultato.versione = versioneLetta(fd, info, testo.size());
     if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
     risultato.testo = std::move(testo);
+    return risultato;
+}
+
+Contenuto leggiAPezzi(const std::string& percorso,
+                      const std::function<void(std::string_view pezzo, bool ultimo)>& pezzo,
+                      std::size_t tetto) {
+    Contenuto risultato;
+    struct stat info;
+    Descrittore fd = apri(percorso, tetto, risultato, info);
+    if (fd.fd < 0) return risultato;
+    // One buffer, reused: the start of a line that a read cut short moves
+    // to its front, and it grows only for a line longer than itself.
+    std::string buffer(1 << 16, '\0');
+    std::size_t tenuti = 0, letti = 0;
+    while (true) {
+        if (tenuti == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t n = read(fd.fd, buffer.data() + tenuti, buffer.size() - tenuti);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return risultato;
+        }
+        letti += static_cast<std::size_t>(n);
+        if (letti > tetto) return risultato;
+        if (n == 0) break;
+        const std::string_view pieno(buffer.data(), tenuti + static_cast<std::size_t>(n));
+        const std::size_t accapo = pieno.rfind('\n');
+        if (accapo == std::string_view::npos) {
+            tenuti = pieno.size();
+            continue;
+        }
+        const std::string_view righe = pieno.substr(0, accapo + 1);
+        if (!Testo::utf8Valido(righe)) return risultato;
+        pezzo(righe, false);
+        tenuti = pieno.size() - righe.size();
+        std::memmove(buffer.data(), buffer.data() + righe.size(), tenuti);
+    }
+    const std::string_view ultimo(buffer.data(), tenuti);
+    if (!Testo::utf8Valido(ultimo)) return risultato;
+    pezzo(ultimo, true);
+    risultato.versione = versioneLetta(fd, info, letti);
+    risultato.stato = Stato::letto;
     return risultato;
 }
 
@@ -698,6 +755,12 @@ void creaCartella(const std::string& percorso, mode_t modo) {
     } else if (errno != EEXIST) {
         errore(Cosa::creazione, percorso);
     }
+}
+
+std::optional<Versione> versione(const std::string& percorso) {
+    struct stat info;
+    if (conNul(percorso) || stat(percorso.c_str(), &info) != 0) return std::nullopt;
+    return versione(info);
 }
 
 bool esiste(const std::string& percorso) {

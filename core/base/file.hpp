@@ -54,6 +54,16 @@ inline constexpr std::size_t tettoLettura = 64u << 20;
 // valid UTF-8 within `tetto` bytes is illeggibile.
 Contenuto leggi(const std::string& percorso, std::size_t tetto = tettoLettura);
 
+// Reads a file as leggi() does without holding it whole: `pezzo` receives
+// its text in pieces of whole lines, in order, each checked to be UTF-8
+// before it is given. A piece ends with a line feed, but for the last one
+// (`ultimo`), which holds what follows the last line feed, possibly nothing.
+// The answer holds no text; when it is not letto, the pieces given are not
+// the file's text and must be dropped.
+Contenuto leggiAPezzi(const std::string& percorso,
+                      const std::function<void(std::string_view pezzo, bool ultimo)>& pezzo,
+                      std::size_t tetto = tettoLettura);
+
 // The text of a readable file, else nothing (missing and unreadable alike).
 std::optional<std::string> testo(const std::string& percorso, std::size_t tetto = tettoLettura);
 
@@ -159,6 +169,10 @@ void accoda(const std::string& percorso, std::string_view testo);
 // Creates the folder and any missing parents; the folders created get
 // `modo`. An existing folder is success. Throws std::system_error.
 void creaCartella(const std::string& percorso, mode_t modo = 0755);
+
+// The version of the file at the path (links followed); nothing when there
+// is none.
+std::optional<Versione> versione(const std::string& percorso);
 
 // Whether anything exists at the path (a dangling link counts).
 bool esiste(const std::string& percorso);

@@ -58,6 +58,58 @@ TEST(File, ReadTellsMissingFromUnreadable) {
     EXPECT_FALSE(File::testo(c / "rotto.md").has_value());
 }
 
+// What leggiAPezzi gives of a file: the answer, and the pieces joined,
+// each checked to end with a line feed (no line cut) but for the last.
+std::pair<File::Contenuto, std::string> aPezzi(const std::string& percorso,
+                                               std::size_t tetto = File::tettoLettura) {
+    std::string testo;
+    bool finito = false;
+    File::Contenuto contenuto = File::leggiAPezzi(
+        percorso,
+        [&](std::string_view pezzo, bool ultimo) {
+            EXPECT_FALSE(finito);
+            EXPECT_TRUE(ultimo || pezzo.ends_with('\n'));
+            finito = ultimo;
+            testo += pezzo;
+        },
+        tetto);
+    EXPECT_EQ(finito, contenuto.letto());
+    return {std::move(contenuto), std::move(testo)};
+}
+
+TEST(File, ReadInPiecesOfWholeLines) {
+    Prova::Cartella c;
+    // Lines across the reads' pieces, one far longer than a piece, text of
+    // several bytes a character, and no final line feed.
+    std::string testo;
+    for (int i = 0; testo.size() < 300'000; ++i)
+        testo += "riga " + std::to_string(i) + " · è così\n";
+    testo += std::string(200'000, 'x') + "\n" + testo + "fine";
+    for (const std::string& caso : {testo, testo + "\n", std::string("\n"), std::string()}) {
+        Prova::scrivi(c / "q.md", caso);
+        const auto [contenuto, letto] = aPezzi(c / "q.md");
+        EXPECT_TRUE(contenuto.letto());
+        EXPECT_TRUE(contenuto.testo.empty());
+        EXPECT_EQ(contenuto.versione, File::leggi(c / "q.md").versione);
+        EXPECT_EQ(contenuto.versione, File::versione(c / "q.md"));
+        EXPECT_EQ(letto, caso);
+    }
+
+    // Invalid UTF-8 anywhere, even in a late piece, makes the file
+    // unreadable; so does a size past the cap.
+    Prova::scrivi(c / "rotto.md", testo + "\xC3");
+    EXPECT_EQ(aPezzi(c / "rotto.md").first.stato, File::Stato::illeggibile);
+    Prova::scrivi(c / "rotto.md", testo + "\xC3\n" + testo);
+    EXPECT_EQ(aPezzi(c / "rotto.md").first.stato, File::Stato::illeggibile);
+    Prova::scrivi(c / "q.md", testo);
+    EXPECT_EQ(aPezzi(c / "q.md", testo.size() - 1).first.stato, File::Stato::illeggibile);
+    EXPECT_TRUE(aPezzi(c / "q.md", testo.size()).first.letto());
+    EXPECT_EQ(aPezzi(c / "nessuno.md").first.stato, File::Stato::mancante);
+    EXPECT_EQ(File::versione(c / "nessuno.md"), std::nullopt);
+    mkfifo((c / "fifo.md").c_str(), 0644);
+    EXPECT_EQ(aPezzi(c / "fifo.md").first.stato, File::Stato::illeggibile);  // never blocks
+}
+
 TEST(File, ReadGivesTheVersionOfWhatItRead) {
     Prova::Cartella c;
     const std::string percorso = c / "q.md";

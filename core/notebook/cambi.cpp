@@ -388,11 +388,11 @@ std::string inizio(const std::string& percorso, std::size_t n) {
 // nothing when it has none (written by an earlier version) or is not a
 // snapshot.
 std::optional<std::pair<Date::Istante, std::map<std::string, std::string>>> testata(
-    const std::string& percorso, const std::map<std::string, std::string>& testi) {
+    const std::string& percorso, const std::vector<std::string>& quaderni) {
     // Paths are written escaped, at most six bytes for one; the rest of each
     // member, and the date, take less than 160.
     std::size_t massimo = 256;
-    for (const auto& voce : testi) massimo += 6 * voce.first.size() + 160;
+    for (const std::string& quaderno : quaderni) massimo += 6 * quaderno.size() + 160;
     const std::string letto = inizio(percorso, massimo);
     const std::size_t fine = letto.find(R"(,"quaderni":{)");
     if (!letto.starts_with(R"({"data":")") || fine == std::string::npos) return std::nullopt;
@@ -406,15 +406,19 @@ std::string_view versioneRegistrata(std::string_view scritta, std::size_t misura
     return scritta.size() > inizio ? scritta.substr(inizio) : std::string_view();
 }
 
-// Whether a recorded impronta is that of `testo`, read from the version
-// written `versione` (":version", or empty when unknown). The same size
-// and version mean an unchanged file: the signature is not computed again.
-bool stessaImpronta(std::string_view scritta, std::string_view testo, std::string_view versione) {
-    const std::string_view registrata = versioneRegistrata(scritta, testo.size());
+// Whether a recorded impronta is that of a text of `misura` bytes, read
+// from the version written `versione` (":version", or empty when unknown),
+// whose bytes are `testo` when held. The same size and version mean an
+// unchanged file: the signature is not computed again, and without the
+// text it cannot be.
+bool stessaImpronta(std::string_view scritta, std::size_t misura, const std::string* testo,
+                    std::string_view versione) {
+    const std::string_view registrata = versioneRegistrata(scritta, misura);
     if (!versione.empty() && registrata == versione &&
-        scritta.starts_with(std::to_string(testo.size()) + ":"))
+        scritta.starts_with(std::to_string(misura) + ":"))
         return true;
-    return scritta.substr(0, scritta.size() - registrata.size()) == impronta(testo, nullptr);
+    return testo != nullptr &&
+           scritta.substr(0, scritta.size() - registrata.size()) == impronta(*testo, nullptr);
 }
 
 // The versions worth recording: those whose last change lies further back
@@ -430,23 +434,32 @@ Versioni certe(const Versioni& versioni, Date::Istante adesso) {
     return risultato;
 }
 
-// The date of the snapshot file when it holds `testi` already, as its
-// impronte tell without its texts; `versioni` are those the texts were read
-// from, as certe() gives them. `versioniNuove`, when given, tells whether
-// they differ from those recorded.
+// The date of the snapshot file when it holds `testi` already, and the
+// texts of the notebooks read without being kept, of the sizes in
+// `nonTenuti`, as its impronte tell without its texts; `versioni` are those
+// the texts were read from, as certe() gives them. `versioniNuove`, when
+// given, tells whether they differ from those recorded.
 std::optional<Date::Istante> invariato(const std::string& percorso,
                                        const std::map<std::string, std::string>& testi,
+                                       const std::map<std::string, std::size_t>& nonTenuti,
                                        const Versioni& versioni, bool* versioniNuove = nullptr) {
-    auto scritta = testata(percorso, testi);
-    if (!scritta || scritta->second.size() != testi.size()) return std::nullopt;
+    std::vector<std::string> quaderni;
+    for (const auto& voce : testi) quaderni.push_back(voce.first);
+    for (const auto& voce : nonTenuti) quaderni.push_back(voce.first);
+    auto scritta = testata(percorso, quaderni);
+    if (!scritta || scritta->second.size() != quaderni.size()) return std::nullopt;
     bool nuove = false;
-    for (const auto& [quaderno, testo] : testi) {
+    for (const std::string& quaderno : quaderni) {
+        auto tenuto = testi.find(quaderno);
+        const std::string* testo = tenuto == testi.end() ? nullptr : &tenuto->second;
+        const std::size_t misura = testo ? testo->size() : nonTenuti.at(quaderno);
         auto registrata = scritta->second.find(quaderno);
         const File::Versione* versione = versioneDi(versioni, quaderno);
         const std::string coda = versione ? ":" + versioneScritta(*versione) : "";
-        if (registrata == scritta->second.end() || !stessaImpronta(registrata->second, testo, coda))
+        if (registrata == scritta->second.end() ||
+            !stessaImpronta(registrata->second, misura, testo, coda))
             return std::nullopt;
-        nuove = nuove || versioneRegistrata(registrata->second, testo.size()) != coda;
+        nuove = nuove || versioneRegistrata(registrata->second, misura) != coda;
     }
     if (versioniNuove) *versioniNuove = nuove;
     return scritta->first;
@@ -558,19 +571,52 @@ void ricorda(std::string_view agente, const Json::Valore& dati,
     std::optional<std::string> chat = sessione(dati);
     if (!chat || quaderni.empty()) return;
     const std::string percorso = file(agente, *chat);
-    std::map<std::string, std::string> attuali = testi(quaderni, std::move(giaLetti));
-    const Versioni daScrivere = certe(versioni, adesso);
+    Versioni daScrivere = certe(versioni, adesso);
+    // The texts read before, and the sizes of those read from a version
+    // recorded already without being kept; any other is read now.
+    std::map<std::string, std::string> attuali;
+    std::map<std::string, std::size_t> nonTenuti;
+    for (const std::string& quaderno : quaderni) {
+        if (attuali.contains(quaderno) || nonTenuti.contains(quaderno)) continue;
+        const File::Versione* versione = versioneDi(daScrivere, quaderno);
+        if (auto letto = giaLetti.find(quaderno); letto != giaLetti.end())
+            attuali.emplace(quaderno, std::move(letto->second));
+        else if (versione)
+            nonTenuti.emplace(quaderno, static_cast<std::size_t>(versione->misura));
+        else if (std::optional<std::string> testo = File::testo(quaderno))
+            attuali.emplace(quaderno, std::move(*testo));
+    }
     // A snapshot that holds these texts already is left in place: only its
     // modification time, by which pruning goes, is renewed. When it lacks
     // versions known now, it is written again with its own date, so that
     // the next chat start needs no signature.
     bool versioniNuove = false;
     const std::optional<Date::Istante> data =
-        invariato(percorso, attuali, daScrivere, &versioniNuove);
+        invariato(percorso, attuali, nonTenuti, daScrivere, &versioniNuove);
     if (data && !versioniNuove &&
         utimensat(AT_FDCWD, percorso.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0)
         return;
+    // Written again, the snapshot takes every text: one not kept is read
+    // now, its version recorded only when it is still the one read before.
+    for (const auto& [quaderno, misura] : nonTenuti) {
+        File::Contenuto contenuto = File::leggi(quaderno);
+        if (contenuto.versione != daScrivere.at(quaderno)) daScrivere.erase(quaderno);
+        if (contenuto.letto()) attuali.emplace(quaderno, std::move(contenuto.testo));
+    }
     salva({std::move(attuali), data.value_or(adesso)}, percorso, daScrivere);
+}
+
+bool registrato(std::string_view agente, const Json::Valore& dati,
+                const std::vector<std::string>& quaderni, const std::string& quaderno,
+                const File::Versione& versione) {
+    std::optional<std::string> chat = sessione(dati);
+    if (!chat) return false;
+    auto scritta = testata(file(agente, *chat), quaderni);
+    if (!scritta) return false;
+    auto registrata = scritta->second.find(quaderno);
+    return registrata != scritta->second.end() &&
+           stessaImpronta(registrata->second, static_cast<std::size_t>(versione.misura), nullptr,
+                          ":" + versioneScritta(versione));
 }
 
 bool toccaQuaderno(const Json::Valore& dati) {
@@ -653,7 +699,7 @@ std::optional<std::string> controlla(const Json::Valore& dati, const std::string
     std::map<std::string, std::string> attuali = testiAttuali(quaderni, lista);
     // The agent's own edit (or read) is taken in without a notice.
     const bool tocca = toccaQuaderno(dati);
-    if (!tocca && invariato(percorso, attuali, {})) return std::nullopt;  // nothing changed
+    if (!tocca && invariato(percorso, attuali, {}, {})) return std::nullopt;  // nothing changed
     std::optional<std::string> salvato = tocca ? std::nullopt : File::testo(percorso);
     if (salvato && tieneTutti(*salvato, attuali)) return std::nullopt;  // nothing changed
     std::optional<Ricordo> ricordo = salvato ? decodifica(*salvato) : std::nullopt;

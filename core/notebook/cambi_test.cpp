@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -371,6 +373,20 @@ class ChatTest : public CambiTest {
         return Cambi::controlla(Quaderno::evento(testo), "/", "claude", modo, ambiente, adesso);
     }
 
+    // The texts of the notebooks as a chat start reads them, with their
+    // versions.
+    static std::pair<std::map<std::string, std::string>, Cambi::Versioni> letture(
+        const std::vector<std::string>& quaderni) {
+        std::pair<std::map<std::string, std::string>, Cambi::Versioni> lette;
+        for (const std::string& quaderno : quaderni) {
+            File::Contenuto contenuto = File::leggi(quaderno);
+            EXPECT_TRUE(contenuto.letto() && contenuto.versione) << quaderno;
+            lette.first.emplace(quaderno, contenuto.testo);
+            if (contenuto.versione) lette.second.emplace(quaderno, *contenuto.versione);
+        }
+        return lette;
+    }
+
     std::optional<Cambi::Ricordo> ricordo() const {
         return Cambi::leggi(Cambi::file("claude", "chat-1"));
     }
@@ -470,12 +486,7 @@ TEST_F(ChatTest, RecordedVersionsSpareTheSignatures) {
     // The texts as a chat start reads them, with their versions.
     std::map<std::string, std::string> letti;
     Cambi::Versioni versioni;
-    for (const std::string& quaderno : quaderni) {
-        File::Contenuto contenuto = File::leggi(quaderno);
-        ASSERT_TRUE(contenuto.letto() && contenuto.versione);
-        letti.emplace(quaderno, contenuto.testo);
-        versioni.emplace(quaderno, *contenuto.versione);
-    }
+    std::tie(letti, versioni) = letture(quaderni);
     // Pinned to the project notebook's change time, as if just written.
     const Date::Istante cambiato{std::chrono::duration_cast<Date::Istante::duration>(
         std::chrono::nanoseconds(versioni.at(progetto).cambiato))};
@@ -517,6 +528,52 @@ TEST_F(ChatTest, RecordedVersionsSpareTheSignatures) {
     letti.at(progetto)[letti.at(progetto).find("d1")] = 'x';
     Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, dopo, letti, altre);
     EXPECT_EQ(ricordo()->quaderni, letti);
+}
+
+TEST_F(ChatTest, ANotebookNotKeptIsReadOnlyWhenTheSnapshotNeedsIt) {
+    const std::string file = Cambi::file("claude", "chat-1");
+    const Testi quaderni = {progetto, superiore, Quaderno::percorsoGenerale()};
+    const Valore dati = Quaderno::evento(evento());
+    std::map<std::string, std::string> letti;
+    Cambi::Versioni versioni;
+    std::tie(letti, versioni) = letture(quaderni);
+    const File::Versione letta = versioni.at(progetto);
+    const Date::Istante dopo = Date::Istante(std::chrono::duration_cast<Date::Istante::duration>(
+                                   std::chrono::nanoseconds(letta.cambiato))) +
+                               std::chrono::hours(1);
+    const std::string scritta =
+        ":" + std::to_string(letta.dispositivo) + ":" + std::to_string(letta.nodo) + ":" +
+        std::to_string(letta.modificato) + ":" + std::to_string(letta.cambiato);
+    EXPECT_FALSE(Cambi::registrato("claude", dati, quaderni, progetto, letta));
+    Cambi::ricorda("claude", dati, quaderni, dopo, letti, versioni);
+    const std::string scritto = Prova::leggi(file);
+
+    // The snapshot records this version, and no other.
+    EXPECT_TRUE(Cambi::registrato("claude", dati, quaderni, progetto, letta));
+    File::Versione altra = letta;
+    altra.cambiato -= 1;
+    EXPECT_FALSE(Cambi::registrato("claude", dati, quaderni, progetto, altra));
+    EXPECT_FALSE(
+        Cambi::registrato("claude", Valore{{"session_id", "chat-2"}}, quaderni, progetto, letta));
+
+    // Without the project notebook's text the snapshot is known unchanged,
+    // and left in place.
+    std::map<std::string, std::string> senza = letti;
+    senza.erase(progetto);
+    Cambi::ricorda("claude", dati, quaderni, dopo, senza, versioni);
+    EXPECT_EQ(Prova::leggi(file), scritto);
+
+    // A snapshot to write again reads the text now, and records the version
+    // read before while it is still the file's.
+    std::filesystem::remove(file);
+    Cambi::ricorda("claude", dati, quaderni, dopo, senza, versioni);
+    EXPECT_EQ(ricordo()->quaderni, letti);
+    EXPECT_NE(Prova::leggi(file).find(scritta), std::string::npos);
+    std::filesystem::remove(file);
+    Prova::scrivi(progetto, quaderno({"d2"}, {"w1"}));
+    Cambi::ricorda("claude", dati, quaderni, dopo, senza, versioni);
+    EXPECT_EQ(ricordo()->quaderni.at(progetto), Prova::leggi(progetto));
+    EXPECT_EQ(Prova::leggi(file).find(scritta), std::string::npos);
 }
 
 TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {

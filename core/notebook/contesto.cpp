@@ -104,52 +104,71 @@ class Regole {
     std::string_view chiusura_;
 };
 
-// The block of a notebook text with its rest kept up to the line that
-// takes it past `limiteResto` bytes, that line included.
-Blocco bloccoFinoA(std::string_view titolo, std::string_view percorso, std::string_view testo,
-                   std::size_t limiteResto) {
-    Parti parti = partiConDirettiveInCima(testo);
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < parti.resto.size(); ++i) {
-        byte += parti.resto[i].size() + (i > 0 ? 1 : 0);
-        if (byte > limiteResto) {
-            parti.resto.resize(i + 1);
-            break;
-        }
-    }
+// A block of the parts of a notebook.
+Blocco bloccoDi(std::string_view titolo, std::string_view percorso, const Parti& parti) {
     return {std::string(titolo), std::string(percorso), Testo::unisci(parti.testa),
             {parti.direttive.begin(), parti.direttive.end()}, Testo::unisci(parti.resto)};
 }
 
-// The block of a notebook for the context. A rest of more than tettoByte
-// bytes never goes whole into it: the ladder keeps its lines while they fit,
-// and stops at the latest at the line that takes it past tettoByte bytes. So
-// the rest is kept only that far, and a long notebook is never copied whole.
-Blocco bloccoDelContesto(std::string_view titolo, std::string_view percorso,
-                         std::string_view testo) {
-    return bloccoFinoA(titolo, percorso, testo, tettoByte);
-}
-
 // A notebook that was looked for: its path and, when it could be read, its
-// text, a view into the texts read.
+// block for the context (its title still to set) and its «Rami» entries.
+// A rest of more than tettoByte bytes never goes whole into the context:
+// the ladder keeps its lines while they fit, and stops at the latest at the
+// line that takes it past tettoByte bytes. So the rest is kept only that
+// far, and a long notebook is never copied whole.
 struct Letto {
     std::string percorso;
-    std::optional<std::string_view> testo;
+    std::optional<Blocco> blocco;
+    std::vector<std::string> rami;
 };
+
+// The divisor of a notebook for the context.
+Divisore divisoreDelContesto(bool copia) {
+    return Divisore(tettoByte, "rami", copia);
+}
+
+// The notebook at `percorso` as `divisore` split it.
+Letto letto(const std::string& percorso, Divisore&& divisore) {
+    Letto risultato{percorso, std::nullopt, {divisore.voci().begin(), divisore.voci().end()}};
+    risultato.blocco = bloccoDi("", percorso, std::move(divisore).parti());
+    return risultato;
+}
+
+// The notebook at `percorso` of text `testo`.
+Letto letto(const std::string& percorso, std::string_view testo) {
+    Divisore divisore = divisoreDelContesto(false);
+    divisore.righe(testo, true);
+    return letto(percorso, std::move(divisore));
+}
 
 // Reads a notebook into `letti`, by path, unless it is there already: each
 // text is read and held once, and the rest of the work looks at it. The
-// version it was read from goes into `versioni`, when given and known.
+// version it was read from goes into `versioni`, when given and known. A
+// notebook whose version `registrato` tells the chat's snapshot holds
+// already is read in pieces and not held at all, unless it changes while
+// read.
 Letto leggi(const std::string& percorso, std::map<std::string, std::string>& letti,
-            std::map<std::string, File::Versione>* versioni = nullptr) {
-    auto letto = letti.find(percorso);
-    if (letto == letti.end()) {
-        File::Contenuto contenuto = File::leggi(percorso);
-        if (!contenuto.letto()) return {percorso, std::nullopt};
-        if (versioni && contenuto.versione) versioni->emplace(percorso, *contenuto.versione);
-        letto = letti.emplace(percorso, std::move(contenuto.testo)).first;
+            std::map<std::string, File::Versione>* versioni = nullptr,
+            const Registrato& registrato = nullptr) {
+    if (auto tenuto = letti.find(percorso); tenuto != letti.end())
+        return letto(percorso, tenuto->second);
+    if (versioni && registrato) {
+        const std::optional<File::Versione> prima = File::versione(percorso);
+        if (prima && registrato(percorso, *prima)) {
+            Divisore divisore = divisoreDelContesto(true);
+            const File::Contenuto contenuto = File::leggiAPezzi(
+                percorso,
+                [&](std::string_view pezzo, bool ultimo) { divisore.righe(pezzo, ultimo); });
+            if (contenuto.letto() && contenuto.versione == prima) {
+                versioni->emplace(percorso, *prima);
+                return letto(percorso, std::move(divisore));
+            }
+        }
     }
-    return {percorso, letto->second};
+    File::Contenuto contenuto = File::leggi(percorso);
+    if (!contenuto.letto()) return {percorso, std::nullopt, {}};
+    if (versioni && contenuto.versione) versioni->emplace(percorso, *contenuto.versione);
+    return letto(percorso, letti.emplace(percorso, std::move(contenuto.testo)).first->second);
 }
 
 // The context of notebooks already read; see contesto().
@@ -157,14 +176,18 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
                                       const std::vector<Letto>& superiori,
                                       const std::optional<Letto>& generale,
                                       const std::vector<std::string>& extra, std::size_t limite) {
+    // A notebook's block with its title.
+    auto intitolato = [](const Letto& letto, std::string_view titolo) {
+        Blocco blocco = *letto.blocco;
+        blocco.titolo = titolo;
+        return blocco;
+    };
     std::optional<Blocco> bloccoProgetto;
-    if (progetto && progetto->testo)
+    if (progetto && progetto->blocco)
         bloccoProgetto =
-            bloccoDelContesto(generale ? titoloProgettoConGenerale : titoloProgetto,
-                              progetto->percorso, *progetto->testo);
+            intitolato(*progetto, generale ? titoloProgettoConGenerale : titoloProgetto);
     std::optional<Blocco> bloccoGenerale;
-    if (generale && generale->testo)
-        bloccoGenerale = bloccoDelContesto(titoloGenerale, generale->percorso, *generale->testo);
+    if (generale && generale->blocco) bloccoGenerale = intitolato(*generale, titoloGenerale);
     if (!bloccoProgetto && !bloccoGenerale) return std::nullopt;
 
     const bool conProgetto = bloccoProgetto.has_value();
@@ -182,10 +205,9 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
     if (conProgetto) {
         std::vector<std::string> percorsiSuperiori;
         for (const Letto& superiore : superiori) {
-            if (!superiore.testo) continue;
+            if (!superiore.blocco) continue;
             percorsiSuperiori.push_back(superiore.percorso);
-            blocchi.push_back(bloccoDelContesto(titoloSuperiore(superiore.percorso),
-                                                superiore.percorso, *superiore.testo));
+            blocchi.push_back(intitolato(superiore, titoloSuperiore(superiore.percorso)));
         }
         if (!percorsiSuperiori.empty())
             regole.inserisci(istruzioniSuperiori, "{superiori}",
@@ -203,10 +225,9 @@ std::optional<std::string> contestoDi(const std::optional<Letto>& progetto,
 }
 
 // The extras of a chat start, in order: the linked-projects text, then the
-// branch text. `testoProgetto` is the project notebook's text when read.
+// branch text. `progetto` is the project notebook when looked for.
 std::vector<std::string> extraDellaChat(const QuaderniChat& quaderni,
-                                        std::optional<std::string_view> testoProgetto,
-                                        Date::Istante oggi) {
+                                        const std::optional<Letto>& progetto, Date::Istante oggi) {
     std::vector<std::string> extra;
     if (!quaderni.progetto) return extra;
     const std::string cartellaProgetto = Percorsi::cartellaDi(*quaderni.progetto);
@@ -216,8 +237,9 @@ std::vector<std::string> extraDellaChat(const QuaderniChat& quaderni,
         extra.push_back(std::move(*collegati));
 
     const std::optional<Rami::Posizione>& posizione = quaderni.posizione;
-    if (posizione && testoProgetto && Collegati::dentro(cartellaProgetto, posizione->principale))
-        extra.push_back(Rami::contesto(*posizione, *testoProgetto, *quaderni.progetto));
+    if (posizione && progetto && progetto->blocco &&
+        Collegati::dentro(cartellaProgetto, posizione->principale))
+        extra.push_back(Rami::contesto(*posizione, progetto->rami, *quaderni.progetto));
     return extra;
 }
 
@@ -372,7 +394,7 @@ std::string Blocco::testo(std::string_view resto) const {
 }
 
 Blocco blocco(std::string_view titolo, std::string_view percorso, std::string_view testo) {
-    return bloccoFinoA(titolo, percorso, testo, std::string_view::npos);
+    return bloccoDi(titolo, percorso, partiConDirettiveInCima(testo));
 }
 
 std::optional<Blocco> blocco(std::string_view titolo, const std::string& percorso) {
@@ -428,24 +450,26 @@ std::string rispostaAgente(std::string_view agente, std::string_view evento,
 }
 
 std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::string_view agente,
-                                         Date::Istante oggi) {
+                                         Date::Istante oggi, const Registrato& registrato) {
     // Each notebook is read once: the general one was read by the lookup,
     // and the texts go back to the caller.
     RispostaChat risposta;
     std::optional<Letto> progetto;
-    if (quaderni.progetto) progetto = leggi(*quaderni.progetto, risposta.letti, &risposta.versioni);
+    if (quaderni.progetto)
+        progetto = leggi(*quaderni.progetto, risposta.letti, &risposta.versioni, registrato);
     std::vector<Letto> superiori;
     for (const std::string& percorso : quaderni.superiori)
-        superiori.push_back(leggi(percorso, risposta.letti, &risposta.versioni));
+        superiori.push_back(leggi(percorso, risposta.letti, &risposta.versioni, registrato));
     std::optional<Letto> generale;
     if (quaderni.generale) {
-        generale = Letto{*quaderni.generale, quaderni.testoGenerale};
-        if (quaderni.testoGenerale)
+        generale = Letto{*quaderni.generale, std::nullopt, {}};
+        if (quaderni.testoGenerale) {
+            generale = letto(*quaderni.generale, *quaderni.testoGenerale);
             risposta.letti.emplace(*quaderni.generale, *quaderni.testoGenerale);
+        }
     }
 
-    std::vector<std::string> extra =
-        extraDellaChat(quaderni, progetto ? progetto->testo : std::nullopt, oggi);
+    std::vector<std::string> extra = extraDellaChat(quaderni, progetto, oggi);
     std::optional<std::string> testo = contestoDi(progetto, superiori, generale, extra, tetto);
     if (!testo) return std::nullopt;
     risposta.risposta = rispostaAgente(agente, "SessionStart", *testo);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -153,10 +154,17 @@ struct RispostaChat {
     std::map<std::string, File::Versione> versioni;
 };
 
+// Whether the chat's snapshot holds the text of the notebook at a path, as
+// read from a version: such a text need not be held to record it again.
+using Registrato = std::function<bool(const std::string& percorso, const File::Versione&)>;
+
 // The chat-start answer for notebooks already looked up; nothing when there
-// is nothing to send.
+// is nothing to send. A notebook that `registrato` tells the snapshot holds
+// at its version is read in pieces, and neither held whole nor returned in
+// `letti`: its version alone is.
 std::optional<RispostaChat> rispostaChat(const QuaderniChat& quaderni, std::string_view agente,
-                                         Date::Istante oggi);
+                                         Date::Istante oggi,
+                                         const Registrato& registrato = nullptr);
 
 // The chat-start answer of a hook call: the context of the chat's notebooks
 // in the agent's shape, or nothing when a companion tool is asking or there

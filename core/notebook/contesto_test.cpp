@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/base/prova.hpp"
 #include "core/base/testo.hpp"
@@ -442,6 +444,141 @@ TEST_F(Casa, FifosNeverHangTheChatStart) {
     generale();
     EXPECT_TRUE(contestoDi(Quaderno::rispostaHook("", casa / "p", "claude", {}, oggi))
                     .starts_with("Questa chat è fuori da un progetto con Brevano."));
+}
+
+// --- The chat-start context of notebooks of every shape ---
+
+// Notebook texts for the table below: `voci` entries a section, lines ended
+// by `fine`.
+struct Forma {
+    std::string fine = "\n";
+
+    std::string sezione(std::string_view titolo, std::string_view voce, int voci) const {
+        std::string testo = "## " + std::string(titolo) + fine;
+        for (int i = 0; i < voci; ++i)
+            testo += "- 2025-0" + std::to_string(i % 9 + 1) + "-1" + std::to_string(i % 10) +
+                     " · " + std::string(voce) + " " + std::to_string(i) +
+                     (i % 7 == 0 ? ": è già così, «citato»" : "") + fine;
+        return testo + fine;
+    }
+
+    // A notebook of several sections with the directives in two places, a
+    // comment that holds headings, and branch lines in two «Rami» sections.
+    std::string quaderno(int voci) const {
+        return "# Brevano — prova" + fine + fine + "Intestazione del quaderno." + fine + fine +
+               sezione("Stato", "il modulo funziona", voci / 4) +
+               sezione("Direttive", "rispondi in italiano", 12) +
+               sezione("Decisioni", "usiamo la stessa libreria", voci) + "<!-- commento" + fine +
+               "## Rami" + fine + "- nascosto · 2025-03-01 · codex · nel commento" + fine +
+               "## Direttive -->" + fine + "## Rami" + fine +
+               "- main · 2025-03-05 10:00 · claude · stabile" + fine +
+               "- sciolto · 2025-03-04 09:00 · codex · lavoro" + fine +
+               "- impaccato · 2025-03-03 · gemini · prova" + fine +
+               "- main · 2025-03-01 · codex · riga più vecchia" + fine +
+               "- sparito · 2025-02-01 · codex · unito" + fine + "   - voce rientrata di un ramo" +
+               fine + fine + sezione("Da fare", "controllare il menu", voci / 2) +
+               sezione("  direttive  ", "seconda sezione di direttive", 3) + "## rami" + fine +
+               "- altro/ramo · 2025-03-02 · codex · minuscole" + fine + fine +
+               sezione("Chi ci lavora adesso", "codex · menu · src/", 2);
+    }
+};
+
+struct CasoContesto {
+    const char* nome;
+    std::string progetto;                  // the project notebook's text
+    std::optional<std::string> superiore;  // the enclosing project's
+    std::optional<std::string> generale;   // the general notebook's
+};
+
+std::vector<CasoContesto> casiContesto() {
+    const Forma lf, crlf{"\r\n"};
+    const std::string grande = lf.quaderno(3000);
+    std::string senzaAccapo = lf.quaderno(40);
+    senzaAccapo.pop_back();
+    std::string nonValido = grande;
+    nonValido.insert(nonValido.size() - 30, "\xC3");
+    std::string soloTesta;
+    for (int i = 0; i < 400; ++i) soloTesta += "riga di testa " + std::to_string(i) + " · è\n";
+    // The line that takes the rest past the cap holds only blanks.
+    std::string tagliaSuVuota = "# T\n## Direttive\n- d\n## Stato\n";
+    while (tagliaSuVuota.size() < 9700) tagliaSuVuota += "- voce di riempimento\n";
+    tagliaSuVuota += std::string(300, ' ') + "\n\t\n- dopo il taglio\n\n";
+    const std::string generale = "## Direttive\n- parla italiano\n## Stato\n- pronto\n";
+    return {
+        {"grande", grande, std::nullopt, std::nullopt},
+        {"grande_crlf", crlf.quaderno(3000), std::nullopt, std::nullopt},
+        {"piccolo", lf.quaderno(40), std::nullopt, std::nullopt},
+        {"piccolo_crlf", crlf.quaderno(40), std::nullopt, std::nullopt},
+        {"senza_accapo_finale", senzaAccapo, std::nullopt, std::nullopt},
+        {"non_utf8", nonValido, lf.quaderno(3), generale},
+        {"con_superiore_e_generale", grande, lf.quaderno(500), generale},
+        {"direttive_lunghe", lf.sezione("Direttive", std::string(60, 'd'), 150) + grande,
+         std::nullopt, std::nullopt},
+        {"direttive_oltre_i_resti", lf.sezione("Direttive", std::string(60, 'd'), 95) + grande,
+         std::nullopt, generale},
+        {"solo_testa", soloTesta, std::nullopt, std::nullopt},
+        {"riga_vuota_al_taglio", tagliaSuVuota, std::nullopt, std::nullopt},
+        {"vuoto", "", std::nullopt, generale},
+        {"resto_di_righe_vuote", "# T\n## Direttive\n- d\n\n \n## Stato\n\n\t\n\n", std::nullopt,
+         std::nullopt},
+        {"solo_direttive", "# T\n## Direttive\n- d\n\n", std::nullopt, std::nullopt},
+        {"direttive_in_fondo_senza_accapo", "## Stato\n- s\n## Direttive\n- d", std::nullopt,
+         std::nullopt},
+        {"titoli_non_titoli",
+         "# T\n##Direttive\n- a\n  ## Direttive\n- b\n## Stato\n- c\n## Direttive\r\n- e\n"
+         "\xC2\xA0## Rami\n- main · spazio unicode\n## Rami \t\n- main · spazi dopo\n"
+         "## Stato\n\t## Rami\n- sciolto · dopo un tab\n ## Stato\n <!--\n## Rami\n- nascosto\n"
+         " -->\n",
+         std::nullopt, std::nullopt},
+    };
+}
+
+// The folder of the expected contexts.
+const std::string attesi = BREVANO_CONTESTI_ATTESI;
+
+// The chat-start context of each notebook, byte for byte: for every case the
+// project lies in a repository on «main» with branches loose and packed, in
+// a folder of its own (inside the enclosing project, when there is one).
+// The home folder reads "{casa}" in the expected texts. With
+// BREVANO_SCRIVI_ATTESI set the expected texts are written instead.
+TEST_F(Casa, ChatStartContextOfNotebooksOfEveryShape) {
+    const bool scrivi = getenv("BREVANO_SCRIVI_ATTESI") != nullptr;
+    for (const CasoContesto& caso : casiContesto()) {
+        const std::string cartella = casa / caso.nome;
+        const std::string progetto = cartella + (caso.superiore ? "/dentro" : "");
+        if (caso.superiore) Prova::scrivi(cartella + "/BREVANO.md", *caso.superiore);
+        Prova::scrivi(progetto + "/BREVANO.md", caso.progetto);
+        repository(progetto, "main");
+        Prova::scrivi(progetto + "/.git/refs/heads/sciolto", "0123456789abcdef\n");
+        Prova::scrivi(progetto + "/.git/packed-refs",
+                      "# pack-refs with: peeled\nabc refs/heads/impaccato\nabc refs/tags/v1\n");
+        std::filesystem::remove(Quaderno::percorsoGenerale());
+        if (caso.generale) generale(*caso.generale);
+
+        const std::string evento = R"({"cwd":")" + progetto + R"(","session_id":"s"})";
+        const std::string testo =
+            sostituito(contestoDi(Quaderno::rispostaHook(evento, "/", "claude", {}, oggi)),
+                       casa.percorso(), "{casa}");
+        const std::string file = attesi + "/" + caso.nome + ".txt";
+        if (scrivi)
+            Prova::scrivi(file, testo);
+        else
+            EXPECT_EQ(testo, Prova::leggi(file)) << caso.nome;
+
+        // Notebooks that the chat's snapshot holds are read in pieces, never
+        // held: the same context, their versions without their texts.
+        const std::optional<Quaderno::RispostaChat> aPezzi =
+            Quaderno::rispostaChat(Quaderno::quaderniPer(evento, "/", {}), "claude", oggi,
+                                   [](const std::string&, const File::Versione&) { return true; });
+        EXPECT_EQ(sostituito(contestoDi(aPezzi ? std::optional(aPezzi->risposta) : std::nullopt),
+                             casa.percorso(), "{casa}"),
+                  testo)
+            << caso.nome;
+        if (aPezzi && caso.nome != std::string_view("non_utf8")) {
+            EXPECT_FALSE(aPezzi->letti.contains(progetto + "/BREVANO.md")) << caso.nome;
+            EXPECT_TRUE(aPezzi->versioni.contains(progetto + "/BREVANO.md")) << caso.nome;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/notebook/quaderno.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/base/errore.hpp"
@@ -159,10 +160,40 @@ Voci righe(std::string_view testo) {
     return voci;
 }
 
+VociDiSezione::VociDiSezione(std::string_view sezione) {
+    if (const Sezione* s = Quaderno::sezione(sezione)) titolo_ = Testo::piega(s->titoloFile);
+}
+
+bool VociDiSezione::leggi(std::string_view riga, std::string_view& voce) {
+    if (titolo_.empty()) return false;
+    if (!dentro_ && !lettore_.inCommento()) {
+        if (riga.empty()) return false;
+        const unsigned char prima = static_cast<unsigned char>(riga.front());
+        // Only blanks trim to something else: the tab, the space and the
+        // spaces of more than one byte.
+        if (prima != '#' && prima != '<' && prima != ' ' && prima != '\t' && prima < 0x80)
+            return false;
+    }
+    std::string_view letto;
+    switch (lettore_.leggi(riga, letto)) {
+        case LettoreRighe::Tipo::titolo:
+            dentro_ = Testo::piega(letto) == titolo_;
+            return false;
+        case LettoreRighe::Tipo::voce:
+            if (!dentro_) return false;
+            voce = letto;
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::vector<std::string_view> voci(std::string_view testo, std::string_view sezione) {
     std::vector<std::string_view> risultato;
-    perVoce(testo, [&](const Sezione& s, std::string_view voce) {
-        if (s.id == sezione) risultato.push_back(voce);
+    VociDiSezione lettore(sezione);
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        std::string_view voce;
+        if (lettore.leggi(riga, voce)) risultato.push_back(voce);
     });
     return risultato;
 }
@@ -180,17 +211,93 @@ Parti parti(std::string_view testo) {
     return parti;
 }
 
-Parti partiConDirettiveInCima(std::string_view testo) {
-    Parti p = parti(testo);
+Parti partiConDirettiveInCima(std::string_view testo, std::size_t limiteResto) {
+    Divisore divisore(limiteResto, {}, false);
+    divisore.righe(testo, true);
+    return std::move(divisore).parti();
+}
+
+Divisore::Divisore(std::size_t limiteResto, std::string_view sezione, bool copia)
+    : limiteResto_(limiteResto), copia_(copia), sezione_(sezione) {}
+
+std::string_view Divisore::tieni(std::string_view testo) {
+    if (!copia_) return testo;
+    return copie_.emplace_back(testo);
+}
+
+void Divisore::riga(std::string_view riga) {
+    ultimaVuota_ = riga.empty();
+    if (riga.starts_with("## "))
+        dove_ = Testo::ugualiSenzaMaiuscole(Testo::rifila(riga.substr(3)), "Direttive")
+                    ? Dove::direttive
+                    : Dove::resto;
+    switch (dove_) {
+        case Dove::testa:
+            parti_.testa.push_back(tieni(riga));
+            break;
+        case Dove::direttive:
+            parti_.direttive.push_back(tieni(riga));
+            break;
+        case Dove::resto:
+            if (!restoTagliato_) {
+                byteResto_ += riga.size() + (parti_.resto.empty() ? 0 : 1);
+                parti_.resto.push_back(tieni(riga));
+                restoTagliato_ = byteResto_ > limiteResto_;
+            } else if (!pienaDopo_) {
+                pienaDopo_ = !Testo::rifila(riga).empty();
+            }
+            break;
+    }
+    std::string_view voce;
+    if (sezione_.leggi(riga, voce)) voci_.push_back(tieni(voce));
+}
+
+void Divisore::righe(std::string_view pezzo, bool ultimo) {
+    if (!ultimo) pezzo.remove_suffix(1);  // the line feed that ends its last line
+    constexpr std::size_t nessuno = std::string_view::npos;
+    std::size_t cancelletto = pezzo.find('#'), minore = pezzo.find('<');
+    for (std::size_t inizio = 0;;) {
+        // Past the cut, with a line that is not blank after it, a line
+        // matters only as a heading or to the section's entries: outside
+        // the section and any comment, it holds "#" or "<".
+        if (dove_ == Dove::resto && pienaDopo_ && !sezione_.attenta()) {
+            if (cancelletto != nessuno && cancelletto < inizio)
+                cancelletto = pezzo.find('#', inizio);
+            if (minore != nessuno && minore < inizio) minore = pezzo.find('<', inizio);
+            const std::size_t segno = std::min(cancelletto, minore);
+            if (segno == nessuno) return;
+            const std::size_t prima = pezzo.rfind('\n', segno);
+            if (prima != nessuno && prima >= inizio) inizio = prima + 1;
+        }
+        const std::size_t fine = pezzo.find('\n', inizio);
+        riga(pezzo.substr(inizio, fine - inizio));
+        if (fine == nessuno) return;
+        inizio = fine + 1;
+    }
+}
+
+Parti Divisore::parti() && {
+    Parti p = std::move(parti_);
     if (p.direttive.empty() || p.resto.empty()) return p;
     // The moved text is the head, the directives and the rest, each without
     // its blank lines at the end, with one empty line after the directives
     // and the text's own final line feed: split again, that empty line ends
     // the directives and the final line feed leaves an empty last line.
     togliVuoteInFondo(p.direttive);
-    togliVuoteInFondo(p.resto);
     p.direttive.emplace_back();
-    if (testo.ends_with('\n')) p.resto.emplace_back();
+    // A line that is not blank after the cut leaves the kept lines as they
+    // are; else the rest ends within them, and is cut again once ended.
+    if (pienaDopo_) return p;
+    togliVuoteInFondo(p.resto);
+    if (ultimaVuota_) p.resto.emplace_back();
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < p.resto.size(); ++i) {
+        byte += p.resto[i].size() + (i > 0 ? 1 : 0);
+        if (byte > limiteResto_) {
+            p.resto.resize(i + 1);
+            break;
+        }
+    }
     return p;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -51,8 +52,34 @@ public:
     // an entry's text after "- ".
     Tipo leggi(std::string_view riga, std::string_view& testo);
 
-private:
+    // Whether the lines read so far left a comment open.
+    bool inCommento() const { return inCommento_; }
+
+  private:
     bool inCommento_ = false;
+};
+
+// Reads the entries of one section line by line, as voci() does. Outside
+// the section and outside comments, a line that does not begin (once
+// trimmed) with "#" or "<" can neither be a heading nor open a comment: it
+// is passed over without being read.
+class VociDiSezione {
+  public:
+    // The entries of the section with id `sezione`; an unknown id has none.
+    explicit VociDiSezione(std::string_view sezione);
+
+    // The next line: its entry text, as a view into it, when it is an entry
+    // of the section, else an empty view and false.
+    bool leggi(std::string_view riga, std::string_view& voce);
+
+    // Whether the next line is read whatever it begins with: within the
+    // section or within a comment.
+    bool attenta() const { return dentro_ || lettore_.inCommento(); }
+
+  private:
+    std::string titolo_;  // the section's heading text, folded; empty for an unknown id
+    LettoreRighe lettore_;
+    bool dentro_ = false;
 };
 
 // Section id to the texts of its entries, in file order; sections without
@@ -82,8 +109,52 @@ struct Parti {
 Parti parti(std::string_view testo);
 
 // The parts of dividi(direttiveInCima(testo)), as views into `testo` itself:
-// the text is split once and never copied.
-Parti partiConDirettiveInCima(std::string_view testo);
+// the text is split once and never copied. The rest is kept up to the line
+// that takes it past `limiteResto` bytes, that line included.
+Parti partiConDirettiveInCima(std::string_view testo,
+                              std::size_t limiteResto = std::string_view::npos);
+
+// Splits a notebook line by line, in file order, into the parts of
+// partiConDirettiveInCima(), and reads the entries of one section as voci()
+// does, in the same pass: a text read in pieces is never held whole. The
+// lines kept are views into the lines given, which must then outlive the
+// Divisore, or with `copia` into copies of its own.
+class Divisore {
+  public:
+    Divisore(std::size_t limiteResto, std::string_view sezione, bool copia);
+    Divisore(const Divisore&) = delete;
+    Divisore& operator=(const Divisore&) = delete;
+
+    // The next line, as Testo::righe() splits the text.
+    void riga(std::string_view riga);
+
+    // The next lines: a piece of the text that ends with a line feed, or
+    // with `ultimo` the text's end. Once the rest is cut, the lines that
+    // hold no "#" or "<" are passed over as riga() would pass them.
+    void righe(std::string_view pezzo, bool ultimo);
+
+    // The parts, once every line is in.
+    Parti parti() &&;
+
+    // The entries of the section, once every line is in.
+    const std::vector<std::string_view>& voci() const { return voci_; }
+
+  private:
+    std::string_view tieni(std::string_view testo);
+
+    enum class Dove { testa, direttive, resto };
+    const std::size_t limiteResto_;
+    const bool copia_;
+    std::deque<std::string> copie_;
+    Parti parti_;
+    Dove dove_ = Dove::testa;
+    std::size_t byteResto_ = 0;
+    bool restoTagliato_ = false;  // the rest reached its limit
+    bool pienaDopo_ = false;      // a rest line that is not blank came after the cut
+    bool ultimaVuota_ = false;    // the last line was empty: the text ends with a line feed
+    VociDiSezione sezione_;
+    std::vector<std::string_view> voci_;
+};
 
 // The directive lines of dividi() joined with line feeds.
 std::string testoDirettive(std::string_view testo);

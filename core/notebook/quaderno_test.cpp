@@ -101,6 +101,38 @@ TEST(Quaderno, PartiConDirettiveInCimaAreTheMovedTextSplit) {
         EXPECT_EQ(testi(parti.direttive), divisione.direttive) << caso.testo;
         EXPECT_EQ(testi(parti.resto), divisione.resto) << caso.testo;
     }
+
+    // With a limit the rest ends at the line that takes it past the limit,
+    // wherever its blank lines lie; a Divisore that keeps copies of the lines
+    // given one at a time splits the same way.
+    std::vector<std::string> conLimite = {"## Direttive\n- d\n## Stato\n- s\n   \n\t\n- t\n\n",
+                                          "## Stato\n- s\n  \n## Direttive\n- d\n\n\n",
+                                          "# T\n## Stato\n\n\n## Da fare\n \n- f\n",
+                                          "## Stato\n- s\n\n## Da fare\n  "};
+    for (const auto& caso : casi) conLimite.push_back(caso.testo);
+    for (const std::string& testo : conLimite) {
+        const Quaderno::Parti intere = Quaderno::partiConDirettiveInCima(testo);
+        for (std::size_t limite = 0; limite <= testo.size(); ++limite) {
+            Testi resto;
+            std::size_t byte = 0;
+            for (std::string_view riga : intere.resto) {
+                resto.emplace_back(riga);
+                byte += riga.size() + (resto.size() > 1 ? 1 : 0);
+                if (byte > limite) break;
+            }
+            const Quaderno::Parti parti = Quaderno::partiConDirettiveInCima(testo, limite);
+            EXPECT_EQ(testi(parti.resto), resto) << testo << limite;
+            EXPECT_EQ(testi(parti.direttive), testi(intere.direttive)) << testo << limite;
+
+            Quaderno::Divisore divisore(limite, "stato", true);
+            for (const std::string& riga : Testo::righe(testo)) divisore.riga(riga);
+            EXPECT_EQ(divisore.voci(), Quaderno::voci(testo, "stato"));
+            const Quaderno::Parti copiate = std::move(divisore).parti();
+            EXPECT_EQ(testi(copiate.testa), testi(intere.testa)) << testo << limite;
+            EXPECT_EQ(testi(copiate.direttive), testi(intere.direttive)) << testo << limite;
+            EXPECT_EQ(testi(copiate.resto), resto) << testo << limite;
+        }
+    }
 }
 
 TEST(Quaderno, AggiungiPlacesTheEntryAfterTheSectionsLastLine) {

@@ -157,18 +157,18 @@ bool Riferimenti::esiste(std::string_view ramo) {
     if (File::esiste(cartellaGit_ + "/refs/heads/" + std::string(ramo))) return true;
     if (!impaccatiLetti_) {
         impaccatiLetti_ = true;
-        // A line names a branch when it ends with " refs/heads/" and the name;
-        // names hold no blank, so the text after the last such marker is it.
-        constexpr std::string_view marcatore = " refs/heads/";
-        if (std::optional<std::string> testo = File::testo(cartellaGit_ + "/packed-refs")) {
-            for (const std::string& riga : Testo::righe(*testo)) {
-                std::size_t dove = riga.rfind(marcatore);
-                if (dove != std::string::npos)
-                    impaccati_.insert(riga.substr(dove + marcatore.size()));
-            }
-        }
+        impaccati_ = File::testo(cartellaGit_ + "/packed-refs").value_or("");
     }
-    return impaccati_.contains(ramo);
+    // A line names a branch when it ends with " refs/heads/" and the name;
+    // names hold no blank, so the text after the last such marker is it: a
+    // name is there where the marker and the name end a line.
+    const std::string cercato = " refs/heads/" + std::string(ramo);
+    for (std::size_t dove = impaccati_.find(cercato); dove != std::string::npos;
+         dove = impaccati_.find(cercato, dove + 1)) {
+        const std::size_t fine = dove + cercato.size();
+        if (fine == impaccati_.size() || impaccati_[fine] == '\n') return true;
+    }
+    return false;
 }
 
 bool esiste(std::string_view ramo, const std::string& cartellaGit) {
@@ -187,11 +187,8 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
     return nomi;
 }
 
-std::string contesto(const Posizione& posizione, std::string_view testoQuaderno,
+std::string contesto(const Posizione& posizione, const std::vector<std::string>& righe,
                      const std::string& percorsoQuaderno) {
-    const std::vector<std::string_view> viste = Quaderno::voci(testoQuaderno, "rami");
-    const std::vector<std::string> righe(viste.begin(), viste.end());
-
     const std::string* propria = nullptr;
     std::size_t altre = 0;
     for (const std::string& riga : righe) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ class Riferimenti {
   private:
     std::string cartellaGit_;
     bool impaccatiLetti_ = false;
-    std::set<std::string, std::less<>> impaccati_;  // branch names in packed-refs
+    std::string impaccati_;  // the text of packed-refs
 };
 
 // Whether the branch exists in the common git folder.
@@ -74,8 +73,9 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
                                    const std::string& cartellaGit);
 
 // The branch paragraph of the chat-start context for a chat at `posizione`
-// whose project notebook holds `testoQuaderno` at `percorsoQuaderno`.
-std::string contesto(const Posizione& posizione, std::string_view testoQuaderno,
+// whose project notebook at `percorsoQuaderno` has the entries `righe` in
+// «Rami» (Quaderno::voci(testo, "rami")).
+std::string contesto(const Posizione& posizione, const std::vector<std::string>& righe,
                      const std::string& percorsoQuaderno);
 
 }  // namespace Rami

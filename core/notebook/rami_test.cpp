@@ -297,12 +297,14 @@ TEST(Rami, EsisteDaiRiferimentiSciolteEImpaccati) {
     Prova::scrivi(git + "/packed-refs",
                   "# pack-refs with: peeled fully-peeled sorted \n" + std::string(sha) +
                       " refs/heads/vecchio\n^" + std::string(sha) + "\n" + std::string(sha) +
-                      " refs/remotes/origin/remoto\n" + std::string(sha) + " refs/tags/v1");
+                      " refs/remotes/origin/remoto\n" + std::string(sha) + " refs/heads/crlf\r\n" +
+                      std::string(sha) + " refs/heads/primo refs/heads/secondo\n" +
+                      std::string(sha) + " refs/tags/v1");
 
     const std::pair<const char*, bool> casi[] = {
-        {"main", true},           {"feature/x", true}, {"feature", true},
-        {"vecchio", true},        {"remoto", false},   {"v1", false},
-        {"vecchi", false},        {"Main", false},     {"nessuno", false},
+        {"main", true},           {"feature/x", true}, {"feature", true}, {"vecchio", true},
+        {"remoto", false},        {"v1", false},       {"vecchi", false}, {"Main", false},
+        {"crlf", false},          {"primo", false},    {"secondo", true}, {"nessuno", false},
         {"commit 1234567", true},
     };
     for (const auto& [ramo, atteso] : casi) EXPECT_EQ(Rami::esiste(ramo, git), atteso) << ramo;
@@ -360,6 +362,12 @@ const std::string istruzioni =
     "lavoro; se\n"
     "toccano gli stessi file, avvisa l'utente.\n";
 
+// The «Rami» entries of a notebook text.
+std::vector<std::string> voci(std::string_view testo) {
+    const std::vector<std::string_view> viste = Quaderno::voci(testo, "rami");
+    return {viste.begin(), viste.end()};
+}
+
 TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
     Prova::Cartella c;
     std::string git = c.percorso();
@@ -375,7 +383,7 @@ TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
         "pagamenti · di nuovo",
     });
 
-    EXPECT_EQ(Rami::contesto(p, quaderno, "/p/sito/BREVANO.md"),
+    EXPECT_EQ(Rami::contesto(p, voci(quaderno), "/p/sito/BREVANO.md"),
               "--- Rami Git ---\n"
               "Questa chat lavora sul ramo «login».\n" +
                   istruzioni +
@@ -387,13 +395,13 @@ TEST(RamiContesto, StessaCartellaConRigaPropriaAltriEScomparsi) {
 
 TEST(RamiContesto, CartellaSeparataSenzaSezioneRami) {
     Rami::Posizione p{"login", "/p/sito-login", "/p/sito", "/p/sito/.git"};
-    EXPECT_EQ(
-        Rami::contesto(p, "# Brevano — sito\n\n## Stato\n- tutto bene\n", "/p/sito/BREVANO.md"),
-        "--- Rami Git ---\n"
-        "Questa chat lavora sul ramo «login», nella cartella separata /p/sito-login (git "
-        "worktree). Il quaderno comune è /p/sito/BREVANO.md: aggiorna quello, non una sua "
-        "copia.\n" +
-            istruzioni + "Questo ramo non ha ancora una riga.\n");
+    EXPECT_EQ(Rami::contesto(p, voci("# Brevano — sito\n\n## Stato\n- tutto bene\n"),
+                             "/p/sito/BREVANO.md"),
+              "--- Rami Git ---\n"
+              "Questa chat lavora sul ramo «login», nella cartella separata /p/sito-login (git "
+              "worktree). Il quaderno comune è /p/sito/BREVANO.md: aggiorna quello, non una sua "
+              "copia.\n" +
+                  istruzioni + "Questo ramo non ha ancora una riga.\n");
 }
 
 TEST(RamiQuaderno, NuovoQuadernoInUnRepositoryHaLaSezioneRami) {
