@@ -40,24 +40,22 @@ void Progetti::giro() {
     // one. The list is reloaded in place and published once; the care works
     // on copies, since an observer may change the list meanwhile.
     // A notebook whose loss waits to be confirmed is checked again, changed
-    // or not.
+    // or not. At the start its check is a step of its own, which needs no copy.
     std::vector<Progetto> daCurare;
     Campi campi = 0;
     auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
         const bool cambiato = ricarica(progetto);
         if (cambiato) campi |= campo;
-        if (cambiato || (!inDubbio_.empty() && inDubbio_.contains(progetto.quaderno())))
+        if (!cambiato && (inDubbio_.empty() || !inDubbio_.contains(progetto.quaderno()))) return;
+        if (!caricando_)
             daCurare.push_back(progetto);
+        else if (!vetrina_)
+            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
     };
     for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
     ricaricaECura(generale_, campoGenerale);
     if (campi != 0) avvisa(campi);
-    for (const Progetto& progetto : daCurare) {
-        if (!caricando_)
-            cura(progetto);
-        else if (!vetrina_)
-            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
-    }
+    for (const Progetto& progetto : daCurare) cura(progetto);
     prendi(std::exchange(lasciate_, {}));
     if (Tenuta::tiene()) prendi(Tenuta::giudica(adesso()));
 

@@ -83,10 +83,13 @@ bool Progetti::passoAvvio() {
     avvio_.pop_front();
     switch (passo.cosa) {
         case PassoAvvio::Cosa::perdita:
-            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_)) {
-                const Progetto letto = *progetto;  // observers may change the list meanwhile
-                cura(letto);
-            }
+            // As the periodic step below: the entry is looked up again after
+            // the loss check, whose notice the observers may answer by
+            // changing the list.
+            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_);
+                progetto != nullptr && controllaPerdita(*progetto))
+                if (const Progetto* ancora = progettoDelPasso(passo, indiceAvvio_))
+                    togliRigheVecchie(*ancora);
             break;
         case PassoAvvio::Cosa::periodica:
             // As the refresh's pass: no entry is used once the observers

@@ -213,7 +213,11 @@ std::string_view dopoIPrimi(std::string_view testo, std::size_t n) {
 bool iniziaCon(std::string_view testo, std::string_view prefisso) {
     if (!testo.starts_with(prefisso)) return false;
     if (prefisso.empty() || prefisso.size() == testo.size()) return true;
-    // The prefix must end on a character boundary of the text.
+    // The prefix must end on a character boundary of the text. Two ASCII
+    // characters have one between them but CR LF: nothing to count then.
+    const char ultimo = prefisso.back(), seguente = testo[prefisso.size()];
+    if (static_cast<unsigned char>(ultimo) < 0x80 && static_cast<unsigned char>(seguente) < 0x80)
+        return !(ultimo == '\r' && seguente == '\n');
     return byteDeiPrimi(testo, caratteri(prefisso)) == prefisso.size();
 }
 

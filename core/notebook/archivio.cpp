@@ -116,25 +116,27 @@ std::size_t lunghezzaResto(std::string_view testo) {
     return Testo::caratteri(resto(testo));
 }
 
-std::vector<std::pair<std::size_t, std::string>> lineeSezione(
-    std::string_view titolo, const std::vector<std::string>& righe) {
+std::vector<std::pair<std::size_t, std::string_view>> lineeSezione(std::string_view titolo,
+                                                                   std::string_view testo) {
     const std::string cercato = Testo::piega(titolo);
-    std::vector<std::pair<std::size_t, std::string>> risultato;
+    std::vector<std::pair<std::size_t, std::string_view>> risultato;
     Quaderno::LettoreRighe lettore;
     bool inSezione = false;
-    for (std::size_t i = 0; i < righe.size(); ++i) {
+    std::size_t i = 0;
+    Testo::perRiga(testo, [&](std::string_view riga) {
         std::string_view letto;
-        switch (lettore.leggi(righe[i], letto)) {
+        switch (lettore.leggi(riga, letto)) {
             case Quaderno::LettoreRighe::Tipo::titolo:
                 inSezione = Testo::piega(letto) == cercato;
                 break;
             case Quaderno::LettoreRighe::Tipo::voce:
-                if (inSezione) risultato.emplace_back(i, righe[i]);
+                if (inSezione) risultato.emplace_back(i, riga);
                 break;
             default:
                 break;
         }
-    }
+        ++i;
+    });
     return risultato;
 }
 
@@ -225,15 +227,19 @@ Cifre cifre(std::string_view riga, std::size_t& pos) {
 // read (it takes `annoCorrente`).
 std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno) {
     // Either form needs a "/" or a "-" between digits: most lines have neither.
-    bool barra = riga.find('/') != std::string_view::npos;
-    bool trattino = false;
-    for (std::size_t i = 1; !trattino && i + 1 < riga.size(); ++i)
-        trattino = riga[i] == '-' && cifraAscii(riga[i - 1]) && cifraAscii(riga[i + 1]);
-    if (!barra && !trattino) return std::nullopt;
+    const bool barra = riga.find('/') != std::string_view::npos;
+    // The first "-" that stands after four digits, where a year-month-day
+    // may begin four bytes before it.
+    auto trattinoDopo = [riga](std::size_t da) {
+        for (std::size_t i = riga.find('-', da); i != std::string_view::npos;
+             i = riga.find('-', i + 1))
+            if (i >= 4 && cifraAscii(riga[i - 1]) && cifraAscii(riga[i - 4])) return i;
+        return std::string_view::npos;
+    };
+    const std::size_t primoTrattino = trattinoDopo(4);
+    if (!barra && primoTrattino == std::string_view::npos) return std::nullopt;
     // A line that is not UTF-8 holds no date.
-    if (std::any_of(riga.begin(), riga.end(), [](char c) { return c & 0x80; }) &&
-        !Testo::utf8Valido(riga))
-        return std::nullopt;
+    if (!Testo::utf8Valido(riga)) return std::nullopt;
 
     std::optional<Giorno> ultimo;
     auto conta = [&ultimo](int anno, int mese, int giorno) {
@@ -244,7 +250,10 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
     // Year-month-day: ten ASCII characters; digits of other scripts never
     // name a date, and a match of them overlaps no other.
     auto due = [riga](std::size_t i) { return (riga[i] - '0') * 10 + (riga[i + 1] - '0'); };
-    for (std::size_t p = 0; trattino && p + 10 <= riga.size(); ++p) {
+    // Every match has its first "-" four bytes in; one found is passed whole.
+    for (std::size_t t = primoTrattino; t != std::string_view::npos && t + 6 <= riga.size();
+         t = trattinoDopo(t + 1)) {
+        const std::size_t p = t - 4;
         const std::string_view d = riga.substr(p, 10);
         if (!cifraAscii(d[0]) || !cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[3]) ||
             d[4] != '-' || !cifraAscii(d[5]) || !cifraAscii(d[6]) || d[7] != '-' ||
@@ -253,7 +262,7 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
         std::size_t fine = p + 10;
         if (prima(riga, p).parola || dopo(riga, fine).parola) continue;
         conta(due(p) * 100 + due(p + 2), due(p + 5), due(p + 8));
-        p += 9;
+        t = p + 13;
     }
     // Day/month with an optional year: runs of digits, each whole.
     for (std::size_t p = 0; barra && p < riga.size();) {

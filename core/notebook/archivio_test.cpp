@@ -156,7 +156,7 @@ TEST(ArchivioData, DaysStartAtLocalMidnight) {
 }
 
 TEST(ArchivioLineeSezione, EntriesOutsideCommentsUnderEveryMatchingHeading) {
-    const std::vector<std::string> righe = Testo::righe(
+    const std::string testo(
         "# Titolo\n"
         "- non in sezione\n"
         "## stato\n"
@@ -173,8 +173,8 @@ TEST(ArchivioLineeSezione, EntriesOutsideCommentsUnderEveryMatchingHeading) {
         "- altra sezione\n"
         "##   STATO  \n"
         "- seconda volta\n");
-    auto linee = Archivio::lineeSezione("Stato", righe);
-    std::vector<std::pair<std::size_t, std::string>> attese = {
+    auto linee = Archivio::lineeSezione("Stato", testo);
+    std::vector<std::pair<std::size_t, std::string_view>> attese = {
         {7, "  - rientrata"}, {9, "- dopo il sottotitolo"}, {15, "- seconda volta"}};
     EXPECT_EQ(linee, attese);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,11 @@ public:
 private:
     bool inCommento_ = false;
 };
+
+// Calls `voce(sezione, testo)` for every entry of a known section, in file
+// order, with the entry's text as a view into `testo`.
+void perVoce(std::string_view testo,
+             const std::function<void(const Sezione&, std::string_view)>& voce);
 
 // Section id to the texts of its entries, in file order; sections without
 // entries have no key.

@@ -92,7 +92,7 @@ std::vector<Direttiva> direttive(std::string_view testo) {
         if (!aperta.empty()) risultato.push_back({std::move(aperta)});
         aperta.clear();
     };
-    for (const std::string& riga : Testo::righe(testo)) {
+    auto leggi = [&](std::string_view riga) {
         std::string_view rifilata = Testo::rifila(riga);
         if (Testo::iniziaCon(rifilata, "## ")) {
             // Headings close the open item even inside a comment.
@@ -100,20 +100,33 @@ std::vector<Direttiva> direttive(std::string_view testo) {
             inDirettive =
                 Testo::ugualiSenzaMaiuscole(Testo::rifila(rifilata.substr(3)), "Direttive");
         } else if (!inDirettive) {
-            continue;
+            return;
         } else if (inCommento) {
             inCommento = rifilata.find("-->") == std::string_view::npos;
         } else if (Testo::iniziaCon(rifilata, "<!--")) {
             inCommento = rifilata.find("-->") == std::string_view::npos;
         } else if (Testo::iniziaCon(riga, "- ")) {
             chiudi();
-            aperta.push_back(riga);
+            aperta.emplace_back(riga);
         } else if (rifilata.empty()) {
             chiudi();
         } else if (!aperta.empty() && iniziaConSpazio(riga)) {
-            aperta.push_back(riga);
+            aperta.emplace_back(riga);
         }
         // Any other line neither joins nor closes the open item.
+    };
+    for (std::size_t inizio = 0; inizio <= testo.size();) {
+        // Outside them only a heading matters: on to the next line holding "## ".
+        if (!inDirettive) {
+            const std::size_t titolo = testo.find("## ", inizio);
+            if (titolo == std::string_view::npos) break;
+            const std::size_t accapo = testo.rfind('\n', titolo);
+            if (accapo != std::string_view::npos && accapo >= inizio) inizio = accapo + 1;
+        }
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == std::string_view::npos) fine = testo.size();
+        leggi(testo.substr(inizio, fine - inizio));
+        inizio = fine + 1;
     }
     chiudi();
     return risultato;

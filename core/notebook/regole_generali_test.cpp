@@ -54,6 +54,9 @@ TEST(RegoleGeneraliDirettive, LetturaDelleVoci) {
          {{"- a"}}},
         {"the last item at the end of the text", "## Direttive\n- a\n\t b", {{"- a", "\t b"}}},
         {"no section", "- a\n  b\n", {}},
+        {"a heading indented after other sections, not text that holds one",
+         "## Stato\n- no ## Direttive\n\u00a0 ## Direttive\n- sì\n## Stato\n- no\n",
+         {{"- sì"}}},
     };
     for (const auto& caso : casi) EXPECT_EQ(righeDi(caso.testo), caso.attese) << caso.caso;
 }

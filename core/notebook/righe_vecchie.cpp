@@ -27,11 +27,10 @@ std::optional<Date::Istante> data(std::string_view riga) {
 }
 
 Esito togli(std::string_view da, Date::Istante adesso) {
-    std::vector<std::string> righe = Testo::righe(da);
     const Date::Istante limite = adesso - std::chrono::hours(ore);
     std::vector<std::size_t> vecchie;
     Esito esito;
-    for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", righe)) {
+    for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", da)) {
         std::optional<Date::Istante> quando = RigheVecchie::data(riga);
         if (!quando || *quando >= limite) continue;
         vecchie.push_back(indice);
@@ -41,6 +40,7 @@ Esito togli(std::string_view da, Date::Istante adesso) {
         esito.testo = std::string(da);
         return esito;
     }
+    std::vector<std::string> righe = Testo::righe(da);
     for (auto i = vecchie.rbegin(); i != vecchie.rend(); ++i)
         righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));
     esito.testo = Testo::unisci(righe);
@@ -49,7 +49,7 @@ Esito togli(std::string_view da, Date::Istante adesso) {
 
 std::optional<Date::Istante> scadenza(std::string_view testo) {
     std::optional<Date::Istante> prima;
-    for (const auto& linea : Archivio::lineeSezione("Chi ci lavora adesso", Testo::righe(testo)))
+    for (const auto& linea : Archivio::lineeSezione("Chi ci lavora adesso", testo))
         if (std::optional<Date::Istante> quando = RigheVecchie::data(linea.second))
             if (!prima || *quando < *prima) prima = quando;
     if (!prima) return std::nullopt;
