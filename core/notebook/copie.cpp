@@ -402,8 +402,11 @@ std::optional<Avviso> registra(std::optional<std::string_view> testo, std::strin
     if (uguale) {
         segnaUguale(cartella, *copia, versione);
     } else if (testo) {
-        if (std::optional<Copia> scritta = scriviCopia(*testo, cartella, quaderno, adesso))
+        if (std::optional<Copia> scritta = scriviCopia(*testo, cartella, quaderno, adesso)) {
+            // A folder that had no copy gets its note from a listing of this one.
+            if (!copia) ultimaIn(cartella);
             segnaUguale(cartella, *scritta, versione);
+        }
     }
     if (!copia || uguale || (testo && atteso && *testo == *atteso)) return std::nullopt;
     std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));

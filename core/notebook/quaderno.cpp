@@ -208,10 +208,12 @@ std::string testoDirettive(std::string_view testo) {
     bool inDirettive = false;
     for (std::size_t inizio = 0; inizio <= testo.size();) {
         // Outside them only a heading matters: on to the next line that is one.
-        if (!inDirettive && !testo.substr(inizio).starts_with("## ")) {
-            const std::size_t titolo = testo.find("\n## ", inizio);
+        if (!inDirettive) {
+            std::size_t titolo = testo.find("## ", inizio);
+            while (titolo != std::string_view::npos && titolo > inizio && testo[titolo - 1] != '\n')
+                titolo = testo.find("## ", titolo + 1);
             if (titolo == std::string_view::npos) break;
-            inizio = titolo + 1;
+            inizio = titolo;
         }
         std::size_t fine = testo.find('\n', inizio);
         if (fine == std::string_view::npos) fine = testo.size();

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include <utf8proc.h>
+
 #include "core/base/espressione.hpp"
 #include "core/base/errore.hpp"
 #include "core/base/file.hpp"
@@ -20,6 +22,35 @@ namespace {
 bool iniziaConSpazio(std::string_view riga) {
     std::size_t pos = 0;
     return !riga.empty() && Testo::spazio(Testo::leggiCodice(riga, pos));
+}
+
+// Whether a code point is a letter (Unicode categories L*).
+bool lettera(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the character that starts at byte `pos` of the text is a letter
+// (none at the end).
+bool letteraDa(std::string_view testo, std::size_t pos) {
+    return pos < testo.size() && lettera(Testo::leggiCodice(testo, pos));
+}
+
+// Whether the character that ends at byte `pos` is a letter (none at the start).
+bool letteraPrima(std::string_view testo, std::size_t pos) {
+    if (pos == 0) return false;
+    std::size_t inizio = pos - 1;
+    while (inizio > 0 && (static_cast<unsigned char>(testo[inizio]) & 0xC0) == 0x80) --inizio;
+    return letteraDa(testo, inizio);
 }
 
 // Throws std::system_error unless the notebook was read.
@@ -135,16 +166,14 @@ std::vector<Direttiva> direttive(std::string_view testo) {
 bool sembraGenerale(const Direttiva& direttiva) {
     std::string testo = direttiva.testo();
     if (Testo::caratteri(testo) > lunghezzaMassima) return false;
-    // Any hint word, quoted literally, not touching a letter on either side.
-    static const Espressione indizio = [] {
-        std::string schema = R"((?<!\p{L})(?:)";
-        for (std::size_t i = 0; i < indizi.size(); ++i) {
-            if (i > 0) schema += '|';
-            schema += "\\Q" + std::string(indizi[i]) + "\\E";
-        }
-        return Espressione(schema + R"()(?!\p{L}))");
-    }();
-    return indizio.trova(" " + Testo::minuscole(testo) + " ");
+    // Any hint word, as written, not touching a letter on either side.
+    const std::string minuscolo = Testo::minuscole(testo);
+    for (std::string_view indizio : indizi)
+        for (std::size_t p = minuscolo.find(indizio); p != std::string::npos;
+             p = minuscolo.find(indizio, p + 1))
+            if (!letteraPrima(minuscolo, p) && !letteraDa(minuscolo, p + indizio.size()))
+                return true;
+    return false;
 }
 
 void sposta(const Proposta& proposta, const std::string& generale) {

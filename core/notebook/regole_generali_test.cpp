@@ -100,6 +100,8 @@ TEST(RegoleGeneraliDirettive, IndiziFraConfiniDiLettere) {
         {{"- Riscrivi il modulo"}, false},
         {{"- Никогда не trash"}, true},
         {{"- Никогдаtrash"}, false},
+        {{"- trashé"}, false},
+        {{"- atono, poi tono"}, true},  // a later one that stands alone
     };
     for (const auto& caso : casi)
         EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}), caso.generale)
