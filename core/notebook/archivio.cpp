@@ -103,6 +103,17 @@ std::string resto(std::string_view testo) {
 // Whether lunghezzaResto() is over the threshold, counting no further.
 bool oltreSoglia(std::string_view testo) {
     const std::string senza = resto(testo);
+    if (senza.size() <= soglia) return false;  // never more characters than bytes
+    // An ASCII character between two others is a character by itself, bar
+    // CR LF: enough of them settle it without reading the others.
+    auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    std::size_t soli = 0;
+    for (std::size_t i = 1; i + 1 < senza.size(); ++i) {
+        const char a = senza[i - 1], b = senza[i], c = senza[i + 1];
+        if (ascii(a) && ascii(b) && ascii(c) && !(a == '\r' && b == '\n') &&
+            !(b == '\r' && c == '\n') && ++soli > soglia)
+            return true;
+    }
     return Testo::byteDeiPrimi(senza, soglia) < senza.size();
 }
 
@@ -321,6 +332,8 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
 bool chiusa(std::string_view riga) {
     std::string_view testo = Testo::rifila(riga);
     if (testo.starts_with("- ")) testo = Testo::rifila(testo.substr(2));
+    // Every mark begins with "[", "~" or the first byte of U+2705, U+2713, U+2714.
+    if (testo.empty() || (testo[0] != '[' && testo[0] != '~' && testo[0] != '\xE2')) return false;
     for (std::string_view segno : {"[x]", "[X]", "\u2713", "\u2714", "\u2705"})
         if (Testo::iniziaCon(testo, segno)) return true;
     return Testo::iniziaCon(testo, "~~") && Testo::finisceCon(testo, "~~") &&

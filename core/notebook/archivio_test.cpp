@@ -184,6 +184,15 @@ TEST(ArchivioLunghezzaResto, DirectivesDoNotCount) {
     EXPECT_EQ(Archivio::lunghezzaResto(testo), Testo::caratteri("# T\n## Stato\n- città\n"));
 }
 
+TEST(ArchivioProposta, ThresholdCountsCrLfAsOneCharacter) {
+    std::string testo = "## Da fare\n- [x] chiusa\n";
+    while (testo.size() < Archivio::soglia * 7 / 5) testo += "a\r\n";  // 2 characters in 3 bytes
+    ASSERT_LE(Archivio::lunghezzaResto(testo), Archivio::soglia);
+    EXPECT_FALSE(Archivio::proposta(testo, oggi));
+    testo += std::string(Archivio::soglia, 'a');
+    EXPECT_TRUE(Archivio::proposta(testo, oggi));
+}
+
 TEST(ArchivioProposta, ThresholdIsStrictAndDirectivesAloneNeverCount) {
     const std::string sezioni = "## Da fare\n- [x] chiusa\n";
     EXPECT_FALSE(Archivio::proposta(quaderno(sezioni, Archivio::soglia), oggi));
