@@ -68,10 +68,13 @@ void Progetti::finisciAvvio() {
 
 const Progetto* Progetti::progettoDelPasso(const PassoAvvio& passo, std::size_t& indice) const {
     if (passo.generale) return &generale_;
-    // The list keeps its order while the steps run; a change of it only
-    // costs a search.
-    if (indice < elenco_.size() && elenco_[indice].cartella == passo.cartella)
-        return &elenco_[indice];
+    // The list keeps its order while the steps run, which take its projects
+    // in turn: a change of it only costs a search.
+    for (std::size_t vicino : {indice, indice + 1})
+        if (vicino < elenco_.size() && elenco_[vicino].cartella == passo.cartella) {
+            indice = vicino;
+            return &elenco_[indice];
+        }
     for (indice = 0; indice < elenco_.size(); ++indice)
         if (elenco_[indice].cartella == passo.cartella) return &elenco_[indice];
     return nullptr;

@@ -9,17 +9,23 @@ Progetto::Derivati Progetto::Derivati::di(std::string_view testo) {
     static const Quaderno::Sezione* const lavoro = Quaderno::sezione("lavoro");
     static const Quaderno::Sezione* const stato = Quaderno::sezione("stato");
     Derivati derivati;
-    Quaderno::perVoce(testo, [&](const Quaderno::Sezione& sezione, std::string_view voce) {
-        if (&sezione == lavoro)
-            ++derivati.chat;
-        else if (&sezione == stato && !derivati.primoStato)
-            derivati.primoStato = std::string(voce);
-    });
+    Quaderno::perVoce(
+        testo,
+        [&](const Quaderno::Sezione& sezione, std::string_view voce) {
+            if (&sezione == lavoro)
+                ++derivati.chat;
+            else if (&sezione == stato && !derivati.primoStato)
+                derivati.primoStato = std::string(voce);
+        },
+        [&](const Quaderno::Sezione& sezione) {
+            return &sezione == lavoro || (&sezione == stato && !derivati.primoStato);
+        });
     derivati.caratteriDirettive = Testo::caratteri(Quaderno::testoDirettive(testo));
     for (RegoleGenerali::Direttiva& direttiva : RegoleGenerali::direttive(testo)) {
-        std::string piegata = Testo::piega(direttiva.testo());
+        const std::string unaRiga = direttiva.testo();
+        std::string piegata = Testo::piega(unaRiga);
         derivati.direttivePiegate.insert(piegata);
-        if (RegoleGenerali::sembraGenerale(direttiva))
+        if (RegoleGenerali::sembraGenerale(unaRiga))
             derivati.candidate.push_back({std::move(direttiva), std::move(piegata)});
     }
     return derivati;

@@ -249,6 +249,12 @@ bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) {
 }
 
 std::string minuscole(std::string_view testo) {
+    if (soloAscii(testo)) {
+        std::string risultato(testo);
+        for (char& c : risultato)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return risultato;
+    }
     std::string risultato;
     risultato.reserve(testo.size());
     std::size_t pos = 0;

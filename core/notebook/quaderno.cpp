@@ -1,5 +1,6 @@
 #include "core/notebook/quaderno.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/base/errore.hpp"
@@ -126,7 +127,8 @@ LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& 
 }
 
 void perVoce(std::string_view testo,
-             const std::function<void(const Sezione&, std::string_view)>& voce) {
+             const std::function<void(const Sezione&, std::string_view)>& voce,
+             const std::function<bool(const Sezione&)>& interessa) {
     // Folded heading texts, computed once.
     static const std::vector<std::string> titoli = [] {
         std::vector<std::string> piegati;
@@ -135,9 +137,24 @@ void perVoce(std::string_view testo,
     }();
     const Sezione* attuale = nullptr;
     LettoreRighe lettore;
-    Testo::perRiga(testo, [&](std::string_view riga) {
+    // Where "## " and "<!--" next stand: only a line that holds one of them
+    // can change the section or open a comment.
+    constexpr std::size_t nessuno = std::string_view::npos;
+    std::size_t titolo = testo.find("## "), commento = testo.find("<!--");
+    for (std::size_t inizio = 0; inizio <= testo.size();) {
+        if (!lettore.inCommento() &&
+            (attuale == nullptr || (interessa && !interessa(*attuale)))) {
+            if (titolo != nessuno && titolo < inizio) titolo = testo.find("## ", inizio);
+            if (commento != nessuno && commento < inizio) commento = testo.find("<!--", inizio);
+            const std::size_t dove = std::min(titolo, commento);
+            if (dove == nessuno) break;
+            const std::size_t accapo = testo.rfind('\n', dove);
+            if (accapo != nessuno && accapo >= inizio) inizio = accapo + 1;
+        }
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == nessuno) fine = testo.size();
         std::string_view letto;
-        switch (lettore.leggi(riga, letto)) {
+        switch (lettore.leggi(testo.substr(inizio, fine - inizio), letto)) {
             case LettoreRighe::Tipo::titolo: {
                 attuale = nullptr;
                 std::string piegato = Testo::piega(letto);
@@ -146,12 +163,13 @@ void perVoce(std::string_view testo,
                 break;
             }
             case LettoreRighe::Tipo::voce:
-                if (attuale != nullptr) voce(*attuale, letto);
+                if (attuale != nullptr && (!interessa || interessa(*attuale))) voce(*attuale, letto);
                 break;
             default:
                 break;
         }
-    });
+        inizio = fine + 1;
+    }
 }
 
 Voci righe(std::string_view testo) {

@@ -51,15 +51,21 @@ public:
     // The kind of the next line; `testo` receives a heading's trimmed text or
     // an entry's text after "- ".
     Tipo leggi(std::string_view riga, std::string_view& testo);
+    // Inside an HTML comment after the lines read so far.
+    bool inCommento() const { return inCommento_; }
 
 private:
     bool inCommento_ = false;
 };
 
 // Calls `voce(sezione, testo)` for every entry of a known section, in file
-// order, with the entry's text as a view into `testo`.
+// order, with the entry's text as a view into `testo`. `interessa`, when
+// given, says which sections' entries are still wanted: the lines of the
+// others are passed over up to the next heading, without reading them one by
+// one.
 void perVoce(std::string_view testo,
-             const std::function<void(const Sezione&, std::string_view)>& voce);
+             const std::function<void(const Sezione&, std::string_view)>& voce,
+             const std::function<bool(const Sezione&)>& interessa = nullptr);
 
 // Section id to the texts of its entries, in file order; sections without
 // entries have no key.

@@ -163,8 +163,7 @@ std::vector<Direttiva> direttive(std::string_view testo) {
     return risultato;
 }
 
-bool sembraGenerale(const Direttiva& direttiva) {
-    std::string testo = direttiva.testo();
+bool sembraGenerale(std::string_view testo) {
     if (Testo::caratteri(testo) > lunghezzaMassima) return false;
     // Any hint word, as written, not touching a letter on either side.
     const std::string minuscolo = Testo::minuscole(testo);

@@ -104,12 +104,12 @@ TEST(RegoleGeneraliDirettive, IndiziFraConfiniDiLettere) {
         {{"- atono, poi tono"}, true},  // a later one that stands alone
     };
     for (const auto& caso : casi)
-        EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}), caso.generale)
+        EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}.testo()), caso.generale)
             << caso.righe[0];
 
     std::string lunga = "- tono " + std::string(395, 'x');  // 400 characters of one-line text
-    EXPECT_TRUE(RegoleGenerali::sembraGenerale(Direttiva{{lunga}}));
-    EXPECT_FALSE(RegoleGenerali::sembraGenerale(Direttiva{{lunga + "è"}}));
+    EXPECT_TRUE(RegoleGenerali::sembraGenerale(Direttiva{{lunga}}.testo()));
+    EXPECT_FALSE(RegoleGenerali::sembraGenerale(Direttiva{{lunga + "è"}}.testo()));
 }
 
 TEST(RegoleGeneraliTesto, Aggiungi) {
