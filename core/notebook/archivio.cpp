@@ -102,18 +102,18 @@ std::string resto(std::string_view testo) {
 
 // Whether lunghezzaResto() is over the threshold, counting no further.
 bool oltreSoglia(std::string_view testo) {
-    const std::string senza = resto(testo);
-    if (senza.size() <= soglia) return false;  // never more characters than bytes
-    // An ASCII character between two others is a character by itself, bar
-    // CR LF: enough of them settle it without reading the others.
-    auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (testo.size() <= soglia) return false;  // never more characters than bytes
+    // An ASCII character between two others of its line is a character by
+    // itself (CR LF spans two lines here): enough of them settle it without
+    // making the text without its directives, whose lines hold at most their
+    // bytes of them.
+    const std::size_t tetto = soglia + Quaderno::testoDirettive(testo).size();
+    auto solo = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\n'; };
     std::size_t soli = 0;
-    for (std::size_t i = 1; i + 1 < senza.size(); ++i) {
-        const char a = senza[i - 1], b = senza[i], c = senza[i + 1];
-        if (ascii(a) && ascii(b) && ascii(c) && !(a == '\r' && b == '\n') &&
-            !(b == '\r' && c == '\n') && ++soli > soglia)
+    for (std::size_t i = 1; i + 1 < testo.size(); ++i)
+        if (solo(testo[i - 1]) && solo(testo[i]) && solo(testo[i + 1]) && ++soli > tetto)
             return true;
-    }
+    const std::string senza = resto(testo);
     return Testo::byteDeiPrimi(senza, soglia) < senza.size();
 }
 
