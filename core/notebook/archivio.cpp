@@ -195,6 +195,7 @@ Segno segno(char32_t c) {
 // The character at byte `pos` (nothing at the end); `pos` moves past it.
 Segno dopo(std::string_view riga, std::size_t& pos) {
     if (pos >= riga.size()) return {};
+    if (static_cast<unsigned char>(riga[pos]) < 0x80) return segno(char32_t(riga[pos++]));
     return segno(Testo::leggiCodice(riga, pos));
 }
 
@@ -235,8 +236,10 @@ Cifre cifre(std::string_view riga, std::size_t& pos) {
 // word character any letter, number or "_". A form written with digits other
 // than ASCII ones is read but names no date; a date the calendar lacks is
 // not counted. `senzaAnno` becomes true when a "d/M" form without a year is
-// read (it takes `annoCorrente`).
-std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno) {
+// read (it takes `annoCorrente`). `utf8` tells that the line is known to be
+// UTF-8; otherwise it is checked.
+std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno,
+                                       bool utf8 = false) {
     // Either form needs a "/" or a "-" between digits: most lines have neither.
     const bool barra = riga.find('/') != std::string_view::npos;
     // The first "-" that stands after four digits, where a year-month-day
@@ -250,7 +253,7 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
     const std::size_t primoTrattino = trattinoDopo(4);
     if (!barra && primoTrattino == std::string_view::npos) return std::nullopt;
     // A line that is not UTF-8 holds no date.
-    if (!Testo::utf8Valido(riga)) return std::nullopt;
+    if (!utf8 && !Testo::utf8Valido(riga)) return std::nullopt;
 
     std::optional<Giorno> ultimo;
     auto conta = [&ultimo](int anno, int mese, int giorno) {
@@ -401,6 +404,8 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
     if (!oltreSoglia(testo)) return std::nullopt;
     const int annoCorrente = giornoDi(oggi).anno;
     bool senzaAnno = false;
+    // Every line of a UTF-8 text is UTF-8: checked once for all of them.
+    const bool utf8 = Testo::utf8Valido(testo);
     // The earliest of the dates not yet of age, by age limit: the same text
     // has more to move once the first of them comes of age.
     struct Gruppo {
@@ -412,7 +417,7 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
     Gruppo dafare{giorniDaFare * giorno, Limite(oggi, giorniDaFare * giorno), std::nullopt};
     // Whether a dated line is of age; notes its date when it is not yet.
     auto vecchia = [&](std::string_view riga, Gruppo& gruppo) {
-        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno);
+        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno, utf8);
         if (!data) return false;
         if (gruppo.limite.superato(*data)) return true;
         if (!gruppo.primoGiovane || *data < *gruppo.primoGiovane) gruppo.primoGiovane = data;
