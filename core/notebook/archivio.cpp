@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include <utf8proc.h>
@@ -106,13 +108,19 @@ bool oltreSoglia(std::string_view testo) {
     // An ASCII character between two others of its line is a character by
     // itself (CR LF spans two lines here): enough of them settle it without
     // making the text without its directives, whose lines hold at most their
-    // bytes of them.
+    // bytes of them. Counted eight bytes at a time: eight ASCII bytes with
+    // no line feed among them hold six.
     const std::size_t tetto = soglia + Quaderno::testoDirettive(testo).size();
-    auto solo = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\n'; };
+    constexpr std::uint64_t uni = 0x0101010101010101ull, alti = 0x8080808080808080ull;
     std::size_t soli = 0;
-    for (std::size_t i = 1; i + 1 < testo.size(); ++i)
-        if (solo(testo[i - 1]) && solo(testo[i]) && solo(testo[i + 1]) && ++soli > tetto)
+    for (std::size_t i = 0; i + 8 <= testo.size(); i += 8) {
+        std::uint64_t parola;
+        std::memcpy(&parola, testo.data() + i, 8);
+        const std::uint64_t accapi = parola ^ (uni * '\n');  // a zero byte per line feed
+        if ((parola & alti) == 0 && ((accapi - uni) & ~accapi & alti) == 0 &&
+            (soli += 6) > tetto)
             return true;
+    }
     const std::string senza = resto(testo);
     return Testo::byteDeiPrimi(senza, soglia) < senza.size();
 }
