@@ -117,8 +117,7 @@ bool oltreSoglia(std::string_view testo) {
         std::uint64_t parola;
         std::memcpy(&parola, testo.data() + i, 8);
         const std::uint64_t accapi = parola ^ (uni * '\n');  // a zero byte per line feed
-        if ((parola & alti) == 0 && ((accapi - uni) & ~accapi & alti) == 0 &&
-            (soli += 6) > tetto)
+        if ((parola & alti) == 0 && ((accapi - uni) & ~accapi & alti) == 0 && (soli += 6) > tetto)
             return true;
     }
     const std::string senza = resto(testo);

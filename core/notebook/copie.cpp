@@ -82,12 +82,8 @@ std::string percorsoRisolto(std::string_view quaderno) {
 
 // Whether a code point is a letter, a mark or a number.
 bool alfanumerico(char32_t c) {
+    if (Testo::lettera(c)) return true;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
         case UTF8PROC_CATEGORY_MN:
         case UTF8PROC_CATEGORY_MC:
         case UTF8PROC_CATEGORY_ME:

@@ -142,8 +142,7 @@ void perVoce(std::string_view testo,
     constexpr std::size_t nessuno = std::string_view::npos;
     std::size_t titolo = testo.find("## "), commento = testo.find("<!--");
     for (std::size_t inizio = 0; inizio <= testo.size();) {
-        if (!lettore.inCommento() &&
-            (attuale == nullptr || (interessa && !interessa(*attuale)))) {
+        if (!lettore.inCommento() && (attuale == nullptr || (interessa && !interessa(*attuale)))) {
             if (titolo != nessuno && titolo < inizio) titolo = testo.find("## ", inizio);
             if (commento != nessuno && commento < inizio) commento = testo.find("<!--", inizio);
             const std::size_t dove = std::min(titolo, commento);
@@ -163,7 +162,8 @@ void perVoce(std::string_view testo,
                 break;
             }
             case LettoreRighe::Tipo::voce:
-                if (attuale != nullptr && (!interessa || interessa(*attuale))) voce(*attuale, letto);
+                if (attuale != nullptr && (!interessa || interessa(*attuale)))
+                    voce(*attuale, letto);
                 break;
             default:
                 break;

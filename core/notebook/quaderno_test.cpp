@@ -90,9 +90,10 @@ TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
     EXPECT_EQ(d.resto, Testi({"## Stato", "- s", "## Da fare", ""}));
     EXPECT_EQ(Quaderno::dividi("a\nb").testa, Testi({"a", "b"}));
     EXPECT_EQ(Quaderno::testoDirettive("## Direttive\n- d\n## Stato"), "## Direttive\n- d");
-    EXPECT_EQ(Quaderno::testoDirettive(
-                  "## Stato\n- x ## Direttive\n## Direttive\n- a\n## Stato\n- b\n## direttive\n- c\n"),
-              "## Direttive\n- a\n## direttive\n- c\n");
+    EXPECT_EQ(
+        Quaderno::testoDirettive(
+            "## Stato\n- x ## Direttive\n## Direttive\n- a\n## Stato\n- b\n## direttive\n- c\n"),
+        "## Direttive\n- a\n## direttive\n- c\n");
 }
 
 TEST(Quaderno, DirettiveInCima) {

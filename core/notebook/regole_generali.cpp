@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include <utf8proc.h>
-
 #include "core/base/espressione.hpp"
 #include "core/base/errore.hpp"
 #include "core/base/file.hpp"
@@ -24,25 +22,10 @@ bool iniziaConSpazio(std::string_view riga) {
     return !riga.empty() && Testo::spazio(Testo::leggiCodice(riga, pos));
 }
 
-// Whether a code point is a letter (Unicode categories L*).
-bool lettera(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether the character that starts at byte `pos` of the text is a letter
 // (none at the end).
 bool letteraDa(std::string_view testo, std::size_t pos) {
-    return pos < testo.size() && lettera(Testo::leggiCodice(testo, pos));
+    return pos < testo.size() && Testo::lettera(Testo::leggiCodice(testo, pos));
 }
 
 // Whether the character that ends at byte `pos` is a letter (none at the start).
