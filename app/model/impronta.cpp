@@ -21,3 +21,9 @@ std::optional<Impronta> Impronta::di(const std::string& percorso) {
         static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::int64_t>(info.st_size), istante(info.st_mtim), istante(info.st_ctim)};
 }
+
+File::Versione Impronta::versione() const {
+    return {static_cast<dev_t>(dispositivo), static_cast<ino_t>(inode),
+            static_cast<off_t>(dimensione), modificato.time_since_epoch().count(),
+            cambiato.time_since_epoch().count()};
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/date.hpp"
+#include "core/base/file.hpp"
 
 struct Impronta {
     std::uint64_t dispositivo = 0;
@@ -20,6 +21,8 @@ struct Impronta {
     // The fingerprint of what is at the path, following symbolic links;
     // nothing when the file system cannot tell (usually: no such file).
     static std::optional<Impronta> di(const std::string& percorso);
+    // The same as the file functions name a file's version.
+    File::Versione versione() const;
 
     bool operator==(const Impronta&) const = default;
 };

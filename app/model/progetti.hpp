@@ -335,6 +335,9 @@ private:
     // Care, run by the refresh. The periodic passes skip a notebook whose
     // file is the one they last found with nothing to do until later.
     void cura(const Progetto& progetto);
+    // The loss check of cura(); whether the stale work lines come next. The
+    // observers it tells may change the list: `progetto` is not used after.
+    bool controllaPerdita(const Progetto& progetto);
     void togliRigheVecchie(const Progetto& progetto);
     void ordinaEArchivia(const Progetto& progetto, Date::Istante adesso);
     // Reads the care state stored in the preferences: the archiving log, the

@@ -40,7 +40,7 @@ void Progetti::giro() {
     // one. The list is reloaded in place and published once; the care works
     // on copies, since an observer may change the list meanwhile.
     // A notebook whose loss waits to be confirmed is checked again, changed
-    // or not.
+    // or not. At the start its check is a step of its own, which needs no copy.
     std::vector<Progetto> daCurare;
     Cambio cambio;
     auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
@@ -49,18 +49,16 @@ void Progetti::giro() {
             cambio.campi |= campo;
             cambio.riletti.insert(progetto.id());
         }
-        if (cambiato || (!inDubbio_.empty() && inDubbio_.contains(progetto.quaderno())))
+        if (!cambiato && (inDubbio_.empty() || !inDubbio_.contains(progetto.quaderno()))) return;
+        if (!caricando_)
             daCurare.push_back(progetto);
+        else if (!vetrina_)
+            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
     };
     for (Progetto& progetto : elenco_) ricaricaECura(progetto, campoElenco);
     ricaricaECura(generale_, campoGenerale);
     if (cambio.campi != 0) avvisa(cambio);
-    for (const Progetto& progetto : daCurare) {
-        if (!caricando_)
-            cura(progetto);
-        else if (!vetrina_)
-            avvio_.push_back({PassoAvvio::Cosa::perdita, progetto.generale, progetto.cartella});
-    }
+    for (const Progetto& progetto : daCurare) cura(progetto);
     prendi(std::exchange(lasciate_, {}));
     if (Tenuta::tiene()) prendi(Tenuta::giudica(adesso()));
 

@@ -68,10 +68,13 @@ void Progetti::finisciAvvio() {
 
 const Progetto* Progetti::progettoDelPasso(const PassoAvvio& passo, std::size_t& indice) const {
     if (passo.generale) return &generale_;
-    // The list keeps its order while the steps run; a change of it only
-    // costs a search.
-    if (indice < elenco_.size() && elenco_[indice].cartella == passo.cartella)
-        return &elenco_[indice];
+    // The list keeps its order while the steps run, which take its projects
+    // in turn: a change of it only costs a search.
+    for (std::size_t vicino : {indice, indice + 1})
+        if (vicino < elenco_.size() && elenco_[vicino].cartella == passo.cartella) {
+            indice = vicino;
+            return &elenco_[indice];
+        }
     for (indice = 0; indice < elenco_.size(); ++indice)
         if (elenco_[indice].cartella == passo.cartella) return &elenco_[indice];
     return nullptr;
@@ -83,10 +86,13 @@ bool Progetti::passoAvvio() {
     avvio_.pop_front();
     switch (passo.cosa) {
         case PassoAvvio::Cosa::perdita:
-            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_)) {
-                const Progetto letto = *progetto;  // observers may change the list meanwhile
-                cura(letto);
-            }
+            // As the periodic step below: the entry is looked up again after
+            // the loss check, whose notice the observers may answer by
+            // changing the list.
+            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_);
+                progetto != nullptr && controllaPerdita(*progetto))
+                if (const Progetto* ancora = progettoDelPasso(passo, indiceAvvio_))
+                    togliRigheVecchie(*ancora);
             break;
         case PassoAvvio::Cosa::periodica:
             // As the refresh's pass: no entry is used once the observers

@@ -245,7 +245,11 @@ bool Progetti::quieto(const std::map<std::string, Quiete>& quiete, const std::st
 // --- Loss check -----------------------------------------------------------------
 
 void Progetti::cura(const Progetto& progetto) {
-    if (vetrina_) return;
+    if (controllaPerdita(progetto)) togliRigheVecchie(progetto);
+}
+
+bool Progetti::controllaPerdita(const Progetto& progetto) {
+    if (vetrina_) return false;
     const std::string quaderno = progetto.quaderno();
     std::optional<std::string> atteso;
     if (auto proprio = attesi_.find(quaderno); proprio != attesi_.end()) {
@@ -254,13 +258,15 @@ void Progetti::cura(const Progetto& progetto) {
     }
     // A notebook that cannot be read has lost nothing we can tell: no copy,
     // no notice, nothing written; a loss in doubt waits for a readable text.
-    if (progetto.illeggibile) return;
+    if (progetto.illeggibile) return false;
 
     // The text the reload found, or nothing when it found no file. Every
     // version is copied.
     std::optional<std::string_view> nuovo;
     if (progetto.impronta) nuovo = progetto.testo;
-    std::optional<Copie::Avviso> perdita = Copie::registra(nuovo, quaderno, atteso, adesso());
+    std::optional<Copie::Avviso> perdita = Copie::registra(
+        nuovo, quaderno, atteso, adesso(),
+        progetto.impronta ? std::optional(progetto.impronta->versione()) : std::nullopt);
     // A loss seen at an earlier refresh is judged again against the copy
     // from before it, however the file changed since; a new one waits for
     // the next refresh.
@@ -272,7 +278,7 @@ void Progetti::cura(const Progetto& progetto) {
             perdita = Copie::Avviso{*persa, prima};
     } else if (perdita) {
         inDubbio_.insert_or_assign(quaderno, perdita->copia);
-        return;
+        return false;
     }
     if (perdita) {
         const std::string prima = perdita->copia.testo();
@@ -289,7 +295,7 @@ void Progetti::cura(const Progetto& progetto) {
             avvisa(campoAvvisi);
         }
     }
-    togliRigheVecchie(progetto);
+    return true;
 }
 
 // --- Stale work lines -------------------------------------------------------------

@@ -6,17 +6,26 @@
 #include "core/notebook/lingua.hpp"
 
 Progetto::Derivati Progetto::Derivati::di(std::string_view testo) {
+    static const Quaderno::Sezione* const lavoro = Quaderno::sezione("lavoro");
+    static const Quaderno::Sezione* const stato = Quaderno::sezione("stato");
     Derivati derivati;
-    const Quaderno::Voci voci = Quaderno::righe(testo);
-    if (auto lavoro = voci.find("lavoro"); lavoro != voci.end())
-        derivati.chat = lavoro->second.size();
-    if (auto stato = voci.find("stato"); stato != voci.end() && !stato->second.empty())
-        derivati.primoStato = stato->second.front();
+    Quaderno::perVoce(
+        testo,
+        [&](const Quaderno::Sezione& sezione, std::string_view voce) {
+            if (&sezione == lavoro)
+                ++derivati.chat;
+            else if (&sezione == stato && !derivati.primoStato)
+                derivati.primoStato = std::string(voce);
+        },
+        [&](const Quaderno::Sezione& sezione) {
+            return &sezione == lavoro || (&sezione == stato && !derivati.primoStato);
+        });
     derivati.caratteriDirettive = Testo::caratteri(Quaderno::testoDirettive(testo));
     for (RegoleGenerali::Direttiva& direttiva : RegoleGenerali::direttive(testo)) {
-        std::string piegata = Testo::piega(direttiva.testo());
+        const std::string unaRiga = direttiva.testo();
+        std::string piegata = Testo::piega(unaRiga);
         derivati.direttivePiegate.insert(piegata);
-        if (RegoleGenerali::sembraGenerale(direttiva))
+        if (RegoleGenerali::sembraGenerale(unaRiga))
             derivati.candidate.push_back({std::move(direttiva), std::move(piegata)});
     }
     return derivati;

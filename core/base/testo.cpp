@@ -95,6 +95,20 @@ bool spazio(char32_t c) {
     return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS;
 }
 
+bool lettera(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 namespace {
 
 // Trims code points that `togli` accepts at both ends.
@@ -213,7 +227,11 @@ std::string_view dopoIPrimi(std::string_view testo, std::size_t n) {
 bool iniziaCon(std::string_view testo, std::string_view prefisso) {
     if (!testo.starts_with(prefisso)) return false;
     if (prefisso.empty() || prefisso.size() == testo.size()) return true;
-    // The prefix must end on a character boundary of the text.
+    // The prefix must end on a character boundary of the text. Two ASCII
+    // characters have one between them but CR LF: nothing to count then.
+    const char ultimo = prefisso.back(), seguente = testo[prefisso.size()];
+    if (static_cast<unsigned char>(ultimo) < 0x80 && static_cast<unsigned char>(seguente) < 0x80)
+        return !(ultimo == '\r' && seguente == '\n');
     return byteDeiPrimi(testo, caratteri(prefisso)) == prefisso.size();
 }
 
@@ -245,6 +263,12 @@ bool ugualiSenzaMaiuscole(std::string_view a, std::string_view b) {
 }
 
 std::string minuscole(std::string_view testo) {
+    if (soloAscii(testo)) {
+        std::string risultato(testo);
+        for (char& c : risultato)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return risultato;
+    }
     std::string risultato;
     risultato.reserve(testo.size());
     std::size_t pos = 0;

@@ -32,6 +32,9 @@ std::string unisci(const std::vector<std::string_view>& righe, std::string_view 
 // Whether a code point is a blank: a Unicode space separator (Zs) or the tab.
 bool spazio(char32_t c);
 
+// Whether a code point is a letter (Unicode categories Lu, Ll, Lt, Lm, Lo).
+bool lettera(char32_t c);
+
 // Whether a code point breaks a line: LF, VT, FF, CR, NEL, U+2028, U+2029.
 bool accapo(char32_t c);
 

@@ -67,6 +67,10 @@ TEST(Testo, PrefixAndCutKeepWholeCharacters) {
     EXPECT_TRUE(Testo::iniziaCon("\u2714 fatto", "\u2714"));
     EXPECT_FALSE(Testo::iniziaCon("\u2714\uFE0F fatto", "\u2714"));
     EXPECT_TRUE(Testo::iniziaCon("\u2714\uFE0F fatto", "\u2714\uFE0F"));
+    EXPECT_TRUE(Testo::iniziaCon("- voce", "- "));
+    EXPECT_FALSE(Testo::iniziaCon("- \u0301voce", "- "));  // the blank takes the accent
+    EXPECT_FALSE(Testo::iniziaCon("a\r\nb", "a\r"));       // CR LF is one character
+    EXPECT_TRUE(Testo::iniziaCon("a\r\nb", "a\r\n"));
     EXPECT_FALSE(Testo::finisceCon("cafe\u0301", "e"));
     EXPECT_TRUE(Testo::finisceCon("cafe\u0301", "e\u0301"));
     EXPECT_TRUE(Testo::finisceCon("abc", "bc"));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include <utf8proc.h>
@@ -102,6 +104,22 @@ std::string resto(std::string_view testo) {
 
 // Whether lunghezzaResto() is over the threshold, counting no further.
 bool oltreSoglia(std::string_view testo) {
+    if (testo.size() <= soglia) return false;  // never more characters than bytes
+    // An ASCII character between two others of its line is a character by
+    // itself (CR LF spans two lines here): enough of them settle it without
+    // making the text without its directives, whose lines hold at most their
+    // bytes of them. Counted eight bytes at a time: eight ASCII bytes with
+    // no line feed among them hold six.
+    const std::size_t tetto = soglia + Quaderno::testoDirettive(testo).size();
+    constexpr std::uint64_t uni = 0x0101010101010101ull, alti = 0x8080808080808080ull;
+    std::size_t soli = 0;
+    for (std::size_t i = 0; i + 8 <= testo.size(); i += 8) {
+        std::uint64_t parola;
+        std::memcpy(&parola, testo.data() + i, 8);
+        const std::uint64_t accapi = parola ^ (uni * '\n');  // a zero byte per line feed
+        if ((parola & alti) == 0 && ((accapi - uni) & ~accapi & alti) == 0 && (soli += 6) > tetto)
+            return true;
+    }
     const std::string senza = resto(testo);
     return Testo::byteDeiPrimi(senza, soglia) < senza.size();
 }
@@ -116,25 +134,27 @@ std::size_t lunghezzaResto(std::string_view testo) {
     return Testo::caratteri(resto(testo));
 }
 
-std::vector<std::pair<std::size_t, std::string>> lineeSezione(
-    std::string_view titolo, const std::vector<std::string>& righe) {
+std::vector<std::pair<std::size_t, std::string_view>> lineeSezione(std::string_view titolo,
+                                                                   std::string_view testo) {
     const std::string cercato = Testo::piega(titolo);
-    std::vector<std::pair<std::size_t, std::string>> risultato;
+    std::vector<std::pair<std::size_t, std::string_view>> risultato;
     Quaderno::LettoreRighe lettore;
     bool inSezione = false;
-    for (std::size_t i = 0; i < righe.size(); ++i) {
+    std::size_t i = 0;
+    Testo::perRiga(testo, [&](std::string_view riga) {
         std::string_view letto;
-        switch (lettore.leggi(righe[i], letto)) {
+        switch (lettore.leggi(riga, letto)) {
             case Quaderno::LettoreRighe::Tipo::titolo:
                 inSezione = Testo::piega(letto) == cercato;
                 break;
             case Quaderno::LettoreRighe::Tipo::voce:
-                if (inSezione) risultato.emplace_back(i, righe[i]);
+                if (inSezione) risultato.emplace_back(i, riga);
                 break;
             default:
                 break;
         }
-    }
+        ++i;
+    });
     return risultato;
 }
 
@@ -182,6 +202,7 @@ Segno segno(char32_t c) {
 // The character at byte `pos` (nothing at the end); `pos` moves past it.
 Segno dopo(std::string_view riga, std::size_t& pos) {
     if (pos >= riga.size()) return {};
+    if (static_cast<unsigned char>(riga[pos]) < 0x80) return segno(char32_t(riga[pos++]));
     return segno(Testo::leggiCodice(riga, pos));
 }
 
@@ -222,18 +243,24 @@ Cifre cifre(std::string_view riga, std::size_t& pos) {
 // word character any letter, number or "_". A form written with digits other
 // than ASCII ones is read but names no date; a date the calendar lacks is
 // not counted. `senzaAnno` becomes true when a "d/M" form without a year is
-// read (it takes `annoCorrente`).
-std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno) {
+// read (it takes `annoCorrente`). `utf8` tells that the line is known to be
+// UTF-8; otherwise it is checked.
+std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno,
+                                       bool utf8 = false) {
     // Either form needs a "/" or a "-" between digits: most lines have neither.
-    bool barra = riga.find('/') != std::string_view::npos;
-    bool trattino = false;
-    for (std::size_t i = 1; !trattino && i + 1 < riga.size(); ++i)
-        trattino = riga[i] == '-' && cifraAscii(riga[i - 1]) && cifraAscii(riga[i + 1]);
-    if (!barra && !trattino) return std::nullopt;
+    const bool barra = riga.find('/') != std::string_view::npos;
+    // The first "-" that stands after four digits, where a year-month-day
+    // may begin four bytes before it.
+    auto trattinoDopo = [riga](std::size_t da) {
+        for (std::size_t i = riga.find('-', da); i != std::string_view::npos;
+             i = riga.find('-', i + 1))
+            if (i >= 4 && cifraAscii(riga[i - 1]) && cifraAscii(riga[i - 4])) return i;
+        return std::string_view::npos;
+    };
+    const std::size_t primoTrattino = trattinoDopo(4);
+    if (!barra && primoTrattino == std::string_view::npos) return std::nullopt;
     // A line that is not UTF-8 holds no date.
-    if (std::any_of(riga.begin(), riga.end(), [](char c) { return c & 0x80; }) &&
-        !Testo::utf8Valido(riga))
-        return std::nullopt;
+    if (!utf8 && !Testo::utf8Valido(riga)) return std::nullopt;
 
     std::optional<Giorno> ultimo;
     auto conta = [&ultimo](int anno, int mese, int giorno) {
@@ -244,7 +271,10 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
     // Year-month-day: ten ASCII characters; digits of other scripts never
     // name a date, and a match of them overlaps no other.
     auto due = [riga](std::size_t i) { return (riga[i] - '0') * 10 + (riga[i + 1] - '0'); };
-    for (std::size_t p = 0; trattino && p + 10 <= riga.size(); ++p) {
+    // Every match has its first "-" four bytes in; one found is passed whole.
+    for (std::size_t t = primoTrattino; t != std::string_view::npos && t + 6 <= riga.size();
+         t = trattinoDopo(t + 1)) {
+        const std::size_t p = t - 4;
         const std::string_view d = riga.substr(p, 10);
         if (!cifraAscii(d[0]) || !cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[3]) ||
             d[4] != '-' || !cifraAscii(d[5]) || !cifraAscii(d[6]) || d[7] != '-' ||
@@ -253,7 +283,7 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
         std::size_t fine = p + 10;
         if (prima(riga, p).parola || dopo(riga, fine).parola) continue;
         conta(due(p) * 100 + due(p + 2), due(p + 5), due(p + 8));
-        p += 9;
+        t = p + 13;
     }
     // Day/month with an optional year: runs of digits, each whole.
     for (std::size_t p = 0; barra && p < riga.size();) {
@@ -312,6 +342,8 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
 bool chiusa(std::string_view riga) {
     std::string_view testo = Testo::rifila(riga);
     if (testo.starts_with("- ")) testo = Testo::rifila(testo.substr(2));
+    // Every mark begins with "[", "~" or the first byte of U+2705, U+2713, U+2714.
+    if (testo.empty() || (testo[0] != '[' && testo[0] != '~' && testo[0] != '\xE2')) return false;
     for (std::string_view segno : {"[x]", "[X]", "\u2713", "\u2714", "\u2705"})
         if (Testo::iniziaCon(testo, segno)) return true;
     return Testo::iniziaCon(testo, "~~") && Testo::finisceCon(testo, "~~") &&
@@ -379,6 +411,8 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
     if (!oltreSoglia(testo)) return std::nullopt;
     const int annoCorrente = giornoDi(oggi).anno;
     bool senzaAnno = false;
+    // Every line of a UTF-8 text is UTF-8: checked once for all of them.
+    const bool utf8 = Testo::utf8Valido(testo);
     // The earliest of the dates not yet of age, by age limit: the same text
     // has more to move once the first of them comes of age.
     struct Gruppo {
@@ -390,7 +424,7 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
     Gruppo dafare{giorniDaFare * giorno, Limite(oggi, giorniDaFare * giorno), std::nullopt};
     // Whether a dated line is of age; notes its date when it is not yet.
     auto vecchia = [&](std::string_view riga, Gruppo& gruppo) {
-        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno);
+        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno, utf8);
         if (!data) return false;
         if (gruppo.limite.superato(*data)) return true;
         if (!gruppo.primoGiovane || *data < *gruppo.primoGiovane) gruppo.primoGiovane = data;

@@ -61,9 +61,10 @@ struct Errore : std::exception {
 std::size_t lunghezzaResto(std::string_view testo);
 
 // The entry lines of every section titled `titolo` (compared without regard
-// to case), outside HTML comments, as (line index, untrimmed line) pairs.
-std::vector<std::pair<std::size_t, std::string>> lineeSezione(
-    std::string_view titolo, const std::vector<std::string>& righe);
+// to case), outside HTML comments, as (line index, untrimmed line) pairs;
+// the lines are views into `testo`.
+std::vector<std::pair<std::size_t, std::string_view>> lineeSezione(std::string_view titolo,
+                                                                   std::string_view testo);
 
 // The latest date written in the line ("yyyy-MM-dd" or "d/M" with an
 // optional "/yyyy"), as the local start of that day; a day and month without

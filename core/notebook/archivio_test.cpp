@@ -156,7 +156,7 @@ TEST(ArchivioData, DaysStartAtLocalMidnight) {
 }
 
 TEST(ArchivioLineeSezione, EntriesOutsideCommentsUnderEveryMatchingHeading) {
-    const std::vector<std::string> righe = Testo::righe(
+    const std::string testo(
         "# Titolo\n"
         "- non in sezione\n"
         "## stato\n"
@@ -173,8 +173,8 @@ TEST(ArchivioLineeSezione, EntriesOutsideCommentsUnderEveryMatchingHeading) {
         "- altra sezione\n"
         "##   STATO  \n"
         "- seconda volta\n");
-    auto linee = Archivio::lineeSezione("Stato", righe);
-    std::vector<std::pair<std::size_t, std::string>> attese = {
+    auto linee = Archivio::lineeSezione("Stato", testo);
+    std::vector<std::pair<std::size_t, std::string_view>> attese = {
         {7, "  - rientrata"}, {9, "- dopo il sottotitolo"}, {15, "- seconda volta"}};
     EXPECT_EQ(linee, attese);
 }
@@ -182,6 +182,15 @@ TEST(ArchivioLineeSezione, EntriesOutsideCommentsUnderEveryMatchingHeading) {
 TEST(ArchivioLunghezzaResto, DirectivesDoNotCount) {
     std::string testo = "# T\n## Direttive\n- lunga lunga\n## Stato\n- città\n";
     EXPECT_EQ(Archivio::lunghezzaResto(testo), Testo::caratteri("# T\n## Stato\n- città\n"));
+}
+
+TEST(ArchivioProposta, ThresholdCountsCrLfAsOneCharacter) {
+    std::string testo = "## Da fare\n- [x] chiusa\n";
+    while (testo.size() < Archivio::soglia * 7 / 5) testo += "a\r\n";  // 2 characters in 3 bytes
+    ASSERT_LE(Archivio::lunghezzaResto(testo), Archivio::soglia);
+    EXPECT_FALSE(Archivio::proposta(testo, oggi));
+    testo += std::string(Archivio::soglia, 'a');
+    EXPECT_TRUE(Archivio::proposta(testo, oggi));
 }
 
 TEST(ArchivioProposta, ThresholdIsStrictAndDirectivesAloneNeverCount) {

@@ -82,12 +82,8 @@ std::string percorsoRisolto(std::string_view quaderno) {
 
 // Whether a code point is a letter, a mark or a number.
 bool alfanumerico(char32_t c) {
+    if (Testo::lettera(c)) return true;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM:
-        case UTF8PROC_CATEGORY_LO:
         case UTF8PROC_CATEGORY_MN:
         case UTF8PROC_CATEGORY_MC:
         case UTF8PROC_CATEGORY_ME:
@@ -148,9 +144,13 @@ std::vector<Copia> copieIn(const std::string& cartella) {
 // notes live on across starts in a file of the copies' root (ricordaUltime),
 // read at the first call under that root; a note that no longer fits its
 // folder is only listed again.
+// A note also tells which version of the notebook file registra() last found
+// holding the newest copy's text, so that the same file is not compared
+// with it again.
 struct Ultima {
     fs::file_time_type modificata;
     std::optional<Copia> copia;
+    std::optional<File::Versione> uguale;
 };
 
 std::mutex ultimeMutex;
@@ -167,10 +167,31 @@ std::optional<fs::file_time_type> modificata(const std::string& cartella) {
     return tempo;
 }
 
+// The five numbers of a notebook file's version, as a note writes them.
+constexpr std::size_t numeriVersione = 5;
+
+// Reads a version from `numeri` tab-separated integers; nothing when they do
+// not read so.
+std::optional<File::Versione> leggiVersione(std::string_view testo) {
+    long long numeri[numeriVersione];
+    for (std::size_t i = 0; i < numeriVersione; ++i) {
+        const std::size_t tab = i + 1 < numeriVersione ? testo.find('\t') : testo.size();
+        if (tab == std::string_view::npos) return std::nullopt;
+        auto [fine, errore] = std::from_chars(testo.data(), testo.data() + tab, numeri[i]);
+        if (errore != std::errc() || fine != testo.data() + tab) return std::nullopt;
+        testo.remove_prefix(std::min(tab + 1, testo.size()));
+    }
+    return File::Versione{static_cast<dev_t>(numeri[0]), static_cast<ino_t>(numeri[1]),
+                          static_cast<off_t>(numeri[2]), numeri[3], numeri[4]};
+}
+
 // Reads the notes kept under the current root, once per root. One line per
 // folder: the folder's modification time in the clock's ticks, its name and
-// its newest copy's name (empty without copies), separated by tabs. A line
-// that does not read so is skipped. Called with the lock held.
+// its newest copy's name (empty without copies), separated by tabs, then,
+// when known, the notebook file's version that holds that copy's text (its
+// device, inode, size, modification and status-change times in
+// nanoseconds). A line that does not read so is skipped. Called with the
+// lock held.
 void caricaUltime() {
     const std::string& radice = cartella();
     if (radiceUltime == radice) return;
@@ -187,16 +208,24 @@ void caricaUltime() {
         const std::string_view numero = riga.substr(0, primo);
         auto [fine, errore] = std::from_chars(numero.data(), numero.data() + numero.size(), tempo);
         const std::string_view nome = riga.substr(primo + 1, secondo - primo - 1);
-        const std::string_view copia = riga.substr(secondo + 1);
+        std::string_view copia = riga.substr(secondo + 1);
+        std::optional<File::Versione> uguale;
+        if (const std::size_t terzo = copia.find('\t'); terzo != std::string_view::npos) {
+            uguale = leggiVersione(copia.substr(terzo + 1));
+            if (!uguale) return;
+            copia = copia.substr(0, terzo);
+        }
         if (errore != std::errc() || fine != numero.data() + numero.size() || nome.empty() ||
             nome.find('/') != std::string_view::npos || copia.find('/') != std::string_view::npos)
             return;
         const std::string percorso = Percorsi::unisci(radice, nome);
-        Ultima nota{fs::file_time_type(fs::file_time_type::duration(tempo)), std::nullopt};
+        Ultima nota{fs::file_time_type(fs::file_time_type::duration(tempo)), std::nullopt,
+                    std::nullopt};
         if (!copia.empty()) {
             std::optional<Nome> letto = leggiNome(copia);
             if (!letto) return;
             nota.copia = Copia{Percorsi::unisci(percorso, copia), letto->data, letto->numero};
+            nota.uguale = uguale;
         }
         ultime.insert_or_assign(percorso, std::move(nota));
     });
@@ -217,9 +246,35 @@ std::optional<Copia> ultimaIn(const std::string& cartella) {
     std::vector<Copia> copie = copieIn(cartella);
     std::optional<Copia> ultima;
     if (!copie.empty()) ultima = *std::min_element(copie.begin(), copie.end(), piuNuova);
-    ultime.insert_or_assign(cartella, Ultima{*prima, ultima});
+    ultime.insert_or_assign(cartella, Ultima{*prima, ultima, std::nullopt});
     ultimeCambiate = true;
     return ultima;
+}
+
+// Whether the folder's note, still current, says that this version of the
+// notebook file holds the newest copy's text.
+bool notaUguale(const std::string& cartella, const File::Versione& versione) {
+    std::optional<fs::file_time_type> ora = modificata(cartella);
+    std::lock_guard<std::mutex> blocco(ultimeMutex);
+    caricaUltime();
+    auto nota = ultime.find(cartella);
+    return ora && nota != ultime.end() && nota->second.modificata == *ora &&
+           nota->second.uguale == versione;
+}
+
+// Notes that the notebook file's version holds the text of `copia`, while
+// the folder's note still has it as the newest copy.
+void segnaUguale(const std::string& cartella, const Copia& copia,
+                 const std::optional<File::Versione>& versione) {
+    std::optional<fs::file_time_type> ora = modificata(cartella);
+    std::lock_guard<std::mutex> blocco(ultimeMutex);
+    caricaUltime();
+    auto nota = ultime.find(cartella);
+    if (!ora || nota == ultime.end() || nota->second.modificata != *ora ||
+        nota->second.copia != copia || nota->second.uguale == versione)
+        return;
+    nota->second.uguale = versione;
+    ultimeCambiate = true;
 }
 
 // Takes a copy just written at `percorso` into the folder's note, when the
@@ -238,14 +293,18 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
         return;
     }
     Copia nuova{percorso, nome->data, nome->numero};
-    if (!nota->second.copia || piuNuova(nuova, *nota->second.copia)) nota->second.copia = nuova;
+    if (!nota->second.copia || piuNuova(nuova, *nota->second.copia)) {
+        nota->second.copia = nuova;
+        nota->second.uguale.reset();
+    }
     nota->second.modificata = *dopo;
 }
 
 // Writes a new copy of the text under the first free name of its second,
-// with "percorso.txt" beside it. Failures are quiet.
-void scriviCopia(std::string_view testo, std::string_view quaderno, Date::Istante adesso) {
-    std::string cartella = cartellaDi(quaderno);
+// with "percorso.txt" beside it; the copy written, nothing when it failed
+// (quietly).
+std::optional<Copia> scriviCopia(std::string_view testo, const std::string& cartella,
+                                 std::string_view quaderno, Date::Istante adesso) {
     try {
         File::creaCartella(cartella, 0700);
     } catch (const std::exception&) {
@@ -268,11 +327,14 @@ void scriviCopia(std::string_view testo, std::string_view quaderno, Date::Istant
             std::optional<fs::file_time_type> prima = modificata(cartella);
             if (File::creaSenzaSostituire(nome, testo, File::Sincronia::si, 0600)) {
                 annota(cartella, prima, nome);
-                return;
+                std::optional<Nome> letto = leggiNome(Percorsi::nome(nome));
+                if (!letto) return std::nullopt;
+                return Copia{nome, letto->data, letto->numero};
             }
         }
     } catch (const std::exception&) {
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -312,23 +374,37 @@ std::vector<Copia> elenco(std::string_view quaderno) {
 
 std::optional<std::string> salva(std::string_view testo, std::string_view quaderno,
                                  Date::Istante adesso) {
-    std::optional<Copia> copia = ultimaIn(cartellaDi(quaderno));
+    const std::string cartella = cartellaDi(quaderno);
+    std::optional<Copia> copia = ultimaIn(cartella);
     std::optional<std::string> testoUltima;
     if (copia) {
         testoUltima = copia->testo();
         if (*testoUltima == testo) return testoUltima;
     }
-    scriviCopia(testo, quaderno, adesso);
+    scriviCopia(testo, cartella, quaderno, adesso);
     return testoUltima;
 }
 
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
-                               std::optional<std::string_view> atteso, Date::Istante adesso) {
-    std::optional<Copia> copia = ultimaIn(cartellaDi(quaderno));
+                               std::optional<std::string_view> atteso, Date::Istante adesso,
+                               std::optional<File::Versione> versione) {
+    const std::string cartella = cartellaDi(quaderno);
+    // The file found before holding the newest copy's text, unchanged since.
+    if (testo && versione && notaUguale(cartella, *versione)) return std::nullopt;
+    std::optional<Copia> copia = ultimaIn(cartella);
     std::string testoPrecedente = copia ? copia->testo() : "";
-    if (testo && (!copia || *testo != testoPrecedente))
-        scriviCopia(*testo, quaderno, adesso);
-    if (!copia || (testo && atteso && *testo == *atteso)) return std::nullopt;
+    // The text of the newest copy has lost nothing against it.
+    const bool uguale = copia && testo && *testo == testoPrecedente;
+    if (uguale) {
+        segnaUguale(cartella, *copia, versione);
+    } else if (testo) {
+        if (std::optional<Copia> scritta = scriviCopia(*testo, cartella, quaderno, adesso)) {
+            // A folder that had no copy gets its note from a listing of this one.
+            if (!copia) ultimaIn(cartella);
+            segnaUguale(cartella, *scritta, versione);
+        }
+    }
+    if (!copia || uguale || (testo && atteso && *testo == *atteso)) return std::nullopt;
     std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));
     if (!persa) return std::nullopt;
     return Avviso{*persa, *copia};
@@ -408,7 +484,9 @@ int pulisci(Date::Istante adesso) {
             std::optional<fs::file_time_type> dopo = modificata(it->path().string());
             std::lock_guard<std::mutex> blocco(ultimeMutex);
             caricaUltime();
-            if (dopo) ultime.insert_or_assign(it->path().string(), Ultima{*dopo, copie.front()});
+            if (dopo)
+                ultime.insert_or_assign(it->path().string(),
+                                        Ultima{*dopo, copie.front(), std::nullopt});
             ultimeCambiate = true;
         }
     }
@@ -431,6 +509,16 @@ void ricordaUltime() {
             testo += Percorsi::nome(cartellaCopie);
             testo += '\t';
             if (nota.copia) testo += Percorsi::nome(nota.copia->percorso);
+            if (nota.copia && nota.uguale) {
+                const File::Versione& v = *nota.uguale;
+                for (long long numero :
+                     {static_cast<long long>(v.dispositivo), static_cast<long long>(v.nodo),
+                      static_cast<long long>(v.misura), static_cast<long long>(v.modificato),
+                      static_cast<long long>(v.cambiato)}) {
+                    testo += '\t';
+                    testo += std::to_string(numero);
+                }
+            }
             testo += '\n';
         }
         ultimeCambiate = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/date.hpp"
+#include "core/base/file.hpp"
 
 namespace Copie {
 
@@ -79,8 +80,12 @@ std::optional<std::string> salva(std::string_view testo, std::string_view quader
 // Records a change the application saw: copies the new text (nothing when the
 // file is missing) and, unless it is the text the application itself wrote
 // (`atteso`) or the first copy ever, compares it with the previous copy.
+// `versione`, the version of the notebook file the text was read from, is
+// noted once the newest copy holds that text: the same file, with the copies
+// as they were, is then not compared again, also at a later start.
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
-                               std::optional<std::string_view> atteso, Date::Istante adesso);
+                               std::optional<std::string_view> atteso, Date::Istante adesso,
+                               std::optional<File::Versione> versione = std::nullopt);
 
 // The loss from `prima` to `dopo`: emptied, or at least 5 entry lines lost
 // that are at least a third of them. Only the counts matter.

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <utility>
@@ -324,6 +325,38 @@ TEST_F(CopieTest, RegistraNonSegnalaLeScrittureProprie) {
     // A different own-write text does not cover this change.
     Copie::registra("- a\n- b\n- c\n", quaderno(), std::nullopt, marzo + std::chrono::seconds(6));
     EXPECT_TRUE(Copie::registra("vuoto", quaderno(), "altro", marzo + std::chrono::seconds(7)));
+}
+
+// A notebook file found holding the newest copy's text is not read against
+// it again, also after a restart, while neither it nor the copies change.
+TEST_F(CopieTest, RegistraNonConfrontaDiNuovoLoStessoFile) {
+    const File::Versione versione{1, 2, 3, 4, 5}, altra{1, 2, 3, 4, 6};
+    auto registra = [&](int secondi, const File::Versione& v) {
+        return Copie::registra("- a\n- b\n- c\n- d\n- e\n", quaderno(), std::nullopt,
+                               marzo + std::chrono::seconds(secondi), v);
+    };
+    registra(0, versione);
+    registra(1, versione);  // compared: the same text
+    Copie::ricordaUltime();
+    Copie::cartella() = radice() + "-altrove";  // a later start reads the notes again
+    Copie::ricordaUltime();
+    Copie::cartella() = radice();
+    // The copy emptied in place, which leaves the folder's time as it was:
+    // the same file is not compared with it.
+    const std::string copia = Copie::elenco(quaderno()).at(0).percorso;
+    { std::ofstream(copia, std::ios::trunc) << "## Stato\n"; }
+    EXPECT_EQ(registra(2, versione), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
+    // Another version of the file is, and copied.
+    EXPECT_EQ(registra(3, altra), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+    EXPECT_EQ(registra(4, altra), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+    // A copy of another text ends the note: the file is compared again, and
+    // its lines are missing from that copy.
+    Copie::salva("## Stato\n", quaderno(), marzo + std::chrono::seconds(5));
+    EXPECT_EQ(registra(6, altra), std::nullopt);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 4u);
 }
 
 TEST_F(CopieTest, RegistraUnQuadernoSparito) {

@@ -41,40 +41,14 @@ std::string inserisciSezione(std::string_view blocco, std::string_view testo) {
 
 std::string titoloGenerale() { return L("Generale", "General"); }
 
-// Calls `voce(sezione, testo)` for every entry of a known section, in file
-// order, with the entry's text as a view into `testo`.
-template <class Funzione>
-void perVoce(std::string_view testo, Funzione voce) {
-    // Folded heading texts, computed once.
-    static const std::vector<std::string> titoli = [] {
-        std::vector<std::string> piegati;
-        for (const Sezione& s : sezioni()) piegati.push_back(Testo::piega(s.titoloFile));
-        return piegati;
-    }();
-    const Sezione* attuale = nullptr;
-    LettoreRighe lettore;
-    Testo::perRiga(testo, [&](std::string_view riga) {
-        std::string_view letto;
-        switch (lettore.leggi(riga, letto)) {
-            case LettoreRighe::Tipo::titolo: {
-                attuale = nullptr;
-                std::string piegato = Testo::piega(letto);
-                for (std::size_t i = 0; i < titoli.size() && attuale == nullptr; ++i)
-                    if (titoli[i] == piegato) attuale = &sezioni()[i];
-                break;
-            }
-            case LettoreRighe::Tipo::voce:
-                if (attuale != nullptr) voce(*attuale, letto);
-                break;
-            default:
-                break;
-        }
-    });
-}
-
 // Lines as owned texts.
 std::vector<std::string> testi(const std::vector<std::string_view>& viste) {
     return {viste.begin(), viste.end()};
+}
+
+// Whether a line beginning "## " heads a «Direttive» section.
+bool titoloDirettive(std::string_view riga) {
+    return Testo::ugualiSenzaMaiuscole(Testo::rifila(riga.substr(3)), "Direttive");
 }
 
 // Removes the blank lines at the end.
@@ -152,6 +126,52 @@ LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& 
     return Tipo::altro;
 }
 
+void perVoce(std::string_view testo,
+             const std::function<void(const Sezione&, std::string_view)>& voce,
+             const std::function<bool(const Sezione&)>& interessa) {
+    // Folded heading texts, computed once.
+    static const std::vector<std::string> titoli = [] {
+        std::vector<std::string> piegati;
+        for (const Sezione& s : sezioni()) piegati.push_back(Testo::piega(s.titoloFile));
+        return piegati;
+    }();
+    const Sezione* attuale = nullptr;
+    LettoreRighe lettore;
+    // Where "## " and "<!--" next stand: only a line that holds one of them
+    // can change the section or open a comment.
+    constexpr std::size_t nessuno = std::string_view::npos;
+    std::size_t titolo = testo.find("## "), commento = testo.find("<!--");
+    for (std::size_t inizio = 0; inizio <= testo.size();) {
+        if (!lettore.inCommento() && (attuale == nullptr || (interessa && !interessa(*attuale)))) {
+            if (titolo != nessuno && titolo < inizio) titolo = testo.find("## ", inizio);
+            if (commento != nessuno && commento < inizio) commento = testo.find("<!--", inizio);
+            const std::size_t dove = std::min(titolo, commento);
+            if (dove == nessuno) break;
+            const std::size_t accapo = testo.rfind('\n', dove);
+            if (accapo != nessuno && accapo >= inizio) inizio = accapo + 1;
+        }
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == nessuno) fine = testo.size();
+        std::string_view letto;
+        switch (lettore.leggi(testo.substr(inizio, fine - inizio), letto)) {
+            case LettoreRighe::Tipo::titolo: {
+                attuale = nullptr;
+                std::string piegato = Testo::piega(letto);
+                for (std::size_t i = 0; i < titoli.size() && attuale == nullptr; ++i)
+                    if (titoli[i] == piegato) attuale = &sezioni()[i];
+                break;
+            }
+            case LettoreRighe::Tipo::voce:
+                if (attuale != nullptr && (!interessa || interessa(*attuale)))
+                    voce(*attuale, letto);
+                break;
+            default:
+                break;
+        }
+        inizio = fine + 1;
+    }
+}
+
 Voci righe(std::string_view testo) {
     Voci voci;
     perVoce(testo, [&](const Sezione& sezione, std::string_view voce) {
@@ -204,7 +224,7 @@ Parti parti(std::string_view testo) {
     Testo::perRiga(testo, [&](std::string_view riga) {
         if (riga.starts_with("## ")) {
             inTesta = false;
-            inDirettive = Testo::ugualiSenzaMaiuscole(Testo::rifila(riga.substr(3)), "Direttive");
+            inDirettive = titoloDirettive(riga);
         }
         (inTesta ? parti.testa : inDirettive ? parti.direttive : parti.resto).push_back(riga);
     });
@@ -306,7 +326,28 @@ Divisione dividi(std::string_view testo) {
     return {testi(p.testa), testi(p.direttive), testi(p.resto)};
 }
 
-std::string testoDirettive(std::string_view testo) { return Testo::unisci(parti(testo).direttive); }
+std::string testoDirettive(std::string_view testo) {
+    // As parti() splits it, keeping only those lines.
+    std::vector<std::string_view> direttive;
+    bool inDirettive = false;
+    for (std::size_t inizio = 0; inizio <= testo.size();) {
+        // Outside them only a heading matters: on to the next line that is one.
+        if (!inDirettive) {
+            std::size_t titolo = testo.find("## ", inizio);
+            while (titolo != std::string_view::npos && titolo > inizio && testo[titolo - 1] != '\n')
+                titolo = testo.find("## ", titolo + 1);
+            if (titolo == std::string_view::npos) break;
+            inizio = titolo;
+        }
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == std::string_view::npos) fine = testo.size();
+        const std::string_view riga = testo.substr(inizio, fine - inizio);
+        if (riga.starts_with("## ")) inDirettive = titoloDirettive(riga);
+        if (inDirettive) direttive.push_back(riga);
+        inizio = fine + 1;
+    }
+    return Testo::unisci(direttive);
+}
 
 std::string direttiveInCima(std::string_view testo) {
     Parti p = partiConDirettiveInCima(testo);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,7 +46,7 @@ std::string& percorsoGenerale();
 // are skipped (one may span lines), a trimmed line beginning "## " is a
 // heading, one beginning "- " an entry.
 class LettoreRighe {
-public:
+  public:
     enum class Tipo { altro, commento, titolo, voce };
 
     // The kind of the next line; `testo` receives a heading's trimmed text or
@@ -81,6 +82,15 @@ class VociDiSezione {
     LettoreRighe lettore_;
     bool dentro_ = false;
 };
+
+// Calls `voce(sezione, testo)` for every entry of a known section, in file
+// order, with the entry's text as a view into `testo`. `interessa`, when
+// given, says which sections' entries are still wanted: the lines of the
+// others are passed over up to the next heading, without reading them one by
+// one.
+void perVoce(std::string_view testo,
+             const std::function<void(const Sezione&, std::string_view)>& voce,
+             const std::function<bool(const Sezione&)>& interessa = nullptr);
 
 // Section id to the texts of its entries, in file order; sections without
 // entries have no key.

@@ -58,6 +58,31 @@ TEST(Quaderno, RigheReadsEntriesBySection) {
     }
 }
 
+TEST(Quaderno, PerVoceReadsOnlyTheSectionsWanted) {
+    const char* testo =
+        "## Stato\n"
+        "- s1\n"
+        "<!-- ## Da fare\n"
+        "- nascosta\n"
+        "-->\n"
+        "- s2 ## Da fare\n"
+        "\u00a0 ## Da fare\n"
+        "- d1\n"
+        "## Stato\n"
+        "- s3\n"
+        "##  DA FARE\n"
+        "- d2";
+    std::vector<std::string> lette;
+    Quaderno::perVoce(
+        testo,
+        [&](const Quaderno::Sezione& s, std::string_view voce) {
+            lette.push_back(s.id + ":" + std::string(voce));
+        },
+        [](const Quaderno::Sezione& s) { return s.id == "dafare"; });
+    EXPECT_EQ(lette, Testi({"dafare:d1", "dafare:d2"}));
+    EXPECT_EQ(Quaderno::righe(testo)["stato"], Testi({"s1", "s2 ## Da fare", "s3"}));
+}
+
 TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
     auto d = Quaderno::dividi("# T\n\n## Stato\n- s\n## direttive\n- d\n ## Decisioni\n## Da fare\n");
     EXPECT_EQ(d.testa, Testi({"# T", ""}));
@@ -65,6 +90,10 @@ TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
     EXPECT_EQ(d.resto, Testi({"## Stato", "- s", "## Da fare", ""}));
     EXPECT_EQ(Quaderno::dividi("a\nb").testa, Testi({"a", "b"}));
     EXPECT_EQ(Quaderno::testoDirettive("## Direttive\n- d\n## Stato"), "## Direttive\n- d");
+    EXPECT_EQ(
+        Quaderno::testoDirettive(
+            "## Stato\n- x ## Direttive\n## Direttive\n- a\n## Stato\n- b\n## direttive\n- c\n"),
+        "## Direttive\n- a\n## direttive\n- c\n");
 }
 
 TEST(Quaderno, DirettiveInCima) {

@@ -22,6 +22,20 @@ bool iniziaConSpazio(std::string_view riga) {
     return !riga.empty() && Testo::spazio(Testo::leggiCodice(riga, pos));
 }
 
+// Whether the character that starts at byte `pos` of the text is a letter
+// (none at the end).
+bool letteraDa(std::string_view testo, std::size_t pos) {
+    return pos < testo.size() && Testo::lettera(Testo::leggiCodice(testo, pos));
+}
+
+// Whether the character that ends at byte `pos` is a letter (none at the start).
+bool letteraPrima(std::string_view testo, std::size_t pos) {
+    if (pos == 0) return false;
+    std::size_t inizio = pos - 1;
+    while (inizio > 0 && (static_cast<unsigned char>(testo[inizio]) & 0xC0) == 0x80) --inizio;
+    return letteraDa(testo, inizio);
+}
+
 // Throws std::system_error unless the notebook was read.
 void richiediLetto(const File::Contenuto& contenuto, const std::string& percorso) {
     if (contenuto.letto()) return;
@@ -92,7 +106,7 @@ std::vector<Direttiva> direttive(std::string_view testo) {
         if (!aperta.empty()) risultato.push_back({std::move(aperta)});
         aperta.clear();
     };
-    for (const std::string& riga : Testo::righe(testo)) {
+    auto leggi = [&](std::string_view riga) {
         std::string_view rifilata = Testo::rifila(riga);
         if (Testo::iniziaCon(rifilata, "## ")) {
             // Headings close the open item even inside a comment.
@@ -100,38 +114,48 @@ std::vector<Direttiva> direttive(std::string_view testo) {
             inDirettive =
                 Testo::ugualiSenzaMaiuscole(Testo::rifila(rifilata.substr(3)), "Direttive");
         } else if (!inDirettive) {
-            continue;
+            return;
         } else if (inCommento) {
             inCommento = rifilata.find("-->") == std::string_view::npos;
         } else if (Testo::iniziaCon(rifilata, "<!--")) {
             inCommento = rifilata.find("-->") == std::string_view::npos;
         } else if (Testo::iniziaCon(riga, "- ")) {
             chiudi();
-            aperta.push_back(riga);
+            aperta.emplace_back(riga);
         } else if (rifilata.empty()) {
             chiudi();
         } else if (!aperta.empty() && iniziaConSpazio(riga)) {
-            aperta.push_back(riga);
+            aperta.emplace_back(riga);
         }
         // Any other line neither joins nor closes the open item.
+    };
+    for (std::size_t inizio = 0; inizio <= testo.size();) {
+        // Outside them only a heading matters: on to the next line holding "## ".
+        if (!inDirettive) {
+            const std::size_t titolo = testo.find("## ", inizio);
+            if (titolo == std::string_view::npos) break;
+            const std::size_t accapo = testo.rfind('\n', titolo);
+            if (accapo != std::string_view::npos && accapo >= inizio) inizio = accapo + 1;
+        }
+        std::size_t fine = testo.find('\n', inizio);
+        if (fine == std::string_view::npos) fine = testo.size();
+        leggi(testo.substr(inizio, fine - inizio));
+        inizio = fine + 1;
     }
     chiudi();
     return risultato;
 }
 
-bool sembraGenerale(const Direttiva& direttiva) {
-    std::string testo = direttiva.testo();
+bool sembraGenerale(std::string_view testo) {
     if (Testo::caratteri(testo) > lunghezzaMassima) return false;
-    // Any hint word, quoted literally, not touching a letter on either side.
-    static const Espressione indizio = [] {
-        std::string schema = R"((?<!\p{L})(?:)";
-        for (std::size_t i = 0; i < indizi.size(); ++i) {
-            if (i > 0) schema += '|';
-            schema += "\\Q" + std::string(indizi[i]) + "\\E";
-        }
-        return Espressione(schema + R"()(?!\p{L}))");
-    }();
-    return indizio.trova(" " + Testo::minuscole(testo) + " ");
+    // Any hint word, as written, not touching a letter on either side.
+    const std::string minuscolo = Testo::minuscole(testo);
+    for (std::string_view indizio : indizi)
+        for (std::size_t p = minuscolo.find(indizio); p != std::string::npos;
+             p = minuscolo.find(indizio, p + 1))
+            if (!letteraPrima(minuscolo, p) && !letteraDa(minuscolo, p + indizio.size()))
+                return true;
+    return false;
 }
 
 void sposta(const Proposta& proposta, const std::string& generale) {

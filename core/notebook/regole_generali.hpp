@@ -105,7 +105,8 @@ std::vector<Direttiva> direttive(std::string_view testo);
 
 // Whether the directive looks valid for every project: at most
 // lunghezzaMassima characters and a hint word not touching other letters.
-bool sembraGenerale(const Direttiva& direttiva);
+// `testo` is the directive's one-line text, Direttiva::testo().
+bool sembraGenerale(std::string_view testo);
 
 // Moves the directive: adds it to the general notebook (unless it is there
 // already), then removes it from the project notebook, where it stands as a

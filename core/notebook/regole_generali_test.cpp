@@ -54,6 +54,9 @@ TEST(RegoleGeneraliDirettive, LetturaDelleVoci) {
          {{"- a"}}},
         {"the last item at the end of the text", "## Direttive\n- a\n\t b", {{"- a", "\t b"}}},
         {"no section", "- a\n  b\n", {}},
+        {"a heading indented after other sections, not text that holds one",
+         "## Stato\n- no ## Direttive\n\u00a0 ## Direttive\n- sì\n## Stato\n- no\n",
+         {{"- sì"}}},
     };
     for (const auto& caso : casi) EXPECT_EQ(righeDi(caso.testo), caso.attese) << caso.caso;
 }
@@ -97,14 +100,16 @@ TEST(RegoleGeneraliDirettive, IndiziFraConfiniDiLettere) {
         {{"- Riscrivi il modulo"}, false},
         {{"- Никогда не trash"}, true},
         {{"- Никогдаtrash"}, false},
+        {{"- trashé"}, false},
+        {{"- atono, poi tono"}, true},  // a later one that stands alone
     };
     for (const auto& caso : casi)
-        EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}), caso.generale)
+        EXPECT_EQ(RegoleGenerali::sembraGenerale(Direttiva{caso.righe}.testo()), caso.generale)
             << caso.righe[0];
 
     std::string lunga = "- tono " + std::string(395, 'x');  // 400 characters of one-line text
-    EXPECT_TRUE(RegoleGenerali::sembraGenerale(Direttiva{{lunga}}));
-    EXPECT_FALSE(RegoleGenerali::sembraGenerale(Direttiva{{lunga + "è"}}));
+    EXPECT_TRUE(RegoleGenerali::sembraGenerale(Direttiva{{lunga}}.testo()));
+    EXPECT_FALSE(RegoleGenerali::sembraGenerale(Direttiva{{lunga + "è"}}.testo()));
 }
 
 TEST(RegoleGeneraliTesto, Aggiungi) {

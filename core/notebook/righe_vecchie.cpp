@@ -1,10 +1,12 @@
 #include "core/notebook/righe_vecchie.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/base/espressione.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/archivio.hpp"
+#include "core/notebook/quaderno.hpp"
 
 namespace RigheVecchie {
 
@@ -26,21 +28,49 @@ std::optional<Date::Istante> data(std::string_view riga) {
     return Date::localeDa(*anno, *mese, *giorno, *ora, *minuto);
 }
 
+namespace {
+
+// Calls `riga` with each entry line of «Chi ci lavora adesso», untrimmed, as
+// a view into the text, as Archivio::lineeSezione() finds them; the other
+// sections are passed over.
+template <class Funzione>
+void perRigaDiLavoro(std::string_view testo, Funzione riga) {
+    static const Quaderno::Sezione* const lavoro = Quaderno::sezione("lavoro");
+    Quaderno::perVoce(
+        testo,
+        [&](const Quaderno::Sezione&, std::string_view voce) {
+            const std::size_t pos = static_cast<std::size_t>(voce.data() - testo.data());
+            const std::size_t accapo = testo.rfind('\n', pos);
+            const std::size_t inizio = accapo == std::string_view::npos ? 0 : accapo + 1;
+            const std::size_t fine = std::min(testo.find('\n', pos), testo.size());
+            riga(testo.substr(inizio, fine - inizio));
+        },
+        [](const Quaderno::Sezione& sezione) { return &sezione == lavoro; });
+}
+
+}  // namespace
+
 Esito togli(std::string_view da, Date::Istante adesso) {
-    std::vector<std::string> righe = Testo::righe(da);
     const Date::Istante limite = adesso - std::chrono::hours(ore);
-    std::vector<std::size_t> vecchie;
-    Esito esito;
-    for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", righe)) {
+    auto vecchia = [limite](std::string_view riga) {
         std::optional<Date::Istante> quando = RigheVecchie::data(riga);
-        if (!quando || *quando >= limite) continue;
-        vecchie.push_back(indice);
-        esito.tolte.emplace_back(Testo::rifila(riga).substr(2));
-    }
-    if (vecchie.empty()) {
+        return quando && *quando < limite;
+    };
+    // Most texts have none: found without numbering the lines.
+    bool qualcuna = false;
+    perRigaDiLavoro(da, [&](std::string_view riga) { qualcuna = qualcuna || vecchia(riga); });
+    Esito esito;
+    if (!qualcuna) {
         esito.testo = std::string(da);
         return esito;
     }
+    std::vector<std::size_t> vecchie;
+    for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", da)) {
+        if (!vecchia(riga)) continue;
+        vecchie.push_back(indice);
+        esito.tolte.emplace_back(Testo::rifila(riga).substr(2));
+    }
+    std::vector<std::string> righe = Testo::righe(da);
     for (auto i = vecchie.rbegin(); i != vecchie.rend(); ++i)
         righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));
     esito.testo = Testo::unisci(righe);
@@ -49,9 +79,10 @@ Esito togli(std::string_view da, Date::Istante adesso) {
 
 std::optional<Date::Istante> scadenza(std::string_view testo) {
     std::optional<Date::Istante> prima;
-    for (const auto& linea : Archivio::lineeSezione("Chi ci lavora adesso", Testo::righe(testo)))
-        if (std::optional<Date::Istante> quando = RigheVecchie::data(linea.second))
+    perRigaDiLavoro(testo, [&prima](std::string_view riga) {
+        if (std::optional<Date::Istante> quando = RigheVecchie::data(riga))
             if (!prima || *quando < *prima) prima = quando;
+    });
     if (!prima) return std::nullopt;
     return *prima + std::chrono::hours(ore);
 }
