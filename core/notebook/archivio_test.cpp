@@ -15,6 +15,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
+#include "core/base/prova_utente.hpp"
 #include "core/base/testo.hpp"
 
 namespace {
@@ -425,7 +426,12 @@ TEST_F(ArchivioSposta, ARefusedNotebookWriteLeavesNoBlockAndTheNextMoveAppendsIt
 }
 
 TEST_F(ArchivioSposta, ArchiveThatCannotBeCreatedIsCambiato) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders: as root, the case runs again as
+    // another user, in a folder of its own.
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(Prova::comeAltroUtente("archivio"));
+        return;
+    }
     ASSERT_EQ(::chmod(Percorsi::cartellaDi(notebook).c_str(), 0555), 0);
     EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), Archivio::Errore);
     ::chmod(Percorsi::cartellaDi(notebook).c_str(), 0755);
