@@ -166,8 +166,9 @@ void inizio(const std::string& agente, const std::string& ingresso,
     const std::vector<std::string> inviati = Cambi::elenco(quaderni);
     // A notebook that the chat's snapshot holds at its version already is
     // read without being held.
+    const Cambi::Registrati registrati(agente, dati, inviati);
     auto registrato = [&](const std::string& quaderno, const File::Versione& versione) {
-        return Cambi::registrato(agente, dati, inviati, quaderno, versione);
+        return registrati.tiene(quaderno, versione);
     };
     std::optional<Quaderno::RispostaChat> risposta =
         Quaderno::rispostaChat(quaderni, agente, adesso, registrato);

@@ -27,11 +27,12 @@ class Simbolo;
 // showcase the simulated screen height of "BREVANO_PROVA_SCHERMO" decides
 // (`variabileSchermo`, null when unset); otherwise the visible height of the
 // menu's screen, or the room its window is kept to where that is less, 800
-// without either, with less room while the Codex warning shows. Either way the whole menu fits that height: the limit leaves room
-// for `resto`, the height of everything else in the menu, and for
-// `cornice`, the height the window's frame adds. It never goes under 220,
-// except where that height is too short for the whole menu with 220: then
-// under the room left, down to 100.
+// without either, with less room while the Codex warning shows. Either way
+// the whole menu fits that height: the limit leaves room for `resto`, the
+// height of everything else in the menu, and for `cornice`, the height the
+// window's frame adds. It never goes under 220, except where that height is
+// too short for the whole menu with 220: then under the room left, down to
+// 100.
 double limiteParteCheScorre(bool vetrina, bool codexInAttesa, std::optional<double> altezzaSchermo,
                             const char* variabileSchermo, double resto, double cornice = 0);
 

@@ -606,15 +606,16 @@ void ricorda(std::string_view agente, const Json::Valore& dati,
     salva({std::move(attuali), data.value_or(adesso)}, percorso, daScrivere);
 }
 
-bool registrato(std::string_view agente, const Json::Valore& dati,
-                const std::vector<std::string>& quaderni, const std::string& quaderno,
-                const File::Versione& versione) {
-    std::optional<std::string> chat = sessione(dati);
-    if (!chat) return false;
-    auto scritta = testata(file(agente, *chat), quaderni);
-    if (!scritta) return false;
-    auto registrata = scritta->second.find(quaderno);
-    return registrata != scritta->second.end() &&
+Registrati::Registrati(std::string_view agente, const Json::Valore& dati,
+                       const std::vector<std::string>& quaderni) {
+    if (std::optional<std::string> chat = sessione(dati))
+        if (auto scritta = testata(file(agente, *chat), quaderni))
+            impronte_ = std::move(scritta->second);
+}
+
+bool Registrati::tiene(const std::string& quaderno, const File::Versione& versione) const {
+    auto registrata = impronte_.find(quaderno);
+    return registrata != impronte_.end() &&
            stessaImpronta(registrata->second, static_cast<std::size_t>(versione.misura), nullptr,
                           ":" + versioneScritta(versione));
 }

@@ -97,7 +97,7 @@ void pulisci(Date::Istante adesso);
 
 // Stores the snapshot of what a chat received at its start; `giaLetti` holds
 // the texts the chat start read and kept; a notebook read without keeping
-// its text (the snapshot recorded its version: registrato()) has only its
+// its text (the snapshot recorded its version: Registrati) has only its
 // version in `versioni`. A snapshot file that holds the same texts
 // already is not written again: only its modification time is renewed. The
 // versions the texts were read from, `versioni`, are recorded once their
@@ -108,13 +108,21 @@ void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
              std::map<std::string, std::string> giaLetti = {}, const Versioni& versioni = {});
 
-// Whether the chat's snapshot records the text of `quaderno` read from
-// `versione`, among the notebooks `quaderni` of the chat (elenco()): the
-// file has not changed since, and ricorda() needs its text only if the
-// snapshot changes meanwhile.
-bool registrato(std::string_view agente, const Json::Valore& dati,
-                const std::vector<std::string>& quaderni, const std::string& quaderno,
-                const File::Versione& versione);
+// What the chat's snapshot records of the notebooks `quaderni` of the chat
+// (elenco()), its header read once.
+class Registrati {
+  public:
+    Registrati(std::string_view agente, const Json::Valore& dati,
+               const std::vector<std::string>& quaderni);
+
+    // Whether the snapshot records the text of `quaderno` read from
+    // `versione`: the file has not changed since, and ricorda() needs its
+    // text only if the snapshot changes meanwhile.
+    bool tiene(const std::string& quaderno, const File::Versione& versione) const;
+
+  private:
+    std::map<std::string, std::string> impronte_;  // by notebook
+};
 
 // Whether the event's tool input names the notebook file (any case): the
 // agent's own edit or read of a notebook.

@@ -139,8 +139,7 @@ TEST_F(CambiTest, SnapshotRoundTripIsPrivate) {
     // Between the date and the texts, each text's size and signature.
     std::string scritto = Prova::leggi(percorso);
     const std::string misura = std::to_string(difficile.quaderni.begin()->second.size());
-    const std::size_t impronte =
-        scritto.find(R"(,"impronte":{"\/q\/BREVANO.md":")" + misura + ":");
+    const std::size_t impronte = scritto.find(R"(,"impronte":{"\/q\/BREVANO.md":")" + misura + ":");
     const std::size_t quaderni = scritto.find(R"(},"quaderni":{)");
     ASSERT_NE(impronte, std::string::npos) << scritto;
     ASSERT_NE(quaderni, std::string::npos) << scritto;
@@ -544,17 +543,17 @@ TEST_F(ChatTest, ANotebookNotKeptIsReadOnlyWhenTheSnapshotNeedsIt) {
     const std::string scritta =
         ":" + std::to_string(letta.dispositivo) + ":" + std::to_string(letta.nodo) + ":" +
         std::to_string(letta.modificato) + ":" + std::to_string(letta.cambiato);
-    EXPECT_FALSE(Cambi::registrato("claude", dati, quaderni, progetto, letta));
+    EXPECT_FALSE(Cambi::Registrati("claude", dati, quaderni).tiene(progetto, letta));
     Cambi::ricorda("claude", dati, quaderni, dopo, letti, versioni);
     const std::string scritto = Prova::leggi(file);
 
     // The snapshot records this version, and no other.
-    EXPECT_TRUE(Cambi::registrato("claude", dati, quaderni, progetto, letta));
+    EXPECT_TRUE(Cambi::Registrati("claude", dati, quaderni).tiene(progetto, letta));
     File::Versione altra = letta;
     altra.cambiato -= 1;
-    EXPECT_FALSE(Cambi::registrato("claude", dati, quaderni, progetto, altra));
-    EXPECT_FALSE(
-        Cambi::registrato("claude", Valore{{"session_id", "chat-2"}}, quaderni, progetto, letta));
+    EXPECT_FALSE(Cambi::Registrati("claude", dati, quaderni).tiene(progetto, altra));
+    EXPECT_FALSE(Cambi::Registrati("claude", Valore{{"session_id", "chat-2"}}, quaderni)
+                     .tiene(progetto, letta));
 
     // Without the project notebook's text the snapshot is known unchanged,
     // and left in place.
