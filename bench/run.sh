@@ -5,8 +5,9 @@
 # project, a general notebook, 1,000 snapshots of other chats and a read log
 # of 10,000 notebooks; and the chat start of a 5 MB notebook in a copy of the
 # repository beside it. Then, with valgrind's callgrind when it is installed,
-# the instructions of each chat start and of the process it leaves behind to
-# record the read (repeatable where times are not).
+# the instructions of each chat start and of any process it leaves behind,
+# such as the one folding the read log's journal into the log (repeatable
+# where times are not).
 #
 #   ./bench/run.sh <build folder> [<another brevano-hook> ...]
 #
@@ -15,8 +16,8 @@
 #
 # Budgets: the change notice with nothing changed at most 3 x /bin/true, the
 # chat start at most 6 x /bin/true, the 5 MB chat start at most 3 x
-# /bin/true; the read log's process at most 2 x the chat start's
-# instructions.
+# /bin/true; the read log's cost per chat start (a fold spread over the
+# chat starts between two folds) at most 2 x the chat start's instructions.
 set -eu
 
 build=${1:?usage: bench/run.sh <build folder> [<another brevano-hook> ...]}
@@ -235,8 +236,7 @@ NR == 1 { n = campi($0, testa); for (i = 1; i <= n; i++) colonna[testa[i]] = i; 
 
 # The instructions (callgrind) of a chat start in fixture number $1 with the
 # event file $2, for the hook program $3: "<hook process> <process left
-# behind>", in millions; "-" for a process left behind that wrote nothing
-# within ten minutes.
+# behind>", in millions; "-" when it leaves none behind.
 istruzioni() {
     uscite=$(mktemp -d "$base/callgrind-XXXXXX")
     d="$base/$1"
@@ -245,9 +245,10 @@ istruzioni() {
             --callgrind-out-file="$uscite/%p" "$3" claude <"$d/$2" >/dev/null 2>&1) &
     padre=$!
     wait "$padre" || true
-    # The process left behind writes its figures when it ends.
+    # A process left behind runs under valgrind too, and writes its figures
+    # when it ends (within ten minutes).
     volte=0
-    while [ "$(grep -l '^totals:' "$uscite"/* 2>/dev/null | wc -l)" -lt 2 ] && [ "$volte" -lt 1200 ]; do
+    while pgrep -f -- "callgrind-out-file=$uscite/" >/dev/null && [ "$volte" -lt 1200 ]; do
         sleep 0.5
         volte=$((volte + 1))
     done
@@ -258,21 +259,51 @@ istruzioni() {
         if [ "$f" = "$uscite/$padre" ]; then proprio=$totale; else figlio=$totale; fi
     done
     awk -v a="$proprio" -v b="$figlio" \
-        'BEGIN { printf "%.1f %s\n", a / 1e6, (b == "-" ? "-" : sprintf("%.1f", (b - a) / 1e6)) }'
+        'BEGIN { printf "%.1f %s\n", a / 1e6, (b == "-" || b == "" ? "-" : sprintf("%.1f", (b - a) / 1e6)) }'
+}
+
+# Fills the read log's journal in fixture number $1 with reads until it is
+# as large as the log, so that the next chat start folds it into the log.
+giornalePieno() {
+    log="$base/$1/casa/.local/share/Brevano/letture.json"
+    awk -v n="$(wc -c <"$log")" 'BEGIN {
+        for (s = 0; s < n; s += length(r) + 1) {
+            r = sprintf("{\"agente\":\"codex\",\"data\":\"2026-12-16T10:00:00Z\",\"quaderni\":[\"/casa/progetti/p%05d/BREVANO.md\"]}", s % 10000)
+            print r
+        }
+    }' >"$log.giornale"
 }
 
 if command -v valgrind >/dev/null; then
     echo
-    echo "Instructions (callgrind), millions: the hook process, and the process it leaves"
-    echo "behind to record the read in the log of 10,000 notebooks (goal: at most 2 x)"
+    echo "Instructions (callgrind), millions: the hook process, and any process it leaves"
+    echo "behind. A chat start appends its read to the read log's journal; the one that"
+    echo "finds the journal as large as the log of 10,000 notebooks folds it into the log"
+    echo "in the background. Goal: the read log's cost per chat start (folding spread"
+    echo "over the chat starts between two folds) at most 2 x the chat start"
     i=0
     while read -r programma; do
-        for caso in "chat start:evento.json" "chat start, 5 MB:evento-enorme.json"; do
+        for caso in "chat start:evento.json" "chat start, 5 MB:evento-enorme.json" \
+            "chat start that folds the read log:evento.json"; do
+            # Chat starts between two folds: the log's size over one read's
+            # line (the last one in the journal, else about 200 bytes).
+            volte=1
+            if [ "${caso%%:*}" = "chat start that folds the read log" ]; then
+                d="$base/$i/casa/.local/share/Brevano"
+                riga=$(tail -n 1 "$d/letture.json.giornale" 2>/dev/null | wc -c)
+                [ "$riga" -gt 0 ] || riga=200
+                volte=$(($(wc -c <"$d/letture.json") / riga))
+                giornalePieno "$i"
+            fi
             set -- $(istruzioni "$i" "${caso#*:}" "$programma")
             printf '%-62s %9s %9s' "$(nome $i "brevano-hook claude (${caso%%:*})" "$programma")" "$1" "$2"
-            awk -v a="$1" -v b="$2" 'BEGIN {
-                if (b == "-") { print ""; exit }
-                r = b / a; printf "  %6.2f x: %s\n", r, (r <= 2 ? "within" : "OVER") }'
+            if [ "$2" = - ]; then
+                echo
+                continue
+            fi
+            awk -v a="$1" -v b="$2" -v v="$volte" 'BEGIN {
+                r = b / v / a
+                printf "  every %d: %.3f M a chat start, %.3f x: %s\n", v, b / v, r, (r <= 2 ? "within" : "OVER") }'
         done
         i=$((i + 1))
     done <"$base/hooks"

@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,26 +185,8 @@ class Hook : public testing::Test {
         return log.dump();
     }
 
-    // The read log once `pronto` holds for it: a chat start records the read
-    // in the background, after its process has exited. After ten seconds,
-    // whatever the log holds.
-    Valore registro(const std::function<bool(const Valore&)>& pronto) const {
-        Valore log;
-        for (int volta = 0; volta < 1000; ++volta) {
-            log = Json::leggi(letture()).value_or(Valore());
-            if (pronto(log)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return log;
-    }
-
-    // The read log once it records a read of `quaderno`.
-    Valore registroCon(const std::string& quaderno) const {
-        return registro([&](const Valore& log) {
-            return log.is_object() && log.contains("perQuaderno") &&
-                   log["perQuaderno"].contains(quaderno);
-        });
-    }
+    // The read log as a JSON value.
+    Valore registro() const { return Json::leggi(letture()).value_or(Valore()); }
     std::string sessioni() const { return casa / ".local/share/Brevano/sessioni"; }
     std::string snapshot(const std::string& agente, const std::string& chat = "chat-1") const {
         return sessioni() + "/" + agente + "-" + Copie::codice(chat) + ".json";
@@ -233,7 +215,8 @@ TEST_F(Hook, ChatStartAnswersThenRecords) {
     EXPECT_FALSE(esito.uscita.ends_with("\n"));
     EXPECT_EQ(esito.uscita.find("\\/"), std::string::npos);  // slashes not escaped
 
-    Valore log = registroCon(generale);
+    // The read is in the log by the time the program has exited.
+    Valore log = registro();
     EXPECT_EQ(log["perAgente"]["claude"]["quaderno"], progetto);
     EXPECT_TRUE(log["perQuaderno"].contains(generale));
     EXPECT_EQ(modo(sessioni()), 0700u);
@@ -245,7 +228,7 @@ TEST_F(Hook, ChatStartsAtOnceAppendTheirReadsAndLoseNone) {
     std::vector<std::string> altri;
     for (int i = 0; i < 100; ++i)
         altri.push_back(casa / ("altri/" + std::to_string(i) + "/BREVANO.md"));
-    Letture::registra("codex", altri, Prova::alle(2026, 12, 1));
+    if (Letture::registra("codex", altri, Prova::alle(2026, 12, 1))) Letture::compatta();
     struct stat prima;
     ASSERT_EQ(stat(Letture::percorso().c_str(), &prima), 0);
 
@@ -256,11 +239,7 @@ TEST_F(Hook, ChatStartsAtOnceAppendTheirReadsAndLoseNone) {
             esegui({.argomenti = {"agente" + std::to_string(i)}, .ingresso = evento()});
         });
     for (std::thread& chiamata : chiamate) chiamata.join();
-    ArchivioLetture letto;
-    for (int volta = 0; volta < 1000 && letto.perAgente.size() < agenti + 1; ++volta) {
-        if (volta > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        letto = Letture::leggi();
-    }
+    const ArchivioLetture letto = Letture::leggi();
     ASSERT_EQ(letto.perAgente.size(), agenti + 1);
     for (std::size_t i = 0; i < agenti; ++i)
         EXPECT_EQ(letto.perAgente.at("agente" + std::to_string(i)).quaderno, progetto);
@@ -272,16 +251,39 @@ TEST_F(Hook, ChatStartsAtOnceAppendTheirReadsAndLoseNone) {
     EXPECT_EQ(dopo.st_size, prima.st_size);
 }
 
-TEST_F(Hook, ChatStartPrunesOldSnapshotsInTheBackground) {
+// Sets a file's modification time `secondi` seconds back from now.
+void indietro(const std::string& file, time_t secondi) {
+    const timespec quando[2] = {{time(nullptr) - secondi, 0}, {time(nullptr) - secondi, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), quando, 0), 0) << file;
+}
+
+TEST_F(Hook, ChatStartPrunesOldSnapshotsOnceAnHour) {
     std::filesystem::create_directories(sessioni());
     const std::string vecchio = sessioni() + "/gemini-1.json";
-    Prova::scrivi(vecchio, "{}");
-    const timespec otto[2] = {{time(nullptr) - 8 * 86400, 0}, {time(nullptr) - 8 * 86400, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, vecchio.c_str(), otto, 0), 0);
-    esegui({.ingresso = evento()});
-    for (int volta = 0; volta < 1000 && File::esiste(vecchio); ++volta)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(File::esiste(vecchio));
+    const std::string segno = sessioni() + "/ultima-pulizia";
+    struct Caso {
+        std::optional<time_t> ultima;  // when the snapshots were last pruned, seconds ago
+        bool pulisce;
+    };
+    const Caso casi[] = {{std::nullopt, true}, {50 * 60, false}, {2 * 3600, true}};
+    for (const Caso& caso : casi) {
+        Prova::scrivi(vecchio, "{}");
+        indietro(vecchio, 8 * 86400);
+        std::filesystem::remove(segno);
+        if (caso.ultima) {
+            Prova::scrivi(segno, "");
+            indietro(segno, *caso.ultima);
+        }
+        esegui({.ingresso = evento()});
+        // The turn is taken before the program exits; the pruning follows
+        // in the background.
+        struct stat info;
+        ASSERT_EQ(stat(segno.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime >= time(nullptr) - 60, caso.pulisce);
+        for (int volta = 0; caso.pulisce && volta < 1000 && File::esiste(vecchio); ++volta)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(File::esiste(vecchio), !caso.pulisce);
+    }
     EXPECT_TRUE(File::esiste(snapshot("claude")));
 }
 
@@ -295,10 +297,7 @@ TEST_F(Hook, ArgumentTable) {
     // "--prova" alone is an agent id.
     Esito solo = esegui({.argomenti = {"--prova"}, .ingresso = evento()});
     EXPECT_TRUE(Json::leggi(solo.uscita).value().contains("hookSpecificOutput"));
-    Valore log = registro([](const Valore& l) {
-        return l.is_object() && l.contains("perAgente") && l["perAgente"].contains("--prova");
-    });
-    EXPECT_TRUE(log["perAgente"].contains("--prova"));
+    EXPECT_TRUE(registro()["perAgente"].contains("--prova"));
 
     // Nothing changed: Cursor and Antigravity get "{}", the others nothing.
     esegui({.argomenti = {"cursor"}, .ingresso = evento()});
@@ -475,7 +474,7 @@ TEST_F(Hook, PathWithNulIsNotAFolder) {
 TEST_F(Hook, ClosedOutputStillRecordsTheRead) {
     Esito esito = esegui({.ingresso = evento(), .uscitaChiusa = true});
     EXPECT_EQ(esito.uscita, "");
-    EXPECT_TRUE(registroCon(progetto)["perQuaderno"].contains(progetto));
+    EXPECT_TRUE(registro()["perQuaderno"].contains(progetto));
     EXPECT_TRUE(File::esiste(snapshot("claude")));
 }
 

@@ -154,10 +154,11 @@ void inDisparte(const std::function<void()>& lavoro) {
     if (figlio == 0) _exit(0);
 }
 
-// A chat start: the context, then the chat's snapshot is stored, each
-// notebook read once (and not held when the snapshot has it already) and
-// the event parsed once. The read log (which grows with every notebook ever
-// read) and the pruning of old snapshots follow in the background.
+// A chat start: the context, then the read is recorded and the chat's
+// snapshot stored, each notebook read once (and not held when the snapshot
+// has it already) and the event parsed once. A read is one line appended
+// to the read log's journal; folding the journal into the log and pruning
+// old snapshots, when due, follow in the background.
 void inizio(const std::string& agente, const std::string& ingresso,
             const Quaderno::Ambiente& ambiente, Date::Istante adesso) {
     const Json::Valore dati = Quaderno::evento(ingresso);
@@ -174,12 +175,14 @@ void inizio(const std::string& agente, const std::string& ingresso,
         Quaderno::rispostaChat(quaderni, agente, adesso, registrato);
     if (!risposta) return;
     scrivi(risposta->risposta);
+    const bool compatta = Letture::registra(agente, inviati, adesso);
     Cambi::ricorda(agente, dati, inviati, adesso, std::move(risposta->letti), risposta->versioni);
-    const bool conSessione = Cambi::sessione(dati).has_value();
+    // Old snapshots go at a chat start that stored one.
+    const bool pulisci = Cambi::sessione(dati).has_value() && Cambi::turnoDiPulizia(adesso);
+    if (!compatta && !pulisci) return;
     inDisparte([&] {
-        // Old snapshots go at a chat start that stored one.
-        if (conSessione) Cambi::pulisci(adesso);
-        Letture::registra(agente, inviati, adesso);
+        if (pulisci) Cambi::pulisci(adesso);
+        if (compatta) Letture::compatta();
     });
 }
 

@@ -562,7 +562,8 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
 
 Contenuto leggiAPezzi(const std::string& percorso,
                       const std::function<void(std::string_view pezzo, bool ultimo)>& pezzo,
-                      std::size_t tetto) {
+                      ControlloUtf8 controllo, std::size_t tetto) {
+    const bool controlla = controllo == ControlloUtf8::si;
     Contenuto risultato;
     struct stat info;
     Descrittore fd = apri(percorso, tetto, risultato, info);
@@ -588,13 +589,13 @@ Contenuto leggiAPezzi(const std::string& percorso,
             continue;
         }
         const std::string_view righe = pieno.substr(0, accapo + 1);
-        if (!Testo::utf8Valido(righe)) return risultato;
+        if (controlla && !Testo::utf8Valido(righe)) return risultato;
         pezzo(righe, false);
         tenuti = pieno.size() - righe.size();
         std::memmove(buffer.data(), buffer.data() + righe.size(), tenuti);
     }
     const std::string_view ultimo(buffer.data(), tenuti);
-    if (!Testo::utf8Valido(ultimo)) return risultato;
+    if (controlla && !Testo::utf8Valido(ultimo)) return risultato;
     pezzo(ultimo, true);
     risultato.versione = versioneLetta(fd, info, letti);
     risultato.stato = Stato::letto;

@@ -54,14 +54,19 @@ inline constexpr std::size_t tettoLettura = 64u << 20;
 // valid UTF-8 within `tetto` bytes is illeggibile.
 Contenuto leggi(const std::string& percorso, std::size_t tetto = tettoLettura);
 
+// Whether a read checks that the text is UTF-8: a caller that knows the
+// file's version was checked when it was read before may skip it.
+enum class ControlloUtf8 { si, giaFatto };
+
 // Reads a file as leggi() does without holding it whole: `pezzo` receives
 // its text in pieces of whole lines, in order, each checked to be UTF-8
-// before it is given. A piece ends with a line feed, but for the last one
-// (`ultimo`), which holds what follows the last line feed, possibly nothing.
-// The answer holds no text; when it is not letto, the pieces given are not
-// the file's text and must be dropped.
+// (unless `controllo` says it was) before it is given. A piece ends with a
+// line feed, but for the last one (`ultimo`), which holds what follows the
+// last line feed, possibly nothing. The answer holds no text; when it is not
+// letto, the pieces given are not the file's text and must be dropped.
 Contenuto leggiAPezzi(const std::string& percorso,
                       const std::function<void(std::string_view pezzo, bool ultimo)>& pezzo,
+                      ControlloUtf8 controllo = ControlloUtf8::si,
                       std::size_t tetto = tettoLettura);
 
 // The text of a readable file, else nothing (missing and unreadable alike).

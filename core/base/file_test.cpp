@@ -60,8 +60,9 @@ TEST(File, ReadTellsMissingFromUnreadable) {
 
 // What leggiAPezzi gives of a file: the answer, and the pieces joined,
 // each checked to end with a line feed (no line cut) but for the last.
-std::pair<File::Contenuto, std::string> aPezzi(const std::string& percorso,
-                                               std::size_t tetto = File::tettoLettura) {
+std::pair<File::Contenuto, std::string> aPezzi(
+    const std::string& percorso, std::size_t tetto = File::tettoLettura,
+    File::ControlloUtf8 controllo = File::ControlloUtf8::si) {
     std::string testo;
     bool finito = false;
     File::Contenuto contenuto = File::leggiAPezzi(
@@ -72,7 +73,7 @@ std::pair<File::Contenuto, std::string> aPezzi(const std::string& percorso,
             finito = ultimo;
             testo += pezzo;
         },
-        tetto);
+        controllo, tetto);
     EXPECT_EQ(finito, contenuto.letto());
     return {std::move(contenuto), std::move(testo)};
 }
@@ -101,6 +102,9 @@ TEST(File, ReadInPiecesOfWholeLines) {
     EXPECT_EQ(aPezzi(c / "rotto.md").first.stato, File::Stato::illeggibile);
     Prova::scrivi(c / "rotto.md", testo + "\xC3\n" + testo);
     EXPECT_EQ(aPezzi(c / "rotto.md").first.stato, File::Stato::illeggibile);
+    // Unless the caller knows the text was checked before.
+    EXPECT_TRUE(
+        aPezzi(c / "rotto.md", File::tettoLettura, File::ControlloUtf8::giaFatto).first.letto());
     Prova::scrivi(c / "q.md", testo);
     EXPECT_EQ(aPezzi(c / "q.md", testo.size() - 1).first.stato, File::Stato::illeggibile);
     EXPECT_TRUE(aPezzi(c / "q.md", testo.size()).first.letto());

@@ -565,6 +565,22 @@ void pulisci(Date::Istante adesso) {
     closedir(cartellaAperta);
 }
 
+bool turnoDiPulizia(Date::Istante adesso) {
+    const std::string segno = Percorsi::unisci(cartella(), "ultima-pulizia");
+    struct stat info;
+    if (lstat(segno.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const Date::Istante ultima = Date::daSecondi(info.st_mtim.tv_sec);
+        if (adesso - ultima < turnoPulizia && ultima - adesso < turnoPulizia) return false;
+    }
+    const int fd = open(segno.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const timespec quando[2] = {{Date::secondi(adesso), 0}, {Date::secondi(adesso), 0}};
+        futimens(fd, quando);
+        close(fd);
+    }
+    return true;
+}
+
 void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
              std::map<std::string, std::string> giaLetti, const Versioni& versioni) {

@@ -95,6 +95,15 @@ std::map<std::string, std::string> testi(const std::vector<std::string>& quadern
 // Deletes the snapshot files not modified for `giorni` days.
 void pulisci(Date::Istante adesso);
 
+// Old snapshots are pruned at most once in this span.
+inline constexpr std::chrono::hours turnoPulizia{1};
+
+// Whether the snapshots are due to be pruned: not when the mark file
+// "ultima-pulizia" in cartella() was set less than turnoPulizia before or
+// after `adesso`. An answer of true sets the mark to `adesso`, so that of
+// the chat starts in one span only one prunes.
+bool turnoDiPulizia(Date::Istante adesso);
+
 // Stores the snapshot of what a chat received at its start; `giaLetti` holds
 // the texts the chat start read and kept; a notebook read without keeping
 // its text (the snapshot recorded its version: Registrati) has only its
@@ -103,7 +112,7 @@ void pulisci(Date::Istante adesso);
 // versions the texts were read from, `versioni`, are recorded once their
 // files last changed well before `adesso`; a later chat start finding the
 // same versions then needs no signature of those texts. The caller prunes
-// old snapshots (pulisci) after each chat start.
+// old snapshots (pulisci) after a chat start when turnoDiPulizia says so.
 void ricorda(std::string_view agente, const Json::Valore& dati,
              const std::vector<std::string>& quaderni, Date::Istante adesso,
              std::map<std::string, std::string> giaLetti = {}, const Versioni& versioni = {});

@@ -158,7 +158,8 @@ Letto leggi(const std::string& percorso, std::map<std::string, std::string>& let
             Divisore divisore = divisoreDelContesto(true);
             const File::Contenuto contenuto = File::leggiAPezzi(
                 percorso,
-                [&](std::string_view pezzo, bool ultimo) { divisore.righe(pezzo, ultimo); });
+                [&](std::string_view pezzo, bool ultimo) { divisore.righe(pezzo, ultimo); },
+                File::ControlloUtf8::giaFatto);
             if (contenuto.letto() && contenuto.versione == prima) {
                 versioni->emplace(percorso, *prima);
                 return letto(percorso, std::move(divisore));

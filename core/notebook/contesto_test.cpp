@@ -566,15 +566,17 @@ TEST_F(Casa, ChatStartContextOfNotebooksOfEveryShape) {
             EXPECT_EQ(testo, Prova::leggi(file)) << caso.nome;
 
         // Notebooks that the chat's snapshot holds are read in pieces, never
-        // held: the same context, their versions without their texts.
+        // held: the same context, their versions without their texts. (A
+        // snapshot never holds a text that was not UTF-8.)
+        const bool utf8 = caso.nome != std::string_view("non_utf8");
         const std::optional<Quaderno::RispostaChat> aPezzi =
             Quaderno::rispostaChat(Quaderno::quaderniPer(evento, "/", {}), "claude", oggi,
-                                   [](const std::string&, const File::Versione&) { return true; });
+                                   [&](const std::string&, const File::Versione&) { return utf8; });
         EXPECT_EQ(sostituito(contestoDi(aPezzi ? std::optional(aPezzi->risposta) : std::nullopt),
                              casa.percorso(), "{casa}"),
                   testo)
             << caso.nome;
-        if (aPezzi && caso.nome != std::string_view("non_utf8")) {
+        if (aPezzi && utf8) {
             EXPECT_FALSE(aPezzi->letti.contains(progetto + "/BREVANO.md")) << caso.nome;
             EXPECT_TRUE(aPezzi->versioni.contains(progetto + "/BREVANO.md")) << caso.nome;
         }

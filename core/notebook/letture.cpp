@@ -224,9 +224,9 @@ ArchivioLetture leggi() {
     return archivio;
 }
 
-void registra(const std::string& agente, const std::vector<std::string>& quaderni,
+bool registra(const std::string& agente, const std::vector<std::string>& quaderni,
               Date::Istante data) {
-    if (quaderni.empty()) return;
+    if (quaderni.empty()) return false;
     const std::string file = percorso();
     try {
         File::creaCartella(Percorsi::cartellaDi(file), 0700);
@@ -236,10 +236,17 @@ void registra(const std::string& agente, const std::vector<std::string>& quadern
     const std::string riga = rigaGiornale(agente, quaderni, data);
     Blocco blocco(file);
     const std::optional<off_t> giornale = accodaAlGiornale(giornaleDi(file), riga);
-    if (!giornale)
+    if (!giornale) {
         compatta(file, riga);
-    else if (*giornale >= std::max<off_t>(StatoFile::di(file).dimensione, 0))
-        compatta(file);
+        return false;
+    }
+    return *giornale >= std::max<off_t>(StatoFile::di(file).dimensione, 0);
+}
+
+void compatta() {
+    const std::string file = percorso();
+    Blocco blocco(file);
+    compatta(file);
 }
 
 }  // namespace Letture

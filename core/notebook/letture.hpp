@@ -4,8 +4,8 @@
 //
 // A read is recorded by appending one line to a journal beside the log
 // ("letture.json.giornale"); the journal is folded into the log, which is
-// then rewritten whole, only once it has grown as large as the log, so a
-// read costs a few bytes however many notebooks the log holds. Readers take
+// then rewritten whole (compatta) only once it has grown as large as the
+// log, so a read costs a few bytes however many notebooks the log holds. Readers take
 // the log and then the journal's records in order, so they see every read
 // either way.
 #pragma once
@@ -50,11 +50,15 @@ ArchivioLetture leggi();
 
 // Records that `agente` received `quaderni` (in context order, the project's
 // own notebook first) at `data`: appends it to the journal under an advisory
-// lock, so that concurrent calls lose no read, and folds the journal into
-// the log (rewritten atomically) once the journal is as large as the log.
-// When the journal cannot be written, the log is rewritten with the read at
-// once. Nothing happens for an empty list; failures are silent.
-void registra(const std::string& agente, const std::vector<std::string>& quaderni,
+// lock, so that concurrent calls lose no read. When the journal cannot be
+// written, the log is rewritten with the read at once. Answers whether the
+// journal has grown as large as the log, which makes compatta() due.
+// Nothing happens for an empty list; failures are silent.
+bool registra(const std::string& agente, const std::vector<std::string>& quaderni,
               Date::Istante data);
+
+// Folds the journal into the log, rewritten atomically, and removes the
+// journal, under registra()'s lock. Failures are silent: the journal stays.
+void compatta();
 
 }  // namespace Letture

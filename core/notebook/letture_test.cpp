@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
@@ -34,6 +36,13 @@ class LettureTest : public ::testing::Test {
     std::string prima_;
 };
 
+// Records a read as the hook program does: the journal is folded into the
+// log when registra says it is due.
+void registra(const std::string& agente, const std::vector<std::string>& quaderni,
+              Date::Istante data) {
+    if (Letture::registra(agente, quaderni, data)) Letture::compatta();
+}
+
 const Date::Istante marzo = Prova::alle(2026, 3, 14, 10, 5);
 const Date::Istante aprile = Prova::alle(2026, 4, 2, 18, 30, 15);
 
@@ -42,16 +51,16 @@ TEST(LetturePercorso, NellaCartellaDati) {
 }
 
 TEST_F(LettureTest, ElencoVuotoNonToccaIlFile) {
-    Letture::registra("codex", {}, marzo);
+    registra("codex", {}, marzo);
     EXPECT_FALSE(File::esiste(Percorsi::cartellaDi(file())));
 
     Prova::scrivi(file(), "non è JSON");
-    Letture::registra("codex", {}, marzo);
+    registra("codex", {}, marzo);
     EXPECT_EQ(Prova::leggi(file()), "non è JSON");
 }
 
 TEST_F(LettureTest, RegistraCreaLaCartellaEScriveIlFormato) {
-    Letture::registra("codex", {"/p/sito/BREVANO.md", "/p/BREVANO.md"}, marzo);
+    registra("codex", {"/p/sito/BREVANO.md", "/p/BREVANO.md"}, marzo);
 
     struct stat info;
     ASSERT_EQ(stat(Percorsi::cartellaDi(file()).c_str(), &info), 0);
@@ -81,8 +90,8 @@ TEST_F(LettureTest, RegistraCreaLaCartellaEScriveIlFormato) {
 }
 
 TEST_F(LettureTest, UnAltroAgenteSostituisceSoloLaSuaLettura) {
-    Letture::registra("codex", {"/p/sito/BREVANO.md", "/p/BREVANO.md"}, marzo);
-    Letture::registra("claude", {"/p/BREVANO.md"}, aprile);
+    registra("codex", {"/p/sito/BREVANO.md", "/p/BREVANO.md"}, marzo);
+    registra("claude", {"/p/BREVANO.md"}, aprile);
 
     ArchivioLetture atteso;
     atteso.perAgente = {{"codex", {"codex", "/p/sito/BREVANO.md", marzo}},
@@ -148,7 +157,7 @@ TEST_F(LettureTest, DecodificaSevera) {
 
 TEST_F(LettureTest, UnFileGuastoVieneSostituitoDallaNuovaLettura) {
     Prova::scrivi(file(), R"({"perAgente":{}})");
-    Letture::registra("gemini", {"/p/BREVANO.md"}, aprile);
+    registra("gemini", {"/p/BREVANO.md"}, aprile);
 
     ArchivioLetture atteso;
     atteso.perAgente = {{"gemini", {"gemini", "/p/BREVANO.md", aprile}}};
@@ -157,11 +166,11 @@ TEST_F(LettureTest, UnFileGuastoVieneSostituitoDallaNuovaLettura) {
 }
 
 TEST_F(LettureTest, IlNuovoPercorsoValeSubito) {
-    Letture::registra("codex", {"/a/BREVANO.md"}, marzo);
+    registra("codex", {"/a/BREVANO.md"}, marzo);
     std::string primo = file();
     Letture::percorso() = cartella_ / "altrove/letture.json";
     EXPECT_EQ(Letture::leggi(), ArchivioLetture{});
-    Letture::registra("claude", {"/b/BREVANO.md"}, marzo);
+    registra("claude", {"/b/BREVANO.md"}, marzo);
     EXPECT_EQ(Letture::leggi().perQuaderno.count("/a/BREVANO.md"), 0u);
     EXPECT_EQ(Letture::leggi().perQuaderno.count("/b/BREVANO.md"), 1u);
     Letture::percorso() = primo;
@@ -175,8 +184,8 @@ TEST_F(LettureTest, ChiamateConcorrentiNonPerdonoLetture) {
     for (int f = 0; f < fili; ++f) {
         lavori.emplace_back([f] {
             for (int i = 0; i < perFilo; ++i)
-                Letture::registra("agente" + std::to_string(f),
-                                  {"/p/" + std::to_string(f) + "/" + std::to_string(i)}, marzo);
+                registra("agente" + std::to_string(f),
+                         {"/p/" + std::to_string(f) + "/" + std::to_string(i)}, marzo);
         });
     }
     for (std::thread& lavoro : lavori) lavoro.join();
@@ -201,11 +210,16 @@ std::tuple<ino_t, off_t, std::int64_t> statoDi(const std::string& file) {
 }
 
 TEST_F(LettureTest, UnaLetturaSiAccodaSenzaRiscrivereIlLog) {
-    Letture::registra("codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo);
+    // With no log yet, the first read is due to be folded into one.
+    EXPECT_TRUE(Letture::registra(
+        "codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo));
+    EXPECT_FALSE(File::esiste(file()));
+    Letture::compatta();
+    EXPECT_FALSE(File::esiste(Letture::giornale()));
     const auto log = statoDi(file());
     const std::string testo = Prova::leggi(file());
 
-    Letture::registra("claude", {"/p/b/BREVANO.md"}, aprile);
+    EXPECT_FALSE(Letture::registra("claude", {"/p/b/BREVANO.md"}, aprile));
     EXPECT_EQ(statoDi(file()), log);
     EXPECT_EQ(Prova::leggi(file()), testo);
     EXPECT_EQ(Prova::leggi(Letture::giornale()),
@@ -234,7 +248,7 @@ TEST_F(LettureTest, LaCompattazioneTieneOgniLettura) {
         const std::vector<std::string> quaderni = {"/p/" + std::to_string(i % 53) + "/BREVANO.md",
                                                    "/p/" + std::to_string(i % 11) + "/è.md"};
         const Date::Istante data = marzo + std::chrono::minutes(i % 97);
-        Letture::registra(agente, quaderni, data);
+        registra(agente, quaderni, data);
         for (const std::string& quaderno : quaderni)
             atteso.perQuaderno[quaderno] = {agente, quaderno, data};
         atteso.perAgente[agente] = {agente, quaderni.front(), data};
@@ -247,7 +261,7 @@ TEST_F(LettureTest, LaCompattazioneTieneOgniLettura) {
 }
 
 TEST_F(LettureTest, UnaRigaGuastaDelGiornaleNonFermaLeAltre) {
-    Letture::registra("codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo);
+    registra("codex", {"/p/a/BREVANO.md", "/p/b/BREVANO.md", "/p/c/BREVANO.md"}, marzo);
     // A whole line, one cut short by a failed write, and a line still being
     // written.
     const std::string intera =
@@ -259,7 +273,7 @@ TEST_F(LettureTest, UnaRigaGuastaDelGiornaleNonFermaLeAltre) {
     EXPECT_EQ(letto.perQuaderno.size(), 4u);
 
     // The next read begins a line of its own.
-    Letture::registra("claude", {"/p/è/BREVANO.md"}, aprile);
+    registra("claude", {"/p/è/BREVANO.md"}, aprile);
     letto = Letture::leggi();
     EXPECT_EQ(letto.perAgente.count("gemini"), 1u);
     EXPECT_EQ(letto.perAgente.at("claude"), (Lettura{"claude", "/p/è/BREVANO.md", aprile}));
@@ -267,12 +281,12 @@ TEST_F(LettureTest, UnaRigaGuastaDelGiornaleNonFermaLeAltre) {
 }
 
 TEST_F(LettureTest, UnLettoreDuranteLeCompattazioniVedeOgniLettura) {
-    Letture::registra("codex", {"/p/0"}, marzo);
+    registra("codex", {"/p/0"}, marzo);
     constexpr std::size_t letture = 600;
     std::atomic<bool> finito = false;
     std::thread scrittore([&finito] {
         for (std::size_t i = 1; i < letture; ++i)
-            Letture::registra("codex", {"/p/" + std::to_string(i)}, marzo);
+            registra("codex", {"/p/" + std::to_string(i)}, marzo);
         finito = true;
     });
     // Every read adds a notebook: a reader never sees fewer than before.
