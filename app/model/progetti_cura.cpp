@@ -161,21 +161,47 @@ std::string senzaEscape(std::string_view campo) {
 
 // A record's fields as written, escapes and all.
 struct CampiVoce {
-    double secondi = 0;
+    std::string_view secondi;
     std::string_view progetto;
     std::string_view riga;
 };
+
+// The seconds a record's time field holds, when the whole field is a number
+// within secondiAlPiu either way.
+std::optional<double> secondiDi(std::string_view campo) {
+    double secondi = 0;
+    auto [fine, errore] = std::from_chars(campo.data(), campo.data() + campo.size(), secondi);
+    if (errore != std::errc() || fine != campo.data() + campo.size() ||
+        !(std::fabs(secondi) <= secondiAlPiu))
+        return std::nullopt;
+    return secondi;
+}
+
+// Whether a time field is valid as secondiDi judges it. A plain decimal of
+// fewer than 4e9 whole seconds, as records are written, is judged without
+// converting it.
+bool secondiValidi(std::string_view campo) {
+    std::string_view numero = campo.starts_with('-') ? campo.substr(1) : campo;
+    const std::size_t punto = numero.find('.');
+    const std::string_view intera = numero.substr(0, punto);
+    const std::string_view frazione =
+        punto == std::string_view::npos ? std::string_view("0") : numero.substr(punto + 1);
+    auto cifre = [](std::string_view testo) {
+        return !testo.empty() &&
+               std::all_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (intera.size() <= 9 && cifre(intera) && cifre(frazione)) return true;
+    return secondiDi(campo).has_value();
+}
 
 // Nothing for a line that is not a record (cut short by a crash, say).
 std::optional<CampiVoce> campiDi(std::string_view voce) {
     const std::size_t primo = voce.find('\t');
     const std::size_t secondo = voce.find('\t', primo == voce.npos ? primo : primo + 1);
     if (secondo == voce.npos || voce.find('\t', secondo + 1) != voce.npos) return std::nullopt;
-    CampiVoce campi{0, voce.substr(primo + 1, secondo - primo - 1), voce.substr(secondo + 1)};
-    auto [fine, errore] = std::from_chars(voce.data(), voce.data() + primo, campi.secondi);
-    if (errore != std::errc() || fine != voce.data() + primo ||
-        !(std::fabs(campi.secondi) <= secondiAlPiu) || !escapeValidi(campi.progetto) ||
-        !escapeValidi(campi.riga))
+    CampiVoce campi{voce.substr(0, primo), voce.substr(primo + 1, secondo - primo - 1),
+                    voce.substr(secondo + 1)};
+    if (!secondiValidi(campi.secondi) || !escapeValidi(campi.progetto) || !escapeValidi(campi.riga))
         return std::nullopt;
     return campi;
 }
@@ -184,7 +210,7 @@ std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
     std::optional<CampiVoce> campi = campiDi(voce);
     if (!campi) return std::nullopt;
     return Progetti::RigaTolta{senzaEscape(campi->progetto), senzaEscape(campi->riga),
-                               Preferenze::dalSecondi2001(campi->secondi)};
+                               Preferenze::dalSecondi2001(*secondiDi(campi->secondi))};
 }
 
 // The notebook's text for a pass, nothing when it cannot be read: the text

@@ -240,6 +240,35 @@ TEST_F(CuraTest, IlRegistroDelleRigheTolteSiSalvaInteroAOgniCambio) {
     EXPECT_EQ(salvate(), (Strings{"d: - y", "a: " + vecchie[1]}));
 }
 
+// A record counts when its time is a number of at most 4e9 seconds either
+// way, however it is written.
+TEST_F(CuraTest, UnaVoceContaSeLaSuaDataEUnNumeroNeiLimiti) {
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    const Strings valide = {"0",
+                            "818000000",
+                            "818000000.25",
+                            "-5",
+                            "0007",
+                            "1.",
+                            ".5",
+                            "1e3",
+                            "-0",
+                            "3999999999.9999",
+                            "4e9",
+                            "4000000000",
+                            "-4000000000",
+                            "999999999.000000000001"};
+    const Strings guaste = {"",  "+5",  "4000000000.5", "4e10", "nan", "inf", "1,5",  ".",
+                            "-", "12a", "0x10",         " 5",   "5 ",  "--5", "1.2.3"};
+    Strings voci;
+    for (const Strings* elenco : {&valide, &guaste})
+        for (const std::string& secondi : *elenco) voci.push_back(secondi + "\tp\t- " + secondi);
+    preferenze.scriviRegistro("righeTolte", voci, false);
+    dipendenze.preferenze = &preferenze;
+    EXPECT_EQ(modello().tolte().numero, valide.size());
+    EXPECT_EQ(modello().tolte().ultime.back().riga, "- " + valide.back());
+}
+
 // Earlier versions stored the log as a value, copied by every store: its
 // records move into the log once, before the log's own, and the value goes.
 // A move cut short before the value went is not made twice.

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "core/base/blocco.hpp"
@@ -101,16 +104,21 @@ bool leggi(const std::string& percorso, Segno& segno,
     }
     if (!aperto) return true;
     segno = qui;
+    // Most reads find nothing new: they cost an open and a stat.
+    const auto dimensione = static_cast<std::uint64_t>(info.st_size);
+    if (dimensione == segno.posizione) return true;
     // The bytes after the last whole line wait for the next piece, or for a
-    // later read.
+    // later read. The buffer is not cleared first: only what a read filled
+    // is looked at.
     std::string resto;
-    std::string letti(pezzo, '\0');
+    const std::size_t misura = std::min<std::uint64_t>(pezzo, dimensione - segno.posizione);
+    const std::unique_ptr<char[]> letti = std::make_unique_for_overwrite<char[]>(misura);
     for (off_t da = static_cast<off_t>(segno.posizione);;) {
-        ssize_t n = pread(file.fd(), letti.data(), letti.size(), da);
+        ssize_t n = pread(file.fd(), letti.get(), misura, da);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         da += n;
-        std::string_view nuovi(letti.data(), static_cast<std::size_t>(n));
+        std::string_view nuovi(letti.get(), static_cast<std::size_t>(n));
         std::size_t fine = nuovi.rfind('\n');
         if (fine == std::string_view::npos) {
             resto.append(nuovi);
