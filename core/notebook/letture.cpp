@@ -178,14 +178,13 @@ std::string codifica(const ArchivioLetture& archivio) {
     return Json::scrivi(radice, {.bello = true, .barreEscape = true});
 }
 
-// Folds the journal, then the lines `ancora`, into the log, rewrites the
-// log and removes the journal; the caller holds the lock, so no read is
+// Folds the journal, then the line `ancora`, into the log, rewrites the log
+// and removes the journal; the caller holds the lock, so no read is
 // appended meanwhile. A log that cannot be written leaves the journal as it
 // is; a journal that cannot be read is left in place and not folded.
-void compatta(const std::string& file, std::string_view ancora = {}) {
+void riscrivi(const std::string& file, std::string_view ancora) {
     const std::string giornale = giornaleDi(file);
     const File::Contenuto righe = File::leggi(giornale);
-    if (!righe.letto() && ancora.empty()) return;
     ArchivioLetture archivio = leggiDa(file);
     if (righe.letto()) applicaGiornale(archivio, righe.testo);
     applicaGiornale(archivio, ancora);
@@ -237,7 +236,7 @@ bool registra(const std::string& agente, const std::vector<std::string>& quadern
     Blocco blocco(file);
     const std::optional<off_t> giornale = accodaAlGiornale(giornaleDi(file), riga);
     if (!giornale) {
-        compatta(file, riga);
+        riscrivi(file, riga);
         return false;
     }
     return *giornale >= std::max<off_t>(StatoFile::di(file).dimensione, 0);
@@ -245,8 +244,35 @@ bool registra(const std::string& agente, const std::vector<std::string>& quadern
 
 void compatta() {
     const std::string file = percorso();
+    const std::string giornale = giornaleDi(file);
+    // The long part runs without the lock, so that chat starts go on
+    // appending: the log with the journal's whole lines as they are now.
+    const StatoFile log = StatoFile::di(file);
+    const File::Contenuto letto = File::leggi(giornale);
+    if (!letto.letto()) return;
+    // (None when no line is whole yet: rfind's npos plus one.)
+    const std::string_view piegate(letto.testo.data(), letto.testo.rfind('\n') + 1);
+    ArchivioLetture archivio = leggiDa(file);
+    applicaGiornale(archivio, piegate);
+    std::string testo = codifica(archivio);
+    // Under the lock, the reads appended meanwhile join them; then the log
+    // is written and the journal removed. A log that changed meanwhile was
+    // folded by another process, and a journal that no longer begins with
+    // the lines folded was replaced: both wait for a later fold.
     Blocco blocco(file);
-    compatta(file);
+    if (!(StatoFile::di(file) == log)) return;
+    const File::Contenuto ora = File::leggi(giornale);
+    if (!ora.letto() || !ora.testo.starts_with(piegate)) return;
+    if (ora.testo.size() > piegate.size()) {
+        applicaGiornale(archivio, std::string_view(ora.testo).substr(piegate.size()));
+        testo = codifica(archivio);
+    }
+    try {
+        File::scrivi(file, testo);
+    } catch (const std::system_error&) {
+        return;  // the old log and the journal stay as they were
+    }
+    unlink(giornale.c_str());
 }
 
 }  // namespace Letture

@@ -58,7 +58,9 @@ bool registra(const std::string& agente, const std::vector<std::string>& quadern
               Date::Istante data);
 
 // Folds the journal into the log, rewritten atomically, and removes the
-// journal, under registra()'s lock. Failures are silent: the journal stays.
+// journal. The fold is made without registra()'s lock, which is taken only
+// to add the reads appended meanwhile and to write, so chat starts hardly
+// wait for it. Failures are silent: the journal stays.
 void compatta();
 
 }  // namespace Letture
