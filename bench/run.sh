@@ -320,7 +320,8 @@ fi
 stress=$(dirname "$hook")/../bench/scritture_stress
 if [ -x "$stress" ]; then
     echo
-    "$stress" "${STRESS_SECONDI:-20}"
+    # A line lost or a notice raised is reported, and the benches go on.
+    "$stress" "${STRESS_SECONDI:-20}" || echo "run.sh: the stress run lost lines or raised notices" >&2
 fi
 
 # The tray application's start against a bare Qt tray, on a virtual display.
