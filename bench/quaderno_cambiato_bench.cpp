@@ -6,7 +6,8 @@
 // of them proposals for the general notebook) and status lines.
 //
 // Budget, in processor time of the process from the refresh until the event
-// loop is idle: the change at 500 projects at most 2 × the change at 50.
+// loop is idle: the change at 500 projects at most 2 × the change at 50
+// (the median: the mean takes in the periodic passes over every project).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -164,17 +166,24 @@ Banco& banco(int numero) {
     return *banco;
 }
 
+// The time reported is the mean, which takes in the refreshes that also run
+// the periodic passes over every project (every 15th and 30th); the median
+// (mediana_ms) is the change alone.
 void BM_UnQuadernoCambiato(benchmark::State& state) {
     Banco& b = banco(static_cast<int>(state.range(0)));
     double modello = 0;
+    std::vector<double> volte;
     for (auto _ : state) {
         const Banco::Tempi tempi = b.cambiaUnQuaderno();
         modello += tempi.modello;
-        state.SetIterationTime(tempi.modello + tempi.viste);
+        volte.push_back(tempi.modello + tempi.viste);
+        state.SetIterationTime(volte.back());
     }
+    std::sort(volte.begin(), volte.end());
     state.counters["progetti"] = static_cast<double>(state.range(0));
     state.counters["modello_ms"] =
         benchmark::Counter(modello * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["mediana_ms"] = volte.empty() ? 0 : volte[volte.size() / 2] * 1000;
 }
 BENCHMARK(BM_UnQuadernoCambiato)
     ->Arg(50)

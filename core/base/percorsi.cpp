@@ -34,8 +34,10 @@ std::string creaCartellaDati() {
 
 std::string unisci(std::string_view cartella, std::string_view nome) {
     if (cartella.empty()) return std::string(nome);
-    std::string risultato(cartella);
     while (!nome.empty() && nome.front() == '/') nome.remove_prefix(1);
+    std::string risultato;
+    risultato.reserve(cartella.size() + 1 + nome.size());  // one allocation
+    risultato += cartella;
     if (risultato.back() != '/') risultato += '/';
     risultato += nome;
     return risultato;
