@@ -138,6 +138,16 @@ bool accapo(char32_t c) {
            c == 0x2029;
 }
 
+namespace {
+
+// rifila() when its ends need decoding; kept out of line, so that the check
+// before it costs the caller next to nothing.
+[[gnu::noinline]] std::string_view rifilaSpazi(std::string_view testo) {
+    return rifilaCon(testo, spazio);
+}
+
+}  // namespace
+
 std::string_view rifila(std::string_view testo) {
     // Most lines start and end with an ASCII byte that is no blank: nothing
     // to decode then.
@@ -145,7 +155,7 @@ std::string_view rifila(std::string_view testo) {
         return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
     };
     if (!testo.empty() && fermo(testo.front()) && fermo(testo.back())) return testo;
-    return rifilaCon(testo, spazio);
+    return rifilaSpazi(testo);
 }
 
 std::string_view rifilaTutto(std::string_view testo) {
