@@ -313,21 +313,21 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
     ++analisi_.righe;
-    RigheVecchie::Esito esito = RigheVecchie::togli(*testo, adesso());
-    if (esito.tolte.empty()) {
+    std::optional<RigheVecchie::Esito> esito = RigheVecchie::togli(*testo, adesso());
+    if (!esito) {
         quieteRighe_.insert_or_assign(
             quaderno, Quiete{std::move(impronta), RigheVecchie::scadenza(*testo)});
         quieteCambiate_ = true;
         return;
     }
     try {
-        if (!scriviProprio(quaderno, esito.testo, std::string(*testo))) return;
+        if (!scriviProprio(quaderno, esito->testo, std::string(*testo))) return;
     } catch (const std::exception&) {
         return;  // tried again at a later call
     }
     const Date::Istante data = adesso();
     // Stored once by the refresh call, for all its notebooks.
-    for (std::string& riga : esito.tolte)
+    for (std::string& riga : esito->tolte)
         tolteDaSalvare_.push_back({progetto.nome(), std::move(riga), data});
     mostraTolte();
 }
@@ -363,8 +363,8 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     const Date::Istante oggi = this->adesso();
     std::optional<Date::Istante> scadenza;
     ++analisi_.archivio;
-    std::optional<Archivio::Proposta> proposta =
-        Archivio::proposta(*testo, oggi, &scadenza);
+    // Read by File::leggi(), the text is valid UTF-8.
+    std::optional<Archivio::Proposta> proposta = Archivio::proposta(*testo, oggi, &scadenza, true);
     if (!proposta) {
         quieteArchivio_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
         quieteCambiate_ = true;

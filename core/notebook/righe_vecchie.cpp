@@ -50,7 +50,7 @@ void perRigaDiLavoro(std::string_view testo, Funzione riga) {
 
 }  // namespace
 
-Esito togli(std::string_view da, Date::Istante adesso) {
+std::optional<Esito> togli(std::string_view da, Date::Istante adesso) {
     const Date::Istante limite = adesso - std::chrono::hours(ore);
     auto vecchia = [limite](std::string_view riga) {
         std::optional<Date::Istante> quando = RigheVecchie::data(riga);
@@ -59,17 +59,15 @@ Esito togli(std::string_view da, Date::Istante adesso) {
     // Most texts have none: found without numbering the lines.
     bool qualcuna = false;
     perRigaDiLavoro(da, [&](std::string_view riga) { qualcuna = qualcuna || vecchia(riga); });
+    if (!qualcuna) return std::nullopt;
     Esito esito;
-    if (!qualcuna) {
-        esito.testo = std::string(da);
-        return esito;
-    }
     std::vector<std::size_t> vecchie;
     for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", da)) {
         if (!vecchia(riga)) continue;
         vecchie.push_back(indice);
         esito.tolte.emplace_back(Testo::rifila(riga).substr(2));
     }
+    if (vecchie.empty()) return std::nullopt;
     std::vector<std::string> righe = Testo::righe(da);
     for (auto i = vecchie.rbegin(); i != vecchie.rend(); ++i)
         righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));

@@ -26,9 +26,9 @@ struct Esito {
 };
 
 // Removes the work lines older than `ore` hours before `adesso`; every other
-// line and line feed stays as it was. Without stale lines the text comes back
-// unchanged.
-Esito togli(std::string_view da, Date::Istante adesso);
+// line and line feed stays as it was. Nothing when no line is stale: the
+// text stays as it is.
+std::optional<Esito> togli(std::string_view da, Date::Istante adesso);
 
 // The last instant at which togli() finds no stale line in the text: the
 // earliest dated work line's time plus `ore` hours. Nothing when no work line
