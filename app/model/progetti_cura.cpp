@@ -313,10 +313,14 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
     ++analisi_.righe;
-    std::optional<RigheVecchie::Esito> esito = RigheVecchie::togli(*testo, adesso());
+    // No line is stale before the earliest one's time comes: the lines are
+    // then looked for, and taken out, only past it.
+    const Date::Istante ora = adesso();
+    const std::optional<Date::Istante> scadenza = RigheVecchie::scadenza(*testo);
+    std::optional<RigheVecchie::Esito> esito;
+    if (scadenza && *scadenza < ora) esito = RigheVecchie::togli(*testo, ora);
     if (!esito) {
-        quieteRighe_.insert_or_assign(
-            quaderno, Quiete{std::move(impronta), RigheVecchie::scadenza(*testo)});
+        quieteRighe_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
         quieteCambiate_ = true;
         return;
     }
