@@ -163,16 +163,18 @@ std::vector<std::pair<std::size_t, std::string_view>> lineeSezione(std::string_v
 
 namespace {
 
-// A calendar date as a line writes it; dates compare in calendar order, as
-// their local starts of day do.
+// A calendar date as a line writes it, kept as the number yyyyMMdd: dates
+// compare in calendar order, as their local starts of day do.
 struct Giorno {
-    int anno = 0;
-    int mese = 0;
-    int giorno = 0;
-    // The date as the number yyyyMMdd, in the same order.
-    int numero() const { return (anno * 100 + mese) * 100 + giorno; }
-    auto operator<=>(const Giorno& altro) const { return numero() <=> altro.numero(); }
-    bool operator==(const Giorno& altro) const { return numero() == altro.numero(); }
+    int numero = 0;
+
+    static Giorno di(int anno, int mese, int giorno) {
+        return {(anno * 100 + mese) * 100 + giorno};
+    }
+    int anno() const { return numero / 10000; }
+    int mese() const { return numero / 100 % 100; }
+    int giorno() const { return numero % 100; }
+    auto operator<=>(const Giorno&) const = default;
 };
 
 // What the date forms ask of a character: a decimal digit of any script
@@ -284,12 +286,15 @@ std::size_t inizioCifre(std::string_view riga, std::size_t fine) {
 std::optional<Giorno> giornoPiuRecente(std::string_view riga, std::size_t primaBarra,
                                        int annoCorrente, bool& senzaAnno, bool utf8) {
     // Either form needs a "/" or a "-" between digits: most lines have neither.
-    // The first "-" that stands after four digits, where a year-month-day
-    // may begin four bytes before it.
+    // The first "-" from byte `da` on that stands after four digits, where a
+    // year-month-day may begin four bytes before it and end six bytes after.
     auto trattinoDopo = [riga](std::size_t da) {
-        for (std::size_t i = riga.find('-', da); i != std::string_view::npos;
-             i = riga.find('-', i + 1))
-            if (i >= 4 && cifraAscii(riga[i - 1]) && cifraAscii(riga[i - 4])) return i;
+        for (; da + 6 <= riga.size(); ++da) {
+            const void* trovato = std::memchr(riga.data() + da, '-', riga.size() - 5 - da);
+            if (trovato == nullptr) break;
+            da = static_cast<std::size_t>(static_cast<const char*>(trovato) - riga.data());
+            if (cifraAscii(riga[da - 1]) && cifraAscii(riga[da - 4])) return da;
+        }
         return std::string_view::npos;
     };
     const std::size_t primoTrattino = trattinoDopo(4);
@@ -301,20 +306,18 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, std::size_t primaB
     std::optional<Giorno> ultimo;
     auto conta = [&ultimo](int anno, int mese, int giorno) {
         if (!Date::esiste(anno, mese, giorno)) return;
-        Giorno g{anno, mese, giorno};
+        const Giorno g = Giorno::di(anno, mese, giorno);
         if (!ultimo || g > *ultimo) ultimo = g;
     };
     // Year-month-day: ten ASCII characters; digits of other scripts never
     // name a date, and a match of them overlaps no other.
     auto due = [riga](std::size_t i) { return (riga[i] - '0') * 10 + (riga[i + 1] - '0'); };
     // Every match has its first "-" four bytes in; one found is passed whole.
-    for (std::size_t t = primoTrattino; t != std::string_view::npos && t + 6 <= riga.size();
-         t = trattinoDopo(t + 1)) {
+    for (std::size_t t = primoTrattino; t != std::string_view::npos; t = trattinoDopo(t + 1)) {
         const std::size_t p = t - 4;
-        const std::string_view d = riga.substr(p, 10);
-        if (!cifraAscii(d[0]) || !cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[3]) ||
-            d[4] != '-' || !cifraAscii(d[5]) || !cifraAscii(d[6]) || d[7] != '-' ||
-            !cifraAscii(d[8]) || !cifraAscii(d[9]))
+        const char* d = riga.data() + p;
+        if (!cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[5]) || !cifraAscii(d[6]) ||
+            d[7] != '-' || !cifraAscii(d[8]) || !cifraAscii(d[9]))
             continue;
         if (parolaPrima(riga, p) || parolaDopo(riga, p + 10)) continue;
         conta(due(p) * 100 + due(p + 2), due(p + 5), due(p + 8));
@@ -347,13 +350,13 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, std::size_t primaB
 }
 
 Date::Istante inizio(const Giorno& g) {
-    return *Date::localeDa(g.anno, g.mese, g.giorno);
+    return *Date::localeDa(g.anno(), g.mese(), g.giorno());
 }
 
 // The calendar date of an instant in local time.
 Giorno giornoDi(Date::Istante istante) {
     const std::tm tempo = Date::locale(istante);
-    return {tempo.tm_year + 1900, tempo.tm_mon + 1, tempo.tm_mday};
+    return Giorno::di(tempo.tm_year + 1900, tempo.tm_mon + 1, tempo.tm_mday);
 }
 
 // Whether a to-do line's text after "- ", trimmed, is marked done.
@@ -371,7 +374,7 @@ bool segnata(std::string_view testo) {
 std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
     bool senzaAnno = false;
     std::optional<Giorno> g =
-        giornoPiuRecente(riga, riga.find('/'), giornoDi(oggi).anno, senzaAnno, false);
+        giornoPiuRecente(riga, riga.find('/'), giornoDi(oggi).anno(), senzaAnno, false);
     if (!g) return std::nullopt;
     return inizio(*g);
 }
@@ -421,7 +424,7 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
                                  std::optional<Date::Istante>* scadenza, bool utf8) {
     if (scadenza != nullptr) *scadenza = std::nullopt;
     if (!oltreSoglia(testo)) return std::nullopt;
-    const int annoCorrente = giornoDi(oggi).anno;
+    const int annoCorrente = giornoDi(oggi).anno();
     bool senzaAnno = false;
     // Every line of a UTF-8 text is UTF-8: checked once for all of them.
     utf8 = utf8 || Testo::utf8Valido(testo);
