@@ -187,14 +187,18 @@ std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
                                Preferenze::dalSecondi2001(campi->secondi)};
 }
 
+// Whether the text the reload read is still the file's.
+bool testoRicaricato(const Progetto& progetto, const std::optional<Impronta>& impronta) {
+    return impronta && impronta == progetto.impronta && !progetto.illeggibile;
+}
+
 // The notebook's text for a pass, nothing when it cannot be read: the text
 // the reload read while the file is the same, else the file read again into
 // `letto`.
 std::optional<std::string_view> testoPerCura(const Progetto& progetto, const std::string& quaderno,
                                              const std::optional<Impronta>& impronta,
                                              File::Contenuto& letto) {
-    if (impronta && impronta == progetto.impronta && !progetto.illeggibile)
-        return std::string_view(progetto.testo);
+    if (testoRicaricato(progetto, impronta)) return std::string_view(progetto.testo);
     letto = File::leggi(quaderno);
     if (!letto.letto()) return std::nullopt;
     return std::string_view(letto.testo);
@@ -316,7 +320,9 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     // No line is stale before the earliest one's time comes: the lines are
     // then looked for, and taken out, only past it.
     const Date::Istante ora = adesso();
-    const std::optional<Date::Istante> scadenza = RigheVecchie::scadenza(*testo);
+    const std::optional<Date::Istante> scadenza = testoRicaricato(progetto, impronta)
+                                                      ? progetto.derivati.scadenzaRighe
+                                                      : RigheVecchie::scadenza(*testo);
     std::optional<RigheVecchie::Esito> esito;
     if (scadenza && *scadenza < ora) esito = RigheVecchie::togli(*testo, ora);
     if (!esito) {

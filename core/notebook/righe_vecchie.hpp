@@ -20,6 +20,10 @@ inline constexpr int ore = 24;
 // "H.MM" or "HH.MM"; a date without a time counts as 23:59 of that day.
 std::optional<Date::Istante> data(std::string_view riga);
 
+// data() of the line of an entry of «Chi ci lavora adesso» whose text after
+// "- " is `voce`, as Quaderno::perVoce() gives it.
+std::optional<Date::Istante> dataDellaVoce(std::string_view voce);
+
 struct Esito {
     std::string testo;               // the notebook text without the stale lines
     std::vector<std::string> tolte;  // the removed entries' texts, in file order
