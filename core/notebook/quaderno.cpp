@@ -105,16 +105,7 @@ std::string& percorsoGenerale() {
     return percorso;
 }
 
-LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& testo) {
-    // Most lines are entries that begin "- " and end with an ASCII byte that
-    // is no blank: nothing to trim then.
-    if (!inCommento_ && riga.starts_with("- ")) {
-        const auto ultimo = static_cast<unsigned char>(riga.back());
-        if (ultimo < 0x80 && ultimo != ' ' && ultimo != '\t') {
-            testo = riga.substr(2);
-            return Tipo::voce;
-        }
-    }
+LettoreRighe::Tipo LettoreRighe::leggiRifilata(std::string_view riga, std::string_view& testo) {
     std::string_view r = Testo::rifila(riga);
     if (inCommento_) {
         if (r.find("-->") != std::string_view::npos) inCommento_ = false;
