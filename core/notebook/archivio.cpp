@@ -111,7 +111,7 @@ bool oltreSoglia(std::string_view testo) {
     // bytes of them. Counted eight bytes at a time: eight ASCII bytes with
     // no line feed among them hold six, and two more when the eight before
     // them were such bytes too.
-    const std::size_t tetto = soglia + Quaderno::testoDirettive(testo).size();
+    const std::size_t tetto = soglia + Quaderno::byteDirettive(testo);
     constexpr std::uint64_t uni = 0x0101010101010101ull, alti = 0x8080808080808080ull;
     std::size_t soli = 0;
     bool dopoAscii = false;

@@ -183,6 +183,9 @@ class Divisore {
 // The directive lines of dividi() joined with line feeds.
 std::string testoDirettive(std::string_view testo);
 
+// The size in bytes of testoDirettive(), without making it.
+std::size_t byteDirettive(std::string_view testo);
+
 // The text with its «Direttive» sections before all other sections.
 std::string direttiveInCima(std::string_view testo);
 

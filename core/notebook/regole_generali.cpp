@@ -184,7 +184,8 @@ std::vector<Direttiva> direttive(std::string_view testo) {
 }
 
 bool sembraGenerale(std::string_view testo) {
-    if (Testo::caratteri(testo) > lunghezzaMassima) return false;
+    // Never more characters than bytes: a short text is not counted.
+    if (testo.size() > lunghezzaMassima && Testo::caratteri(testo) > lunghezzaMassima) return false;
     // Any hint word, as written, not touching a letter on either side.
     const std::string minuscolo = Testo::minuscole(testo);
     for (std::string_view indizio : indizi)
