@@ -213,14 +213,18 @@ std::optional<Progetti::RigaTolta> rigaTolta(std::string_view voce) {
                                Preferenze::dalSecondi2001(*secondiDi(campi->secondi))};
 }
 
+// Whether the text the reload read is still the file's.
+bool testoRicaricato(const Progetto& progetto, const std::optional<Impronta>& impronta) {
+    return impronta && impronta == progetto.impronta && !progetto.illeggibile;
+}
+
 // The notebook's text for a pass, nothing when it cannot be read: the text
 // the reload read while the file is the same, else the file read again into
 // `letto`.
 std::optional<std::string_view> testoPerCura(const Progetto& progetto, const std::string& quaderno,
                                              const std::optional<Impronta>& impronta,
                                              File::Contenuto& letto) {
-    if (impronta && impronta == progetto.impronta && !progetto.illeggibile)
-        return std::string_view(progetto.testo);
+    if (testoRicaricato(progetto, impronta)) return std::string_view(progetto.testo);
     letto = File::leggi(quaderno);
     if (!letto.letto()) return std::nullopt;
     return std::string_view(letto.testo);
@@ -339,21 +343,27 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
     ++analisi_.righe;
-    RigheVecchie::Esito esito = RigheVecchie::togli(*testo, adesso());
-    if (esito.tolte.empty()) {
-        quieteRighe_.insert_or_assign(
-            quaderno, Quiete{std::move(impronta), RigheVecchie::scadenza(*testo)});
+    // No line is stale before the earliest one's time comes: the lines are
+    // then looked for, and taken out, only past it.
+    const Date::Istante ora = adesso();
+    const std::optional<Date::Istante> scadenza = testoRicaricato(progetto, impronta)
+                                                      ? progetto.derivati.scadenzaRighe
+                                                      : RigheVecchie::scadenza(*testo);
+    std::optional<RigheVecchie::Esito> esito;
+    if (scadenza && *scadenza < ora) esito = RigheVecchie::togli(*testo, ora);
+    if (!esito) {
+        quieteRighe_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
         quieteCambiate_ = true;
         return;
     }
     try {
-        if (!scriviProprio(quaderno, esito.testo, std::string(*testo))) return;
+        if (!scriviProprio(quaderno, esito->testo, std::string(*testo))) return;
     } catch (const std::exception&) {
         return;  // tried again at a later call
     }
     const Date::Istante data = adesso();
     // Stored once by the refresh call, for all its notebooks.
-    for (std::string& riga : esito.tolte)
+    for (std::string& riga : esito->tolte)
         tolteDaSalvare_.push_back({progetto.nome(), std::move(riga), data});
     mostraTolte();
 }
@@ -389,8 +399,8 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     const Date::Istante oggi = this->adesso();
     std::optional<Date::Istante> scadenza;
     ++analisi_.archivio;
-    std::optional<Archivio::Proposta> proposta =
-        Archivio::proposta(*testo, oggi, &scadenza);
+    // Read by File::leggi(), the text is valid UTF-8.
+    std::optional<Archivio::Proposta> proposta = Archivio::proposta(*testo, oggi, &scadenza, true);
     if (!proposta) {
         quieteArchivio_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
         quieteCambiate_ = true;

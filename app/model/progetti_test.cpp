@@ -14,6 +14,7 @@
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/righe_vecchie.hpp"
 
 namespace {
 
@@ -297,6 +298,14 @@ TEST_F(ProgettiTest, IValoriPerLeVisteSeguonoIlTesto) {
 
     progetto.impostaTesto("# vuoto\n");
     EXPECT_EQ(progetto.derivati, Progetto::Derivati{});
+
+    // The care pass takes the stale lines' deadline from them.
+    for (const char* testo :
+         {"## Chi ci lavora adesso\n- 2026-01-02 10:00 · claude\n- 2026-01-01 · codex\n- x\n",
+          "## Chi ci lavora adesso\n-   2026-01-02 10:00 · rientrata\n  - 2026-01-03 · gemini\n",
+          "## Stato\n- 2020-01-01 · altrove\n<!--\n## Chi ci lavora adesso\n- 2020-01-01\n-->\n"})
+        EXPECT_EQ(Progetto::Derivati::di(testo).scadenzaRighe, RigheVecchie::scadenza(testo))
+            << testo;
 }
 
 TEST_F(ProgettiTest, GliOsservatoriRicevonoICampiCambiati) {

@@ -1,25 +1,33 @@
 #include "app/model/progetto.hpp"
 
+#include <chrono>
+
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/righe_vecchie.hpp"
 
 Progetto::Derivati Progetto::Derivati::di(std::string_view testo) {
     static const Quaderno::Sezione* const lavoro = Quaderno::sezione("lavoro");
     static const Quaderno::Sezione* const stato = Quaderno::sezione("stato");
     Derivati derivati;
+    std::optional<Date::Istante> primoLavoro;  // the earliest time a work line starts with
     Quaderno::perVoce(
         testo,
         [&](const Quaderno::Sezione& sezione, std::string_view voce) {
-            if (&sezione == lavoro)
+            if (&sezione == lavoro) {
                 ++derivati.chat;
-            else if (&sezione == stato && !derivati.primoStato)
+                if (std::optional<Date::Istante> quando = RigheVecchie::dataDellaVoce(voce))
+                    if (!primoLavoro || *quando < *primoLavoro) primoLavoro = quando;
+            } else if (&sezione == stato && !derivati.primoStato) {
                 derivati.primoStato = std::string(voce);
+            }
         },
         [&](const Quaderno::Sezione& sezione) {
             return &sezione == lavoro || (&sezione == stato && !derivati.primoStato);
         });
+    if (primoLavoro) derivati.scadenzaRighe = *primoLavoro + std::chrono::hours(RigheVecchie::ore);
     derivati.caratteriDirettive = Testo::caratteri(Quaderno::testoDirettive(testo));
     for (RegoleGenerali::Direttiva& direttiva : RegoleGenerali::direttive(testo)) {
         const std::string unaRiga = direttiva.testo();

@@ -32,6 +32,8 @@ struct Progetto {
         // Every directive's one-line text, case-folded: what a general
         // notebook already holds.
         std::set<std::string> direttivePiegate;
+        // RigheVecchie::scadenza() of the text, for the care pass.
+        std::optional<Date::Istante> scadenzaRighe;
 
         static Derivati di(std::string_view testo);
         bool operator==(const Derivati&) const = default;

@@ -43,6 +43,7 @@ long scarto(std::int64_t secondi) {
 bool esiste(int anno, int mese, int giorno) {
     static const int giorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (mese < 1 || mese > 12 || giorno < 1) return false;
+    if (giorno <= 28) return true;  // every month has them
     bool bisestile = (anno % 4 == 0 && anno % 100 != 0) || anno % 400 == 0;
     int massimo = giorni[mese - 1] + (mese == 2 && bisestile ? 1 : 0);
     return giorno <= massimo;

@@ -138,6 +138,16 @@ bool accapo(char32_t c) {
            c == 0x2029;
 }
 
+namespace {
+
+// rifila() when its ends need decoding; kept out of line, so that the check
+// before it costs the caller next to nothing.
+[[gnu::noinline]] std::string_view rifilaSpazi(std::string_view testo) {
+    return rifilaCon(testo, spazio);
+}
+
+}  // namespace
+
 std::string_view rifila(std::string_view testo) {
     // Most lines start and end with an ASCII byte that is no blank: nothing
     // to decode then.
@@ -145,7 +155,7 @@ std::string_view rifila(std::string_view testo) {
         return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
     };
     if (!testo.empty() && fermo(testo.front()) && fermo(testo.back())) return testo;
-    return rifilaCon(testo, spazio);
+    return rifilaSpazi(testo);
 }
 
 std::string_view rifilaTutto(std::string_view testo) {
@@ -168,6 +178,27 @@ std::string sostituisciTutti(std::string_view testo, std::string_view cosa, std:
 
 namespace {
 
+constexpr std::uint64_t alti = 0x8080808080808080ull;
+
+// The bytes equal to `byte` among eight ASCII bytes, as their high bits.
+std::uint64_t uguali(std::uint64_t parola, unsigned char byte) {
+    constexpr std::uint64_t bassi = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t diversi = parola ^ (0x0101010101010101ull * byte);
+    return ~((diversi + bassi) | diversi | bassi);  // exact: no byte carries into the next
+}
+
+// How many line feeds among eight ASCII bytes, in memory order, follow a
+// carriage return: one in the bytes or, for the first, `dopoCr`.
+std::size_t crlfIn(std::uint64_t parola, bool dopoCr) {
+    const std::uint64_t cr = uguali(parola, '\r'), lf = uguali(parola, '\n');
+    std::uint64_t precedenti;  // the high bit of each byte's previous one
+    if constexpr (std::endian::native == std::endian::little)
+        precedenti = (cr << 8) | (dopoCr ? 0x80ull : 0);
+    else
+        precedenti = (cr >> 8) | (dopoCr ? 0x8000000000000000ull : 0);
+    return static_cast<std::size_t>(std::popcount(lf & precedenti));
+}
+
 // Walks the extended grapheme clusters from the start and stops at the start
 // of cluster number `limite` (0-based). Returns that byte offset, or the
 // text's size, with the clusters passed in `contati`. Two ASCII characters in
@@ -179,6 +210,19 @@ std::size_t scorri(std::string_view testo, std::size_t limite, std::size_t& cont
     utf8proc_int32_t stato = 0;
     char32_t precedente = 0;
     while (pos < testo.size()) {
+        // Eight ASCII bytes after an ASCII character (or none) at a time,
+        // while cluster number `limite` cannot start among them.
+        if (precedente < 0x80 && testo.size() - pos >= 8 && limite - contati >= 8) {
+            std::uint64_t parola;
+            std::memcpy(&parola, testo.data() + pos, 8);
+            if ((parola & alti) == 0) {
+                contati += 8 - crlfIn(parola, precedente == U'\r');
+                precedente = static_cast<unsigned char>(testo[pos + 7]);
+                stato = 0;
+                pos += 8;
+                continue;
+            }
+        }
         std::size_t inizio = pos;
         auto byte = static_cast<unsigned char>(testo[pos]);
         bool confine;

@@ -59,6 +59,26 @@ TEST(Testo, CountsUserPerceivedCharacters) {
     for (const Caso& c : casi) EXPECT_EQ(Testo::caratteri(c.testo), c.caratteri) << c.testo;
 }
 
+// Long runs of ASCII are counted eight bytes at a time: CR LF across and
+// within those eight, and a cut inside a run, as one character each.
+TEST(Testo, CountsLongAsciiRunsWithCrLf) {
+    const std::string attraverso = "abcdefg\r\nhijklmnopq";  // CR at byte 7, LF at byte 8
+    EXPECT_EQ(Testo::caratteri(attraverso), 18u);
+    EXPECT_EQ(Testo::byteDeiPrimi(attraverso, 7), 7u);
+    EXPECT_EQ(Testo::byteDeiPrimi(attraverso, 8), 9u);
+    EXPECT_EQ(Testo::caratteri(std::string(40, 'x') + "\r\n\r\n\r\r\n\n"), 45u);
+    EXPECT_EQ(Testo::caratteri("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"), 8u);
+    const std::string misto = "abcdefgh\u00b7\r\n\r\nabcdefgh\re\u0301abcdefghij\n";
+    EXPECT_EQ(Testo::caratteri(misto), 32u);
+    std::size_t fine = 0;
+    for (std::size_t n = 0; n <= 32; ++n) {
+        const std::size_t byte = Testo::byteDeiPrimi(misto, n);
+        EXPECT_GE(byte, fine) << n;
+        EXPECT_EQ(Testo::caratteri(misto.substr(0, byte)), n) << n;
+        fine = byte;
+    }
+}
+
 TEST(Testo, PrefixAndCutKeepWholeCharacters) {
     EXPECT_EQ(Testo::primi("e\u0301xy", 2), "e\u0301x");
     EXPECT_EQ(Testo::dopoIPrimi("e\u0301xy", 1), "xy");

@@ -109,16 +109,19 @@ bool oltreSoglia(std::string_view testo) {
     // itself (CR LF spans two lines here): enough of them settle it without
     // making the text without its directives, whose lines hold at most their
     // bytes of them. Counted eight bytes at a time: eight ASCII bytes with
-    // no line feed among them hold six.
-    const std::size_t tetto = soglia + Quaderno::testoDirettive(testo).size();
+    // no line feed among them hold six, and two more when the eight before
+    // them were such bytes too.
+    const std::size_t tetto = soglia + Quaderno::byteDirettive(testo);
     constexpr std::uint64_t uni = 0x0101010101010101ull, alti = 0x8080808080808080ull;
     std::size_t soli = 0;
+    bool dopoAscii = false;
     for (std::size_t i = 0; i + 8 <= testo.size(); i += 8) {
         std::uint64_t parola;
         std::memcpy(&parola, testo.data() + i, 8);
         const std::uint64_t accapi = parola ^ (uni * '\n');  // a zero byte per line feed
-        if ((parola & alti) == 0 && ((accapi - uni) & ~accapi & alti) == 0 && (soli += 6) > tetto)
-            return true;
+        const bool ascii = ((parola | ((accapi - uni) & ~accapi)) & alti) == 0;
+        if (ascii && (soli += 6 + 2 * std::size_t{dopoAscii}) > tetto) return true;
+        dopoAscii = ascii;
     }
     const std::string senza = resto(testo);
     return Testo::byteDeiPrimi(senza, soglia) < senza.size();
@@ -160,12 +163,17 @@ std::vector<std::pair<std::size_t, std::string_view>> lineeSezione(std::string_v
 
 namespace {
 
-// A calendar date as a line writes it; dates compare in calendar order, as
-// their local starts of day do.
+// A calendar date as a line writes it, kept as the number yyyyMMdd: dates
+// compare in calendar order, as their local starts of day do.
 struct Giorno {
-    int anno = 0;
-    int mese = 0;
-    int giorno = 0;
+    int numero = 0;
+
+    static Giorno di(int anno, int mese, int giorno) {
+        return {(anno * 100 + mese) * 100 + giorno};
+    }
+    int anno() const { return numero / 10000; }
+    int mese() const { return numero / 100 % 100; }
+    int giorno() const { return numero % 100; }
     auto operator<=>(const Giorno&) const = default;
 };
 
@@ -214,6 +222,22 @@ Segno prima(std::string_view riga, std::size_t pos) {
     return dopo(riga, inizio);
 }
 
+// Whether the character before byte `pos`, or the one at it, is a word
+// character; an ASCII byte is its own character and is read as it is.
+bool parolaPrima(std::string_view riga, std::size_t pos) {
+    if (pos == 0) return false;
+    const auto c = static_cast<unsigned char>(riga[pos - 1]);
+    if (c < 0x80) return segno(c).parola;
+    return prima(riga, pos).parola;
+}
+
+bool parolaDopo(std::string_view riga, std::size_t pos) {
+    if (pos >= riga.size()) return false;
+    const auto c = static_cast<unsigned char>(riga[pos]);
+    if (c < 0x80) return segno(c).parola;
+    return dopo(riga, pos).parola;
+}
+
 bool cifraAscii(char c) {
     return c >= '0' && c <= '9';
 }
@@ -237,82 +261,87 @@ Cifre cifre(std::string_view riga, std::size_t& pos) {
     }
 }
 
+// Where the run of decimal digits that ends at byte `fine` begins (`fine`
+// itself when none ends there).
+std::size_t inizioCifre(std::string_view riga, std::size_t fine) {
+    std::size_t inizio = fine;
+    while (inizio > 0) {
+        const auto c = static_cast<unsigned char>(riga[inizio - 1]);
+        if (c < 0x80 ? !cifraAscii(static_cast<char>(c)) : !prima(riga, inizio).cifra) break;
+        --inizio;
+        while (inizio > 0 && (static_cast<unsigned char>(riga[inizio]) & 0xC0) == 0x80) --inizio;
+    }
+    return inizio;
+}
+
 // The dates of a line, read as the two written forms of dataPiuRecente():
 // "yyyy-MM-dd" between word boundaries, and "d/M" or "d/M/yyyy" with neither
 // a digit nor "/" on either side, where a digit is any decimal digit and a
 // word character any letter, number or "_". A form written with digits other
 // than ASCII ones is read but names no date; a date the calendar lacks is
 // not counted. `senzaAnno` becomes true when a "d/M" form without a year is
-// read (it takes `annoCorrente`). `utf8` tells that the line is known to be
+// read (it takes `annoCorrente`). `primaBarra` is where the line's first
+// "/" stands (npos: it has none). `utf8` tells that the line is known to be
 // UTF-8; otherwise it is checked.
-std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, bool& senzaAnno,
-                                       bool utf8 = false) {
+std::optional<Giorno> giornoPiuRecente(std::string_view riga, std::size_t primaBarra,
+                                       int annoCorrente, bool& senzaAnno, bool utf8) {
     // Either form needs a "/" or a "-" between digits: most lines have neither.
-    const bool barra = riga.find('/') != std::string_view::npos;
-    // The first "-" that stands after four digits, where a year-month-day
-    // may begin four bytes before it.
+    // The first "-" from byte `da` on that stands after four digits, where a
+    // year-month-day may begin four bytes before it and end six bytes after.
     auto trattinoDopo = [riga](std::size_t da) {
-        for (std::size_t i = riga.find('-', da); i != std::string_view::npos;
-             i = riga.find('-', i + 1))
-            if (i >= 4 && cifraAscii(riga[i - 1]) && cifraAscii(riga[i - 4])) return i;
+        for (; da + 6 <= riga.size(); ++da) {
+            const void* trovato = std::memchr(riga.data() + da, '-', riga.size() - 5 - da);
+            if (trovato == nullptr) break;
+            da = static_cast<std::size_t>(static_cast<const char*>(trovato) - riga.data());
+            if (cifraAscii(riga[da - 1]) && cifraAscii(riga[da - 4])) return da;
+        }
         return std::string_view::npos;
     };
     const std::size_t primoTrattino = trattinoDopo(4);
-    if (!barra && primoTrattino == std::string_view::npos) return std::nullopt;
+    if (primaBarra == std::string_view::npos && primoTrattino == std::string_view::npos)
+        return std::nullopt;
     // A line that is not UTF-8 holds no date.
     if (!utf8 && !Testo::utf8Valido(riga)) return std::nullopt;
 
     std::optional<Giorno> ultimo;
     auto conta = [&ultimo](int anno, int mese, int giorno) {
         if (!Date::esiste(anno, mese, giorno)) return;
-        Giorno g{anno, mese, giorno};
+        const Giorno g = Giorno::di(anno, mese, giorno);
         if (!ultimo || g > *ultimo) ultimo = g;
     };
     // Year-month-day: ten ASCII characters; digits of other scripts never
     // name a date, and a match of them overlaps no other.
     auto due = [riga](std::size_t i) { return (riga[i] - '0') * 10 + (riga[i + 1] - '0'); };
     // Every match has its first "-" four bytes in; one found is passed whole.
-    for (std::size_t t = primoTrattino; t != std::string_view::npos && t + 6 <= riga.size();
-         t = trattinoDopo(t + 1)) {
+    for (std::size_t t = primoTrattino; t != std::string_view::npos; t = trattinoDopo(t + 1)) {
         const std::size_t p = t - 4;
-        const std::string_view d = riga.substr(p, 10);
-        if (!cifraAscii(d[0]) || !cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[3]) ||
-            d[4] != '-' || !cifraAscii(d[5]) || !cifraAscii(d[6]) || d[7] != '-' ||
-            !cifraAscii(d[8]) || !cifraAscii(d[9]))
+        const char* d = riga.data() + p;
+        if (!cifraAscii(d[1]) || !cifraAscii(d[2]) || !cifraAscii(d[5]) || !cifraAscii(d[6]) ||
+            d[7] != '-' || !cifraAscii(d[8]) || !cifraAscii(d[9]))
             continue;
-        std::size_t fine = p + 10;
-        if (prima(riga, p).parola || dopo(riga, fine).parola) continue;
+        if (parolaPrima(riga, p) || parolaDopo(riga, p + 10)) continue;
         conta(due(p) * 100 + due(p + 2), due(p + 5), due(p + 8));
         t = p + 13;
     }
-    // Day/month with an optional year: runs of digits, each whole.
-    for (std::size_t p = 0; barra && p < riga.size();) {
-        std::size_t qui = p;
-        Segno s = dopo(riga, qui);
-        if (!s.cifra) {
-            p = qui;
-            continue;
-        }
-        const Segno avanti = prima(riga, p);
-        Cifre giorno = cifre(riga, p);
-        if (avanti.cifra || avanti.codice == '/' || giorno.quante > 2) continue;
-        std::size_t pos = p;
-        if (dopo(riga, pos).codice != '/') continue;
-        Cifre mese = cifre(riga, pos);
+    // Day/month with an optional year, found from its first "/": runs of
+    // digits, each whole. A run that follows a "/" begins no match, so each
+    // "/" is judged by itself.
+    for (std::size_t barra = primaBarra; barra != std::string_view::npos;
+         barra = riga.find('/', barra + 1)) {
+        std::size_t pos = inizioCifre(riga, barra);
+        if (pos == barra || prima(riga, pos).codice == '/') continue;
+        const Cifre giorno = cifre(riga, pos);
+        if (giorno.quante > 2) continue;
+        ++pos;
+        const Cifre mese = cifre(riga, pos);
         if (mese.quante == 0 || mese.quante > 2) continue;
-        std::size_t fine = pos;
-        Segno seguito = dopo(riga, fine);
         std::optional<Cifre> anno;
-        if (seguito.codice == '/') {
-            std::size_t dopoAnno = fine;
-            Cifre letto = cifre(riga, dopoAnno);
-            std::size_t oltre = dopoAnno;
-            Segno poi = dopo(riga, oltre);
-            if (letto.quante != 4 || poi.codice == '/') continue;
+        if (pos < riga.size() && riga[pos] == '/') {
+            ++pos;
+            const Cifre letto = cifre(riga, pos);
+            if (letto.quante != 4 || (pos < riga.size() && riga[pos] == '/')) continue;
             anno = letto;
-            pos = dopoAnno;
         }
-        p = pos;
         if (!anno) senzaAnno = true;
         if (giorno.ascii && mese.ascii && (!anno || anno->ascii))
             conta(anno ? anno->valore : annoCorrente, mese.valore, giorno.valore);
@@ -321,20 +350,31 @@ std::optional<Giorno> giornoPiuRecente(std::string_view riga, int annoCorrente, 
 }
 
 Date::Istante inizio(const Giorno& g) {
-    return *Date::localeDa(g.anno, g.mese, g.giorno);
+    return *Date::localeDa(g.anno(), g.mese(), g.giorno());
 }
 
 // The calendar date of an instant in local time.
 Giorno giornoDi(Date::Istante istante) {
     const std::tm tempo = Date::locale(istante);
-    return {tempo.tm_year + 1900, tempo.tm_mon + 1, tempo.tm_mday};
+    return Giorno::di(tempo.tm_year + 1900, tempo.tm_mon + 1, tempo.tm_mday);
+}
+
+// Whether a to-do line's text after "- ", trimmed, is marked done.
+bool segnata(std::string_view testo) {
+    // Every mark begins with "[", "~" or the first byte of U+2705, U+2713, U+2714.
+    if (testo.empty() || (testo[0] != '[' && testo[0] != '~' && testo[0] != '\xE2')) return false;
+    for (std::string_view segno : {"[x]", "[X]", "\u2713", "\u2714", "\u2705"})
+        if (Testo::iniziaCon(testo, segno)) return true;
+    return Testo::iniziaCon(testo, "~~") && Testo::finisceCon(testo, "~~") &&
+           Testo::caratteri(testo) > 4;
 }
 
 }  // namespace
 
 std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante oggi) {
     bool senzaAnno = false;
-    std::optional<Giorno> g = giornoPiuRecente(riga, giornoDi(oggi).anno, senzaAnno);
+    std::optional<Giorno> g =
+        giornoPiuRecente(riga, riga.find('/'), giornoDi(oggi).anno(), senzaAnno, false);
     if (!g) return std::nullopt;
     return inizio(*g);
 }
@@ -342,12 +382,7 @@ std::optional<Date::Istante> dataPiuRecente(std::string_view riga, Date::Istante
 bool chiusa(std::string_view riga) {
     std::string_view testo = Testo::rifila(riga);
     if (testo.starts_with("- ")) testo = Testo::rifila(testo.substr(2));
-    // Every mark begins with "[", "~" or the first byte of U+2705, U+2713, U+2714.
-    if (testo.empty() || (testo[0] != '[' && testo[0] != '~' && testo[0] != '\xE2')) return false;
-    for (std::string_view segno : {"[x]", "[X]", "\u2713", "\u2714", "\u2705"})
-        if (Testo::iniziaCon(testo, segno)) return true;
-    return Testo::iniziaCon(testo, "~~") && Testo::finisceCon(testo, "~~") &&
-           Testo::caratteri(testo) > 4;
+    return segnata(testo);
 }
 
 namespace {
@@ -369,50 +404,30 @@ struct Limite {
     }
 };
 
-// The entry lines of the three sections the archive reads, in one walk.
-struct Sezioni {
-    std::vector<std::pair<std::size_t, std::string_view>> decisioni, stato, dafare;
-};
+// The sections the archive reads.
+enum class Dove { altrove, decisioni, stato, dafare };
 
-Sezioni sezioni(std::string_view testo) {
+// The section a heading's text opens.
+Dove sezioneDi(std::string_view titolo) {
     static const std::string titoli[] = {Testo::piega("Decisioni"), Testo::piega("Stato"),
                                          Testo::piega("Da fare")};
-    Sezioni trovate;
-    std::vector<std::pair<std::size_t, std::string_view>>* sezione = nullptr;
-    Quaderno::LettoreRighe lettore;
-    std::size_t i = 0;
-    Testo::perRiga(testo, [&](std::string_view riga) {
-        std::string_view letto;
-        switch (lettore.leggi(riga, letto)) {
-            case Quaderno::LettoreRighe::Tipo::titolo: {
-                const std::string piegato = Testo::piega(letto);
-                sezione = piegato == titoli[0]   ? &trovate.decisioni
-                          : piegato == titoli[1] ? &trovate.stato
-                          : piegato == titoli[2] ? &trovate.dafare
-                                                 : nullptr;
-                break;
-            }
-            case Quaderno::LettoreRighe::Tipo::voce:
-                if (sezione != nullptr) sezione->emplace_back(i, riga);
-                break;
-            default:
-                break;
-        }
-        ++i;
-    });
-    return trovate;
+    const std::string piegato = Testo::piega(titolo);
+    return piegato == titoli[0]   ? Dove::decisioni
+           : piegato == titoli[1] ? Dove::stato
+           : piegato == titoli[2] ? Dove::dafare
+                                  : Dove::altrove;
 }
 
 }  // namespace
 
 std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
-                                 std::optional<Date::Istante>* scadenza) {
+                                 std::optional<Date::Istante>* scadenza, bool utf8) {
     if (scadenza != nullptr) *scadenza = std::nullopt;
     if (!oltreSoglia(testo)) return std::nullopt;
-    const int annoCorrente = giornoDi(oggi).anno;
+    const int annoCorrente = giornoDi(oggi).anno();
     bool senzaAnno = false;
     // Every line of a UTF-8 text is UTF-8: checked once for all of them.
-    const bool utf8 = Testo::utf8Valido(testo);
+    utf8 = utf8 || Testo::utf8Valido(testo);
     // The earliest of the dates not yet of age, by age limit: the same text
     // has more to move once the first of them comes of age.
     struct Gruppo {
@@ -422,28 +437,57 @@ std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
     };
     Gruppo stato{giorniStato * giorno, Limite(oggi, giorniStato * giorno), std::nullopt};
     Gruppo dafare{giorniDaFare * giorno, Limite(oggi, giorniDaFare * giorno), std::nullopt};
+    // The text's next "/" from the line being read on, looked for once for
+    // all the lines before it.
+    std::size_t barra = testo.find('/');
     // Whether a dated line is of age; notes its date when it is not yet.
     auto vecchia = [&](std::string_view riga, Gruppo& gruppo) {
-        std::optional<Giorno> data = giornoPiuRecente(riga, annoCorrente, senzaAnno, utf8);
+        const auto da = static_cast<std::size_t>(riga.data() - testo.data());
+        if (barra < da) barra = testo.find('/', da);
+        const std::size_t primaBarra =
+            barra < da + riga.size() ? barra - da : std::string_view::npos;
+        std::optional<Giorno> data =
+            giornoPiuRecente(riga, primaBarra, annoCorrente, senzaAnno, utf8);
         if (!data) return false;
         if (gruppo.limite.superato(*data)) return true;
         if (!gruppo.primoGiovane || *data < *gruppo.primoGiovane) gruppo.primoGiovane = data;
         return false;
     };
 
-    Sezioni trovate = sezioni(testo);
     Proposta p;
-    auto sposta = [&p](std::vector<std::string>& gruppo,
-                       const std::pair<std::size_t, std::string_view>& linea) {
-        p.indici.push_back(linea.first);
-        gruppo.emplace_back(linea.second);
+    auto sposta = [&p](std::vector<std::string>& gruppo, std::size_t indice,
+                       std::string_view riga) {
+        p.indici.push_back(indice);
+        gruppo.emplace_back(riga);
     };
-    for (std::size_t i = 0; i + decisioniDaTenere < trovate.decisioni.size(); ++i)
-        sposta(p.decisioni, trovate.decisioni[i]);
-    for (const auto& linea : trovate.stato)
-        if (vecchia(linea.second, stato)) sposta(p.stato, linea);
-    for (const auto& linea : trovate.dafare)
-        if (chiusa(linea.second) || vecchia(linea.second, dafare)) sposta(p.dafare, linea);
+    // The entry lines of the three sections, in one walk: status and to-do
+    // lines are judged as they come, decisions once all are known.
+    std::vector<std::pair<std::size_t, std::string_view>> decisioni;
+    Dove dove = Dove::altrove;
+    Quaderno::LettoreRighe lettore;
+    std::size_t i = 0;
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        std::string_view letto;
+        switch (lettore.leggi(riga, letto)) {
+            case Quaderno::LettoreRighe::Tipo::titolo:
+                dove = sezioneDi(letto);
+                break;
+            case Quaderno::LettoreRighe::Tipo::voce:
+                if (dove == Dove::decisioni)
+                    decisioni.emplace_back(i, riga);
+                else if (dove == Dove::stato && vecchia(riga, stato))
+                    sposta(p.stato, i, riga);
+                else if (dove == Dove::dafare &&
+                         (segnata(Testo::rifila(letto)) || vecchia(riga, dafare)))
+                    sposta(p.dafare, i, riga);
+                break;
+            default:
+                break;
+        }
+        ++i;
+    });
+    for (std::size_t d = 0; d + decisioniDaTenere < decisioni.size(); ++d)
+        sposta(p.decisioni, decisioni[d].first, decisioni[d].second);
 
     if (scadenza != nullptr) {
         std::optional<Date::Istante> fine;

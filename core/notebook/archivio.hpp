@@ -80,9 +80,12 @@ bool chiusa(std::string_view riga);
 // instant from `oggi` on at which the same text has no more lines to move:
 // when its first dated status or to-do line comes of age, or the year ends
 // for a date written without one; nothing when only a change of the text
-// can make more lines move (a text short enough, or no such date).
+// can make more lines move (a text short enough, or no such date). `utf8`
+// tells that the text is known to be valid UTF-8, as File::leggi() gives
+// it; otherwise it is checked.
 std::optional<Proposta> proposta(std::string_view testo, Date::Istante oggi,
-                                 std::optional<Date::Istante>* scadenza = nullptr);
+                                 std::optional<Date::Istante>* scadenza = nullptr,
+                                 bool utf8 = false);
 
 // The text that a move on the day of `oggi` appends to the archive.
 std::string blocco(const Proposta& proposta, Date::Istante oggi);

@@ -1,5 +1,8 @@
 #include "core/notebook/copie.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -122,17 +125,23 @@ std::string nomeSicuro(std::string_view nome) {
 // symbolic links are skipped and an unreadable folder has none.
 std::vector<Copia> copieIn(const std::string& cartella) {
     std::vector<Copia> copie;
-    std::error_code errore;
-    for (fs::directory_iterator it(cartella, errore), fine; !errore && it != fine;
-         it.increment(errore)) {
-        std::string nome = it->path().filename().string();
+    DIR* elenco = opendir(cartella.c_str());
+    if (elenco == nullptr) return copie;
+    while (const dirent* voce = readdir(elenco)) {
+        const std::string_view nome = voce->d_name;
         std::optional<Nome> letto = leggiNome(nome);
         if (!letto) continue;
-        // The type the listing gave: no call to the file system per copy.
-        std::error_code ignorato;
-        if (it->is_symlink(ignorato) || !it->is_regular_file(ignorato)) continue;
-        copie.push_back({Percorsi::unisci(cartella, nome), letto->data, letto->numero});
+        std::string percorso = Percorsi::unisci(cartella, nome);
+        // The type the listing gave: no call to the file system per copy,
+        // unless the file system gives none.
+        bool regolare = voce->d_type == DT_REG;
+        if (voce->d_type == DT_UNKNOWN) {
+            struct stat info;
+            regolare = lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regolare) copie.push_back({std::move(percorso), letto->data, letto->numero});
     }
+    closedir(elenco);
     return copie;
 }
 
@@ -160,11 +169,18 @@ bool ultimeCambiate = false;   // notes changed since that file was read or writ
 
 constexpr const char* fileUltime = "ultime.txt";
 
+// The folder's modification time, as std::filesystem::last_write_time()
+// gives it (nothing where that fails), without parsing the path into its
+// components.
 std::optional<fs::file_time_type> modificata(const std::string& cartella) {
-    std::error_code errore;
-    fs::file_time_type tempo = fs::last_write_time(cartella, errore);
-    if (errore) return std::nullopt;
-    return tempo;
+    struct stat info;
+    if (stat(cartella.c_str(), &info) != 0) return std::nullopt;
+    const std::chrono::seconds secondi(info.st_mtim.tv_sec);
+    using Sistema = std::chrono::system_clock;
+    if (secondi >= std::chrono::floor<std::chrono::seconds>(Sistema::duration::max()))
+        return std::nullopt;
+    return std::chrono::file_clock::from_sys(
+        Sistema::time_point(secondi + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
 }
 
 // The five numbers of a notebook file's version, as a note writes them.

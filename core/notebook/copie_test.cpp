@@ -180,6 +180,12 @@ TEST_F(CopieTest, LUltimaCopiaSiRicordaDaUnAvvioAllAltro) {
     Copie::salva("- due", quaderno(), marzo + std::chrono::seconds(1));
     Copie::ricordaUltime();
     const std::string cartella = Copie::cartellaDi(quaderno());
+    // The folder's time is kept as the file system library counts it, as
+    // earlier versions kept it.
+    EXPECT_TRUE(
+        Prova::leggi(radice() + "/ultime.txt")
+            .starts_with(std::to_string(fs::last_write_time(cartella).time_since_epoch().count()) +
+                         "\t"));
     // A later start reads the notes again from the root's file.
     auto nuovoAvvio = [&] {
         Copie::cartella() = radice() + "-altrove";

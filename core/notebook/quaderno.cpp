@@ -105,7 +105,7 @@ std::string& percorsoGenerale() {
     return percorso;
 }
 
-LettoreRighe::Tipo LettoreRighe::leggi(std::string_view riga, std::string_view& testo) {
+LettoreRighe::Tipo LettoreRighe::leggiRifilata(std::string_view riga, std::string_view& testo) {
     std::string_view r = Testo::rifila(riga);
     if (inCommento_) {
         if (r.find("-->") != std::string_view::npos) inCommento_ = false;
@@ -326,9 +326,12 @@ Divisione dividi(std::string_view testo) {
     return {testi(p.testa), testi(p.direttive), testi(p.resto)};
 }
 
-std::string testoDirettive(std::string_view testo) {
-    // As parti() splits it, keeping only those lines.
-    std::vector<std::string_view> direttive;
+namespace {
+
+// Calls `riga` with each line of the «Direttive» sections, headings included,
+// as parti() splits the text.
+template <class Funzione>
+void perRigaDiDirettive(std::string_view testo, Funzione riga) {
     bool inDirettive = false;
     for (std::size_t inizio = 0; inizio <= testo.size();) {
         // Outside them only a heading matters: on to the next line that is one.
@@ -341,12 +344,28 @@ std::string testoDirettive(std::string_view testo) {
         }
         std::size_t fine = testo.find('\n', inizio);
         if (fine == std::string_view::npos) fine = testo.size();
-        const std::string_view riga = testo.substr(inizio, fine - inizio);
-        if (riga.starts_with("## ")) inDirettive = titoloDirettive(riga);
-        if (inDirettive) direttive.push_back(riga);
+        const std::string_view letta = testo.substr(inizio, fine - inizio);
+        if (letta.starts_with("## ")) inDirettive = titoloDirettive(letta);
+        if (inDirettive) riga(letta);
         inizio = fine + 1;
     }
+}
+
+}  // namespace
+
+std::string testoDirettive(std::string_view testo) {
+    std::vector<std::string_view> direttive;
+    perRigaDiDirettive(testo, [&direttive](std::string_view riga) { direttive.push_back(riga); });
     return Testo::unisci(direttive);
+}
+
+std::size_t byteDirettive(std::string_view testo) {
+    std::size_t byte = 0, righe = 0;
+    perRigaDiDirettive(testo, [&](std::string_view riga) {
+        byte += riga.size();
+        ++righe;
+    });
+    return righe == 0 ? 0 : byte + righe - 1;
 }
 
 std::string direttiveInCima(std::string_view testo) {

@@ -51,12 +51,26 @@ class LettoreRighe {
 
     // The kind of the next line; `testo` receives a heading's trimmed text or
     // an entry's text after "- ".
-    Tipo leggi(std::string_view riga, std::string_view& testo);
+    Tipo leggi(std::string_view riga, std::string_view& testo) {
+        // Most lines are entries that begin "- " and end with an ASCII byte
+        // that is no blank: nothing to trim then.
+        if (!inCommento_ && riga.starts_with("- ")) {
+            const auto ultimo = static_cast<unsigned char>(riga.back());
+            if (ultimo < 0x80 && ultimo != ' ' && ultimo != '\t') {
+                testo = riga.substr(2);
+                return Tipo::voce;
+            }
+        }
+        return leggiRifilata(riga, testo);
+    }
 
     // Whether the lines read so far left a comment open.
     bool inCommento() const { return inCommento_; }
 
   private:
+    // leggi() of a line that may need trimming.
+    Tipo leggiRifilata(std::string_view riga, std::string_view& testo);
+
     bool inCommento_ = false;
 };
 
@@ -168,6 +182,9 @@ class Divisore {
 
 // The directive lines of dividi() joined with line feeds.
 std::string testoDirettive(std::string_view testo);
+
+// The size in bytes of testoDirettive(), without making it.
+std::size_t byteDirettive(std::string_view testo);
 
 // The text with its «Direttive» sections before all other sections.
 std::string direttiveInCima(std::string_view testo);

@@ -94,6 +94,10 @@ TEST(Quaderno, DividiSplitsHeadDirectivesAndRest) {
         Quaderno::testoDirettive(
             "## Stato\n- x ## Direttive\n## Direttive\n- a\n## Stato\n- b\n## direttive\n- c\n"),
         "## Direttive\n- a\n## direttive\n- c\n");
+    for (const char* testo :
+         {"", "# T\n", "## Direttive", "## Direttive\n", "## Direttive\n- d\n## Stato",
+          "## Stato\n## Direttive\r\n- a\n\n## direttive\n- c\n"})
+        EXPECT_EQ(Quaderno::byteDirettive(testo), Quaderno::testoDirettive(testo).size()) << testo;
 }
 
 TEST(Quaderno, DirettiveInCima) {

@@ -36,6 +36,37 @@ bool letteraPrima(std::string_view testo, std::size_t pos) {
     return letteraDa(testo, inizio);
 }
 
+// The bytes of the date that leads a directive's one-line text, as the
+// expression ^\d{4}-\d{2}-\d{2}\s*·\s* reads it in valid UTF-8 (0: no such
+// date); nothing when only the expression can tell, at a digit or a blank
+// that is not ASCII.
+std::optional<std::size_t> dataInTesta(std::string_view testo) {
+    auto cifra = [](char c) { return c >= '0' && c <= '9'; };
+    auto altro = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    auto spazio = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    constexpr std::string_view forma = "0000-00-00";
+    if (testo.size() < forma.size()) return 0;  // a digit takes one byte at least
+    for (std::size_t i = 0; i < forma.size(); ++i) {
+        if (forma[i] == '-') {
+            if (testo[i] != '-') return 0;
+        } else if (altro(testo[i])) {
+            return std::nullopt;
+        } else if (!cifra(testo[i])) {
+            return 0;
+        }
+    }
+    std::size_t pos = forma.size();
+    while (pos < testo.size() && spazio(testo[pos])) ++pos;
+    if (!testo.substr(pos).starts_with("\u00B7")) {
+        if (pos < testo.size() && altro(testo[pos])) return std::nullopt;  // a blank, maybe
+        return 0;
+    }
+    pos += 2;
+    while (pos < testo.size() && spazio(testo[pos])) ++pos;
+    if (pos < testo.size() && altro(testo[pos])) return std::nullopt;
+    return pos;
+}
+
 // Throws std::system_error unless the notebook was read.
 void richiediLetto(const File::Contenuto& contenuto, const std::string& percorso) {
     if (contenuto.letto()) return;
@@ -88,8 +119,14 @@ std::string Direttiva::testo() const {
         unaRiga += Testo::rifila(righe[i]);
     }
     if (Testo::iniziaCon(unaRiga, "- ")) unaRiga.erase(0, 2);
-    static const Espressione data(R"(^\d{4}-\d{2}-\d{2}\s*·\s*)");
-    if (auto trovata = data.cerca(unaRiga)) unaRiga.erase(0, trovata->fine());
+    if (!Testo::utf8Valido(unaRiga)) return unaRiga;  // the expression reads no date in it
+    std::optional<std::size_t> data = dataInTesta(unaRiga);
+    if (!data) {
+        static const Espressione espressione(R"(^\d{4}-\d{2}-\d{2}\s*·\s*)");
+        auto trovata = espressione.cerca(unaRiga);
+        data = trovata ? trovata->fine() : 0;
+    }
+    unaRiga.erase(0, *data);
     return unaRiga;
 }
 
@@ -147,7 +184,8 @@ std::vector<Direttiva> direttive(std::string_view testo) {
 }
 
 bool sembraGenerale(std::string_view testo) {
-    if (Testo::caratteri(testo) > lunghezzaMassima) return false;
+    // Never more characters than bytes: a short text is not counted.
+    if (testo.size() > lunghezzaMassima && Testo::caratteri(testo) > lunghezzaMassima) return false;
     // Any hint word, as written, not touching a letter on either side.
     const std::string minuscolo = Testo::minuscole(testo);
     for (std::string_view indizio : indizi)

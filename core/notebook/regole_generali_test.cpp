@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/base/espressione.hpp"
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
@@ -59,6 +60,29 @@ TEST(RegoleGeneraliDirettive, LetturaDelleVoci) {
          {{"- sì"}}},
     };
     for (const auto& caso : casi) EXPECT_EQ(righeDi(caso.testo), caso.attese) << caso.caso;
+}
+
+// The leading date as the expression of the written form takes it away:
+// what the one-line text must agree with.
+std::string senzaDataComeLEspressione(std::string_view testo) {
+    static const Espressione data(R"(^\d{4}-\d{2}-\d{2}\s*·\s*)");
+    std::string resto(testo);
+    if (auto trovata = data.cerca(resto)) resto.erase(0, trovata->fine());
+    return resto;
+}
+
+TEST(RegoleGeneraliDirettive, LaDataInTestaComeLEspressione) {
+    const char* testi[] = {
+        "2026-03-01 · x", "2026-03-01·x", "2026-03-01 \t\v\f\r· \tx", "2026-03-01 ·", "2026-03-01 · ",
+        "2026-03-01", "2026-03-01 x", "2026-03-01 - x", "2026-3-01 · x", "20260-03-01 · x",
+        "x2026-03-01 · x", "2026-03-01\u00a0· x", "2026-03-01 ·\u00a0x", "2026-03-01 ·\u2003x",
+        "2026-03-01 · é", "\u0662\u0660\u0662\u0666-03-01 · x", "2026-\u0660\u0663-01 · x",
+        "2026-03-\u0660\u0661 · x", "2026-03-01 \u00b7\u00b7 x", "2026-03-01 · x\xff", "2026-03-0",
+        "2026-03-01\u2028· x", "2026-03-01 \u0085· x", "·",
+    };
+    for (const char* testo : testi)
+        EXPECT_EQ(Direttiva{{std::string("- ") + testo}}.testo(), senzaDataComeLEspressione(testo))
+            << testo;
 }
 
 TEST(RegoleGeneraliDirettive, TestoSuUnaRiga) {

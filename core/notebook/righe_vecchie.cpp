@@ -11,9 +11,13 @@
 namespace RigheVecchie {
 
 std::optional<Date::Istante> data(std::string_view riga) {
-    static const Espressione inizio(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2})[:.](\d{2}))?)");
     std::string_view testo = Testo::rifila(riga);
     if (testo.starts_with("- ")) testo.remove_prefix(2);
+    return dataDellaVoce(testo);
+}
+
+std::optional<Date::Istante> dataDellaVoce(std::string_view testo) {
+    static const Espressione inizio(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{1,2})[:.](\d{2}))?)");
     auto trovata = inizio.cerca(testo);
     if (!trovata) return std::nullopt;
     std::optional<int> anno = Testo::numero(trovata->testo(testo, 1));
@@ -30,27 +34,19 @@ std::optional<Date::Istante> data(std::string_view riga) {
 
 namespace {
 
-// Calls `riga` with each entry line of «Chi ci lavora adesso», untrimmed, as
-// a view into the text, as Archivio::lineeSezione() finds them; the other
-// sections are passed over.
+// Calls `voce` with the text of each entry of «Chi ci lavora adesso», as
+// Quaderno::perVoce() gives it; the other sections are passed over.
 template <class Funzione>
-void perRigaDiLavoro(std::string_view testo, Funzione riga) {
+void perVoceDiLavoro(std::string_view testo, Funzione voce) {
     static const Quaderno::Sezione* const lavoro = Quaderno::sezione("lavoro");
     Quaderno::perVoce(
-        testo,
-        [&](const Quaderno::Sezione&, std::string_view voce) {
-            const std::size_t pos = static_cast<std::size_t>(voce.data() - testo.data());
-            const std::size_t accapo = testo.rfind('\n', pos);
-            const std::size_t inizio = accapo == std::string_view::npos ? 0 : accapo + 1;
-            const std::size_t fine = std::min(testo.find('\n', pos), testo.size());
-            riga(testo.substr(inizio, fine - inizio));
-        },
+        testo, [&](const Quaderno::Sezione&, std::string_view letta) { voce(letta); },
         [](const Quaderno::Sezione& sezione) { return &sezione == lavoro; });
 }
 
 }  // namespace
 
-Esito togli(std::string_view da, Date::Istante adesso) {
+std::optional<Esito> togli(std::string_view da, Date::Istante adesso) {
     const Date::Istante limite = adesso - std::chrono::hours(ore);
     auto vecchia = [limite](std::string_view riga) {
         std::optional<Date::Istante> quando = RigheVecchie::data(riga);
@@ -58,18 +54,20 @@ Esito togli(std::string_view da, Date::Istante adesso) {
     };
     // Most texts have none: found without numbering the lines.
     bool qualcuna = false;
-    perRigaDiLavoro(da, [&](std::string_view riga) { qualcuna = qualcuna || vecchia(riga); });
+    perVoceDiLavoro(da, [&](std::string_view voce) {
+        if (qualcuna) return;
+        std::optional<Date::Istante> quando = dataDellaVoce(voce);
+        qualcuna = quando && *quando < limite;
+    });
+    if (!qualcuna) return std::nullopt;
     Esito esito;
-    if (!qualcuna) {
-        esito.testo = std::string(da);
-        return esito;
-    }
     std::vector<std::size_t> vecchie;
     for (const auto& [indice, riga] : Archivio::lineeSezione("Chi ci lavora adesso", da)) {
         if (!vecchia(riga)) continue;
         vecchie.push_back(indice);
         esito.tolte.emplace_back(Testo::rifila(riga).substr(2));
     }
+    if (vecchie.empty()) return std::nullopt;
     std::vector<std::string> righe = Testo::righe(da);
     for (auto i = vecchie.rbegin(); i != vecchie.rend(); ++i)
         righe.erase(righe.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -79,8 +77,8 @@ Esito togli(std::string_view da, Date::Istante adesso) {
 
 std::optional<Date::Istante> scadenza(std::string_view testo) {
     std::optional<Date::Istante> prima;
-    perRigaDiLavoro(testo, [&prima](std::string_view riga) {
-        if (std::optional<Date::Istante> quando = RigheVecchie::data(riga))
+    perVoceDiLavoro(testo, [&prima](std::string_view voce) {
+        if (std::optional<Date::Istante> quando = dataDellaVoce(voce))
             if (!prima || *quando < *prima) prima = quando;
     });
     if (!prima) return std::nullopt;

@@ -20,15 +20,19 @@ inline constexpr int ore = 24;
 // "H.MM" or "HH.MM"; a date without a time counts as 23:59 of that day.
 std::optional<Date::Istante> data(std::string_view riga);
 
+// data() of the line of an entry of «Chi ci lavora adesso» whose text after
+// "- " is `voce`, as Quaderno::perVoce() gives it.
+std::optional<Date::Istante> dataDellaVoce(std::string_view voce);
+
 struct Esito {
     std::string testo;               // the notebook text without the stale lines
     std::vector<std::string> tolte;  // the removed entries' texts, in file order
 };
 
 // Removes the work lines older than `ore` hours before `adesso`; every other
-// line and line feed stays as it was. Without stale lines the text comes back
-// unchanged.
-Esito togli(std::string_view da, Date::Istante adesso);
+// line and line feed stays as it was. Nothing when no line is stale: the
+// text stays as it is.
+std::optional<Esito> togli(std::string_view da, Date::Istante adesso);
 
 // The last instant at which togli() finds no stale line in the text: the
 // earliest dated work line's time plus `ore` hours. Nothing when no work line

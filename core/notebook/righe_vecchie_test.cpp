@@ -60,38 +60,38 @@ const std::string quaderno =
 
 TEST(RigheVecchieTogli, RemovesLinesOlderThanTwentyFourHours) {
     auto esito = RigheVecchie::togli(quaderno, Prova::alle(2025, 3, 5, 10, 0));
-    EXPECT_EQ(esito.tolte, (std::vector<std::string>{"2025-03-04 09:59 · codex · un minuto di più",
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->tolte, (std::vector<std::string>{"2025-03-04 09:59 · codex · un minuto di più",
                                                      "2025-03-01 8.00 · cursor · vecchia"}));
     std::string atteso = quaderno;
     for (std::string_view riga : {"  - 2025-03-04 09:59 · codex · un minuto di più\n",
                                   "- 2025-03-01 8.00 · cursor · vecchia\n"})
         atteso.erase(atteso.find(riga), riga.size());
-    EXPECT_EQ(esito.testo, atteso);
+    EXPECT_EQ(esito->testo, atteso);
 }
 
 TEST(RigheVecchieTogli, DateAloneLastsUntilTheEndOfTheNextDay) {
     const std::string testo = "## Chi ci lavora adesso\n- 2025-03-04 · gemini · x";
-    EXPECT_TRUE(RigheVecchie::togli(testo, Prova::alle(2025, 3, 5, 23, 59)).tolte.empty());
+    EXPECT_FALSE(RigheVecchie::togli(testo, Prova::alle(2025, 3, 5, 23, 59)));
     auto esito = RigheVecchie::togli(testo, Prova::alle(2025, 3, 5, 23, 59, 1));
-    EXPECT_EQ(esito.tolte, std::vector<std::string>{"2025-03-04 · gemini · x"});
-    EXPECT_EQ(esito.testo, "## Chi ci lavora adesso");
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->tolte, std::vector<std::string>{"2025-03-04 · gemini · x"});
+    EXPECT_EQ(esito->testo, "## Chi ci lavora adesso");
 }
 
-TEST(RigheVecchieTogli, NothingStaleGivesTheTextBack) {
+TEST(RigheVecchieTogli, NothingStaleGivesNothing) {
     const Date::Istante adesso = Prova::alle(2025, 3, 5, 10, 0);
     for (std::string testo : {std::string(""), std::string("# Senza sezione\n- 2020-01-01 · x\n"),
-                              std::string("## Chi ci lavora adesso\n- 2025-03-05 09:00 · x\n")}) {
-        auto esito = RigheVecchie::togli(testo, adesso);
-        EXPECT_EQ(esito.testo, testo);
-        EXPECT_TRUE(esito.tolte.empty());
-    }
+                              std::string("## Chi ci lavora adesso\n- 2025-03-05 09:00 · x\n")})
+        EXPECT_FALSE(RigheVecchie::togli(testo, adesso)) << testo;
 }
 
 TEST(RigheVecchieTogli, HeadingMatchedWithoutCaseAndFinalLineFeedKept) {
     auto esito = RigheVecchie::togli("##  chi ci lavora ADESSO \n- 2025-03-01 10:00 · x\n\n",
                                      Prova::alle(2025, 3, 5, 10, 0));
-    EXPECT_EQ(esito.testo, "##  chi ci lavora ADESSO \n\n");
-    EXPECT_EQ(esito.tolte, std::vector<std::string>{"2025-03-01 10:00 · x"});
+    ASSERT_TRUE(esito);
+    EXPECT_EQ(esito->testo, "##  chi ci lavora ADESSO \n\n");
+    EXPECT_EQ(esito->tolte, std::vector<std::string>{"2025-03-01 10:00 · x"});
 }
 
 TEST(RigheVecchieScadenza, TheEarliestWorkLineComesOfAge) {
@@ -101,8 +101,8 @@ TEST(RigheVecchieScadenza, TheEarliestWorkLineComesOfAge) {
                               "## Chi ci lavora adesso\n- 2025-03-04 10:00 · claude\n"
                               "- 2025-03-04 08:00 · codex\n- senza data\n";
     EXPECT_EQ(RigheVecchie::scadenza(testo), scade);
-    EXPECT_TRUE(RigheVecchie::togli(testo, scade).tolte.empty());
-    EXPECT_EQ(RigheVecchie::togli(testo, scade + std::chrono::seconds(1)).tolte.size(), 1u);
+    EXPECT_FALSE(RigheVecchie::togli(testo, scade));
+    EXPECT_EQ(RigheVecchie::togli(testo, scade + std::chrono::seconds(1))->tolte.size(), 1u);
     for (const char* senza : {"", "## Chi ci lavora adesso\n- claude · senza data\n",
                               "## Stato\n- 2020-01-01 10:00 · fuori\n"})
         EXPECT_EQ(RigheVecchie::scadenza(senza), std::nullopt) << senza;
