@@ -1,7 +1,5 @@
 #include "app/model/progetto.hpp"
 
-#include <chrono>
-
 #include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
@@ -27,7 +25,7 @@ Progetto::Derivati Progetto::Derivati::di(std::string_view testo) {
         [&](const Quaderno::Sezione& sezione) {
             return &sezione == lavoro || (&sezione == stato && !derivati.primoStato);
         });
-    if (primoLavoro) derivati.scadenzaRighe = *primoLavoro + std::chrono::hours(RigheVecchie::ore);
+    if (primoLavoro) derivati.scadenzaRighe = RigheVecchie::scadenzaDi(*primoLavoro);
     derivati.caratteriDirettive = Testo::caratteri(Quaderno::testoDirettive(testo));
     for (RegoleGenerali::Direttiva& direttiva : RegoleGenerali::direttive(testo)) {
         const std::string unaRiga = direttiva.testo();

@@ -75,6 +75,11 @@ std::optional<Esito> togli(std::string_view da, Date::Istante adesso) {
     return esito;
 }
 
+Date::Istante scadenzaDi(Date::Istante data) {
+    constexpr std::chrono::hours durata(ore);
+    return data > Date::Istante::max() - durata ? Date::Istante::max() : data + durata;
+}
+
 std::optional<Date::Istante> scadenza(std::string_view testo) {
     std::optional<Date::Istante> prima;
     perVoceDiLavoro(testo, [&prima](std::string_view voce) {
@@ -82,7 +87,7 @@ std::optional<Date::Istante> scadenza(std::string_view testo) {
             if (!prima || *quando < *prima) prima = quando;
     });
     if (!prima) return std::nullopt;
-    return *prima + std::chrono::hours(ore);
+    return scadenzaDi(*prima);
 }
 
 }  // namespace RigheVecchie

@@ -24,6 +24,10 @@ std::optional<Date::Istante> data(std::string_view riga);
 // "- " is `voce`, as Quaderno::perVoce() gives it.
 std::optional<Date::Istante> dataDellaVoce(std::string_view voce);
 
+// When a work line of time `data` becomes stale: `ore` hours later, or the
+// last instant there is.
+Date::Istante scadenzaDi(Date::Istante data);
+
 struct Esito {
     std::string testo;               // the notebook text without the stale lines
     std::vector<std::string> tolte;  // the removed entries' texts, in file order

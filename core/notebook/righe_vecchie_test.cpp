@@ -106,6 +106,9 @@ TEST(RigheVecchieScadenza, TheEarliestWorkLineComesOfAge) {
     for (const char* senza : {"", "## Chi ci lavora adesso\n- claude · senza data\n",
                               "## Stato\n- 2020-01-01 10:00 · fuori\n"})
         EXPECT_EQ(RigheVecchie::scadenza(senza), std::nullopt) << senza;
+    // A time past the last instant there is never comes of age.
+    EXPECT_EQ(RigheVecchie::scadenza("## Chi ci lavora adesso\n- 9999-12-31 10:00 · claude\n"),
+              Date::Istante::max());
 }
 
 }  // namespace
