@@ -345,8 +345,14 @@ private:
     // stored as a value, which moves into its log.
     void caricaRegistri();
     // Takes the records the removed-lines log gained since the last read (all
-    // of them when it was replaced), then shows it.
+    // of them when it was replaced), then shows it. The first read starts
+    // from the summary a read stored, when it is of the same log.
     void leggiTolte();
+    // The summary of the log as far as segnoTolte_ (its count, projects and
+    // newest records), kept across starts; riprendi is false when there is
+    // none of this log.
+    bool riprendiRiassuntoTolte();
+    void salvaRiassuntoTolte();
     // Publishes the log as read with this process's records not stored yet.
     void mostraTolte();
     // Stores the records not stored yet (after emptying the log, when asked);
@@ -405,6 +411,7 @@ private:
     Tolte tolte_;       // as shown: tolteLette_, then tolteDaSalvare_
     Tolte tolteLette_;  // the stored log's, as far as segnoTolte_
     Registro::Segno segnoTolte_;
+    Registro::Segno segnoRiassunto_;         // where the stored summary stops
     std::vector<RigaTolta> tolteDaSalvare_;  // added by this process, not stored yet
     bool tolteDaSvuotare_ = false;           // emptied by this process, not stored yet
     // The notebook paths whose one-time directives pass is done, and whether

@@ -34,6 +34,9 @@ constexpr auto scrittura = std::chrono::seconds(2);
 // The notebooks whose one-time directives pass is done.
 constexpr const char* chiaveDirettive = "direttiveInCima";
 constexpr const char* chiaveTolte = "righeTolte";
+// The summary of the removed-lines log, so that a start reads only what was
+// added since.
+constexpr const char* chiaveRiassuntoTolte = "righeTolteRiassunto";
 constexpr const char* chiaveSpostate = "righeSpostate";
 
 // --- The logs' stored form ----------------------------------------------------
@@ -469,6 +472,7 @@ void Progetti::caricaRegistri() {
 
 void Progetti::leggiTolte() {
     const Registro::Segno prima = segnoTolte_;
+    if (segnoTolte_ == Registro::Segno{} && riprendiRiassuntoTolte()) segnoRiassunto_ = segnoTolte_;
     // Every record is counted; only the newest, kept aside as written, are
     // decoded in the end.
     std::vector<std::string> ultime(Tolte::ultimeTenute);
@@ -489,7 +493,57 @@ void Progetti::leggiTolte() {
     }
     for (std::size_t i = contate - std::min(contate, ultime.size()); i < contate; ++i)
         tolteLette_.tieni(*rigaTolta(ultime[i % ultime.size()]));
+    if (segnoTolte_ != segnoRiassunto_) salvaRiassuntoTolte();
     if (segnoTolte_ != prima) mostraTolte();
+}
+
+bool Progetti::riprendiRiassuntoTolte() {
+    const std::optional<Dati> dati = preferenze().dati(chiaveRiassuntoTolte);
+    const std::optional<Json::Valore> radice = dati ? Json::leggi(dati->byte) : std::nullopt;
+    if (!radice || !radice->is_object()) return false;
+    auto numero = [&](const char* chiave) -> std::optional<std::uint64_t> {
+        auto membro = radice->find(chiave);
+        if (membro == radice->end() || !membro->is_number_unsigned()) return std::nullopt;
+        return membro->get<std::uint64_t>();
+    };
+    auto testi = [&](const char* chiave) -> std::optional<std::vector<std::string>> {
+        auto membro = radice->find(chiave);
+        if (membro == radice->end() || !membro->is_array() ||
+            !std::all_of(membro->begin(), membro->end(),
+                         [](const Json::Valore& v) { return v.is_string(); }))
+            return std::nullopt;
+        return membro->get<std::vector<std::string>>();
+    };
+    const auto dispositivo = numero("dispositivo"), inode = numero("inode"),
+               posizione = numero("posizione"), contate = numero("numero");
+    const auto progetti = testi("progetti"), voci = testi("ultime");
+    if (!dispositivo || !inode || !posizione || !contate || !progetti || !voci ||
+        *contate < progetti->size() || *contate < voci->size() ||
+        voci->size() > Tolte::ultimeTenute)
+        return false;
+    Tolte tolte;
+    tolte.numero = *contate;
+    for (const std::string& progetto : *progetti)
+        if (tolte.visti.insert(progetto).second) tolte.progetti.push_back(progetto);
+    for (const std::string& voce : *voci) {
+        std::optional<RigaTolta> riga = rigaTolta(voce);
+        if (!riga) return false;
+        tolte.tieni(std::move(*riga));
+    }
+    tolteLette_ = std::move(tolte);
+    segnoTolte_ = {*dispositivo, *inode, *posizione};
+    return true;
+}
+
+void Progetti::salvaRiassuntoTolte() {
+    std::vector<std::string> voci;
+    for (const RigaTolta& riga : tolteLette_.ultime) voci.push_back(voceDi(riga));
+    const Json::Valore riassunto{
+        {"dispositivo", segnoTolte_.dispositivo}, {"inode", segnoTolte_.inode},
+        {"posizione", segnoTolte_.posizione},     {"numero", tolteLette_.numero},
+        {"progetti", tolteLette_.progetti},       {"ultime", voci}};
+    preferenze().imposta(chiaveRiassuntoTolte, Dati{Json::scrivi(riassunto)});
+    segnoRiassunto_ = segnoTolte_;
 }
 
 void Progetti::mostraTolte() {

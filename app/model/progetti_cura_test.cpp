@@ -269,6 +269,36 @@ TEST_F(CuraTest, UnaVoceContaSeLaSuaDataEUnNumeroNeiLimiti) {
     EXPECT_EQ(modello().tolte().ultime.back().riga, "- " + valide.back());
 }
 
+// A start takes the log's summary that the last read stored and reads only
+// the records added since; a log replaced since is read whole.
+TEST_F(CuraTest, UnAvvioLeggeSoloLeVociAggiunteDallUltimo) {
+    PreferenzeFile preferenze(casa / ".config/Brevano/preferenze.json");
+    preferenze.scriviRegistro("righeTolte", {"0\ta\t- uno", "60\tb\t- due"}, false);
+    dipendenze.preferenze = &preferenze;
+    EXPECT_EQ(modello().tolte().numero, 2u);
+
+    // The first record changed in place, where no read looks any more; one
+    // record added.
+    const std::string log = preferenze.percorsoRegistro("righeTolte");
+    std::string testo = Prova::leggi(log);
+    testo[testo.find("\ta\t") + 1] = 'z';
+    {
+        const int fd = open(log.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, testo.data(), testo.size(), 0), static_cast<ssize_t>(testo.size()));
+        close(fd);
+    }
+    preferenze.scriviRegistro("righeTolte", {"120\tc\t- tre"}, false);
+    Progetti& p = modello();
+    EXPECT_EQ(p.tolte().numero, 3u);
+    EXPECT_EQ(p.tolte().progetti, (Strings{"a", "b", "c"}));
+    EXPECT_EQ(p.tolte().ultime.back().riga, "- tre");
+
+    // A log made anew is read whole.
+    preferenze.scriviRegistro("righeTolte", {"0\td\t- quattro"}, true);
+    EXPECT_EQ(modello().tolte().progetti, Strings{"d"});
+}
+
 // Earlier versions stored the log as a value, copied by every store: its
 // records move into the log once, before the log's own, and the value goes.
 // A move cut short before the value went is not made twice.
