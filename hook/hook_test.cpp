@@ -251,10 +251,9 @@ TEST_F(Hook, ChatStartsAtOnceAppendTheirReadsAndLoseNone) {
     EXPECT_EQ(dopo.st_size, prima.st_size);
 }
 
-// Sets a file's modification time `secondi` seconds back from now.
-void indietro(const std::string& file, time_t secondi) {
-    const timespec quando[2] = {{time(nullptr) - secondi, 0}, {time(nullptr) - secondi, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), quando, 0), 0) << file;
+// The instant `secondi` seconds before now.
+Date::Istante fa(time_t secondi) {
+    return Date::daSecondi(time(nullptr) - secondi);
 }
 
 TEST_F(Hook, ChatStartPrunesOldSnapshotsOnceAnHour) {
@@ -268,11 +267,11 @@ TEST_F(Hook, ChatStartPrunesOldSnapshotsOnceAnHour) {
     const Caso casi[] = {{std::nullopt, true}, {50 * 60, false}, {2 * 3600, true}};
     for (const Caso& caso : casi) {
         Prova::scrivi(vecchio, "{}");
-        indietro(vecchio, 8 * 86400);
+        Prova::modificato(vecchio, fa(8 * 86400));
         std::filesystem::remove(segno);
         if (caso.ultima) {
             Prova::scrivi(segno, "");
-            indietro(segno, *caso.ultima);
+            Prova::modificato(segno, fa(*caso.ultima));
         }
         esegui({.ingresso = evento()});
         // The turn is taken before the program exits; the pruning follows

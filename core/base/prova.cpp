@@ -1,7 +1,9 @@
 #include "core/base/prova.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <clocale>
@@ -50,6 +52,12 @@ std::string leggi(const std::string& percorso) {
     std::ostringstream testo;
     testo << file.rdbuf();
     return testo.str();
+}
+
+void modificato(const std::string& percorso, Date::Istante quando) {
+    const timespec tempi[2] = {{Date::secondi(quando), 0}, {Date::secondi(quando), 0}};
+    if (utimensat(AT_FDCWD, percorso.c_str(), tempi, 0) != 0)
+        throw std::runtime_error("cannot date " + percorso);
 }
 
 Date::Istante alle(int anno, int mese, int giorno, int ora, int minuto, int secondo) {

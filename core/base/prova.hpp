@@ -36,6 +36,9 @@ void scrivi(const std::string& percorso, std::string_view testo);
 // Reads a whole file ("" when missing).
 std::string leggi(const std::string& percorso);
 
+// Sets a file's access and modification times.
+void modificato(const std::string& percorso, Date::Istante quando);
+
 // A fixed local instant: the calendar date and time in TZ "Europe/Rome".
 Date::Istante alle(int anno, int mese, int giorno, int ora = 12, int minuto = 0, int secondo = 0);
 

@@ -42,14 +42,6 @@ std::string quaderno(const Testi& direttive, const Testi& lavoro, const Testi& s
     return testo;
 }
 
-// Sets a file's modification time.
-void modificato(const std::string& percorso, Date::Istante quando) {
-    timespec tempi[2];
-    tempi[0].tv_sec = tempi[1].tv_sec = Date::secondi(quando);
-    tempi[0].tv_nsec = tempi[1].tv_nsec = 0;
-    ASSERT_EQ(utimensat(AT_FDCWD, percorso.c_str(), tempi, 0), 0);
-}
-
 mode_t modo(const std::string& percorso) {
     struct stat info;
     EXPECT_EQ(stat(percorso.c_str(), &info), 0);
@@ -199,12 +191,12 @@ TEST_F(CambiTest, PulisciDeletesOnlyOldSnapshotFiles) {
     };
     for (const Voce& voce : voci) {
         Prova::scrivi(c + "/" + voce.nome, "{}");
-        modificato(c + "/" + voce.nome, voce.quando);
+        Prova::modificato(c + "/" + voce.nome, voce.quando);
     }
     std::filesystem::create_directories(c + "/cartella.json/dentro.json");
-    modificato(c + "/cartella.json", adesso - std::chrono::days(30));
+    Prova::modificato(c + "/cartella.json", adesso - std::chrono::days(30));
     Prova::scrivi(dati / "fuori.json", "{}");
-    modificato(dati / "fuori.json", adesso - std::chrono::days(30));
+    Prova::modificato(dati / "fuori.json", adesso - std::chrono::days(30));
     std::filesystem::create_symlink(dati / "fuori.json", c + "/legame.json");
 
     Cambi::pulisci(adesso);
@@ -428,7 +420,7 @@ TEST_F(ChatTest, RicordaLeavesAnUnchangedSnapshotInPlace) {
 
     // The same texts a day later: the file stays as it is, but its
     // modification time, by which pruning goes, is renewed as by a write.
-    modificato(file, Date::daSecondi(86400));
+    Prova::modificato(file, Date::daSecondi(86400));
     Cambi::ricorda("claude", Quaderno::evento(evento()), quaderni, adesso + std::chrono::days(1));
     EXPECT_EQ(stato().st_ino, primo);
     EXPECT_EQ(ricordo()->data, adesso);
@@ -597,7 +589,7 @@ TEST_F(ChatTest, NoticeAfterAnotherAgentsEditThenNothing) {
 
     // Nothing changed since: no notice, and the file is not rewritten.
     const std::string file = Cambi::file("claude", "chat-1");
-    modificato(file, adesso - std::chrono::hours(1));
+    Prova::modificato(file, adesso - std::chrono::hours(1));
     const auto prima = std::filesystem::last_write_time(file);
     EXPECT_EQ(controlla(), std::nullopt);
     EXPECT_EQ(std::filesystem::last_write_time(file), prima);
