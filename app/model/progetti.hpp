@@ -21,6 +21,7 @@
 #include "app/model/piattaforma.hpp"
 #include "app/model/preferenze.hpp"
 #include "app/model/progetto.hpp"
+#include "app/model/sorveglianza.hpp"
 #include "core/base/file.hpp"
 #include "core/links/agente.hpp"
 #include "core/links/collegati.hpp"
@@ -468,6 +469,7 @@ private:
     std::map<std::string, CollegamentoLetto> collegamentiLetti_;
 
     IndiceRicerca indice_;  // each notebook's searchable text until its file changes
+    Sorveglianza sorveglianza_;  // which notebooks may have changed since the last refresh
     std::function<void(const std::string&)> apriQuaderno_;
     std::map<int, Osservatore> osservatori_;
     int prossimoOsservatore_ = 0;

@@ -43,8 +43,19 @@ void Progetti::giro() {
     // or not. At the start its check is a step of its own, which needs no copy.
     std::vector<Progetto> daCurare;
     Cambio cambio;
+    // The kernel tells which notebooks may have changed. Every notebook is
+    // looked at on the periodic passes' calls all the same, for the changes
+    // it does not tell (a file system mounted over a folder, say); after
+    // such a change no watch is trusted.
+    const std::int64_t n = giri_;
+    const bool tutti = n % ogniCura == 0;
+    sorveglianza_.raccogli();
     auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
-        const bool cambiato = ricarica(progetto);
+        const bool forse = sorveglianza_.forseCambiato(progetto.quaderno());
+        const std::optional<Impronta> prima = progetto.impronta;
+        const bool guarda = forse || tutti || !prima || progetto.illeggibile;
+        const bool cambiato = guarda && ricarica(progetto);
+        if (!forse && prima && progetto.impronta != prima) sorveglianza_.ricomincia();
         if (cambiato) {
             cambio.campi |= campo;
             cambio.riletti.insert(progetto.id());
@@ -62,14 +73,13 @@ void Progetti::giro() {
     prendi(std::exchange(lasciate_, {}));
     if (Tenuta::tiene()) prendi(Tenuta::giudica(adesso()));
 
-    const std::int64_t n = giri_;
-    if (n % ogniCura == 0 && caricando_) {
+    if (tutti && caricando_) {
         if (!vetrina_) {
             avvio_.push_back({PassoAvvio::Cosa::periodica, true, {}});
             for (const Progetto& progetto : elenco_)
                 avvio_.push_back({PassoAvvio::Cosa::periodica, false, progetto.cartella});
         }
-    } else if (n % ogniCura == 0) {
+    } else if (tutti) {
         // The general notebook, then the list by position, without copying
         // the texts: a pass uses no entry once it has told the observers,
         // who may change the list.
