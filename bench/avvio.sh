@@ -88,7 +88,7 @@ awk -v ieri="$ieri" -v ora="$oraFa" 'BEGIN {
 touch -d '2 hours ago' "$base/quaderno.md"
 
 # The pristine home with `n` projects, the welcome and the directives pass
-# done, kept aside; a start runs in casa-<n>, made from it by nuovaCasa.
+# done, kept aside; a start runs in a copy of it made by nuovaCasa.
 casa() {
     n=$1
     home=$base/casa-$n
@@ -110,10 +110,17 @@ casa() {
     mv "$home" "$base/pristina-$n"
 }
 
-# casa-<n> as it was before any start.
+# Prints the path of a new copy of the pristine home with `n` projects. No
+# home is deleted before the end: ext4 passes over the inodes freed in the
+# last minutes when it makes new files, so a start right after a home was
+# deleted pays for that deletion (a fifth of a first start's time at 500
+# projects, far less at 50).
 nuovaCasa() {
-    rm -rf "$base/casa-$1"
-    cp -a "$base/pristina-$1" "$base/casa-$1"
+    dove=$(mktemp -d "$base/casa-$1-XXXXXX")
+    cp -a "$base/pristina-$1/." "$dove"
+    # The preferences name the projects by their paths in the new home.
+    sed -i "s|$base/casa-$1/|$dove/|g" "$dove/.config/Brevano/preferenze.json"
+    echo "$dove"
 }
 
 # CPU ticks (user + system) of a process.
@@ -159,8 +166,7 @@ primo() {
     n=$1
     shift
     for volta in 1 2 3 4 5; do
-        nuovaCasa "$n"
-        misura "$base/casa-$n" "$@"
+        misura "$(nuovaCasa "$n")" "$@"
     done >"$base/volte"
     mediana
 }
@@ -169,9 +175,9 @@ primo() {
 riavvio() {
     n=$1
     shift
-    nuovaCasa "$n"
-    misura "$base/casa-$n" "$@" >/dev/null
-    for volta in 1 2 3 4 5; do misura "$base/casa-$n" "$@"; done >"$base/volte"
+    dove=$(nuovaCasa "$n")
+    misura "$dove" "$@" >/dev/null
+    for volta in 1 2 3 4 5; do misura "$dove" "$@"; done >"$base/volte"
     mediana
 }
 
@@ -180,10 +186,10 @@ riavvio() {
 istruzioni() {
     tipo=$1 n=$2
     shift 2
-    nuovaCasa "$n"
-    [ "$tipo" = primo ] || misura "$base/casa-$n" "$@" >/dev/null
+    dove=$(nuovaCasa "$n")
+    [ "$tipo" = primo ] || misura "$dove" "$@" >/dev/null
     rm -f "$base/callgrind.out"
-    misura "$base/casa-$n" valgrind --tool=callgrind --callgrind-out-file="$base/callgrind.out" "$@" >/dev/null
+    misura "$dove" valgrind --tool=callgrind --callgrind-out-file="$base/callgrind.out" "$@" >/dev/null
     awk '/^(summary|totals):/ { printf "%.0f\n", $2 / 1e6; exit }' "$base/callgrind.out"
 }
 
