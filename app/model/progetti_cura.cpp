@@ -336,12 +336,11 @@ bool Progetti::controllaPerdita(const Progetto& progetto) {
 void Progetti::togliRigheVecchie(const Progetto& progetto) {
     if (vetrina_) return;
     const std::string quaderno = progetto.quaderno();
-    if (Quaderno::nonScrivibile(quaderno)) return;  // shown, never written
     if (inDubbio_.contains(quaderno)) return;  // left as it is until its loss is confirmed
     // Taken before reading: a change made meanwhile shows at the next pass.
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (inScrittura(quaderno, impronta, adesso())) return;
     if (quieto(quieteRighe_, quaderno, impronta, [this] { return adesso(); })) return;
+    if (Quaderno::nonScrivibile(quaderno)) return;  // shown, never written
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
@@ -355,10 +354,14 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     std::optional<RigheVecchie::Esito> esito;
     if (scadenza && *scadenza < ora) esito = RigheVecchie::togli(*testo, ora);
     if (!esito) {
+        // A text read while another process writes it is not the file's
+        // once that write ends, which gives the file another fingerprint.
         quieteRighe_.insert_or_assign(quaderno, Quiete{std::move(impronta), scadenza});
         quieteCambiate_ = true;
         return;
     }
+    // Only a rewrite waits for the other writers, asked just before it.
+    if (inScrittura(quaderno, impronta, adesso())) return;
     try {
         if (!scriviProprio(quaderno, esito->testo, std::string(*testo))) return;
     } catch (const std::exception&) {
@@ -378,13 +381,17 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     const std::string quaderno = progetto.quaderno();
     if (inDubbio_.contains(quaderno) || Quaderno::nonScrivibile(quaderno)) return;
     std::optional<Impronta> impronta = Impronta::di(quaderno);
-    if (inScrittura(quaderno, impronta, adesso)) return;
     if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
+    // The directives pass, done once, is judged only on a text no one is
+    // writing; the archive is analysed first, and only a move waits for the
+    // other writers.
+    const bool direttive = !direttiveFatte_.contains(quaderno);
+    if (direttive && inScrittura(quaderno, impronta, adesso)) return;
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
 
-    if (!direttiveFatte_.contains(quaderno)) {
+    if (direttive) {
         std::string ordinato = Quaderno::direttiveInCima(*testo);
         if (ordinato != *testo) {
             Copie::salva(*testo, quaderno, this->adesso());
@@ -409,6 +416,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
         quieteCambiate_ = true;
         return;
     }
+    if (inScrittura(quaderno, impronta, adesso)) return;
     Copie::salva(*testo, quaderno, this->adesso());
     std::string nuovo;
     try {

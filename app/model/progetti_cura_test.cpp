@@ -623,10 +623,10 @@ TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
     while (p.giri() < 60) p.aggiorna();
 
     const std::string dellAgente = sotto + "- due\n";
-    // Call 60 reads the clock for the stale lines' pass, finds it done on
-    // this very file, then reads the clock for the pass and for the copy
-    // taken once the notebook has been read.
-    orologio.arma(3, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
+    // Call 60 finds the stale lines' pass done on this very file, then reads
+    // the clock for the pass and for the copy taken once the notebook has
+    // been read.
+    orologio.arma(2, [&] { scrivi(generale, dellAgente, finti.orologio.adesso() - 1h + 1s); });
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), dellAgente);
     EXPECT_FALSE(finti.preferenze.lista("direttiveInCima"));
