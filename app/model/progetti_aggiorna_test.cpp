@@ -1,6 +1,9 @@
 #include "app/model/progetti.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -122,6 +125,38 @@ TEST_F(AggiornaTest, OgniNovitaSiPubblicaColSuoCampo) {
     EXPECT_TRUE(p.collegamenti().at("claude"));
     EXPECT_FALSE(p.collegamenti().at("codex"));
     EXPECT_EQ(p.letture().perAgente.count("codex"), 1u);
+}
+
+// A write the kernel tells no watcher of (through a memory map) is found by
+// the periodic pass's look at every notebook at the latest; the changes after
+// it show at once again.
+TEST_F(AggiornaTest, UnaScritturaSenzaEventoSiVedeAlPassaggioPeriodico) {
+    const std::string a = progetto("a", ordinato);
+    finti.preferenze.imposta("progetti", Strings{a});
+    Progetti& p = avviato();
+    fino(2);  // every notebook watched from here on
+
+    const std::string quaderno = a + "/BREVANO.md";
+    const int fd = open(quaderno.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mappa = mmap(nullptr, ordinato.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(mappa, MAP_FAILED);
+    static_cast<char*>(mappa)[2] = 'Q';  // "# P" becomes "# Q"
+    ASSERT_EQ(msync(mappa, ordinato.size(), MS_SYNC), 0);
+    munmap(mappa, ordinato.size());
+    std::string mappato = ordinato;
+    mappato[2] = 'Q';
+
+    fino(31);
+    EXPECT_EQ(p.elenco()[0].testo, mappato);
+
+    for (const char* riga : {"- 2026-12-01 · uno\n", "- 2026-12-01 · due\n"}) {
+        finti.orologio.avanza(10);
+        progetto("a", ordinato + riga);
+        p.aggiorna();
+        EXPECT_EQ(p.elenco()[0].testo, ordinato + riga);
+    }
 }
 
 // A notice names the notebooks the refresh read again, so that a view of one
