@@ -120,6 +120,9 @@ nuovaCasa() {
     cp -a "$base/pristina-$1/." "$dove"
     # The preferences name the projects by their paths in the new home.
     sed -i "s|$base/casa-$1/|$dove/|g" "$dove/.config/Brevano/preferenze.json"
+    # Written out before the start, which would otherwise share the disk's
+    # work with this copy (its own copies' fsync waiting on it).
+    sync
     echo "$dove"
 }
 

@@ -18,12 +18,17 @@
 
 namespace {
 
-// What may change what a look at a file finds: in a folder, its entries and
-// the folder itself; on a file, the file itself (whichever link it is
-// changed through).
-constexpr std::uint32_t perCartella = IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                                      IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
-                                      IN_ONLYDIR | IN_DONT_FOLLOW;
+// What may change what a look at a file finds: in every folder on its path,
+// the folder's entries and the folder itself moving or going; in the folder
+// holding it, also that folder's permissions; on the file, the file itself
+// (whichever link it is changed through).
+//
+// A folder watched for its entries' writes or permissions makes the kernel
+// mark every entry it has in memory when the watch is added: tens of
+// milliseconds for a folder like /tmp. The folders above are watched without.
+constexpr std::uint32_t perCartella = IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE |
+                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t perCartellaDelFile = perCartella | IN_ATTRIB;
 constexpr std::uint32_t perFile =
     IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
 // Events after which the names below a folder may lead elsewhere.
@@ -155,10 +160,11 @@ bool Sorveglianza::sorveglia(const std::string& percorso) {
     if (fd_ < 0 || !semplice(percorso)) return false;
     // From the root down: a change to a folder's entries between two steps
     // comes as an event of the folder above, watched already.
-    if (cartella("/") < 0) return false;
+    const std::size_t ultima = percorso.rfind('/');
+    if (cartella("/", ultima == 0) < 0) return false;
     for (std::size_t barra = percorso.find('/', 1); barra != std::string::npos;
          barra = percorso.find('/', barra + 1))
-        if (cartella(percorso.substr(0, barra)) < 0) return false;
+        if (cartella(percorso.substr(0, barra), barra == ultima) < 0) return false;
     struct stat info;
     // A missing file's creation comes as an event of its folder.
     if (lstat(percorso.c_str(), &info) != 0) return errno == ENOENT;
@@ -170,13 +176,27 @@ bool Sorveglianza::sorveglia(const std::string& percorso) {
     return true;
 }
 
-int Sorveglianza::cartella(const std::string& percorso) {
-    if (auto nota = cartelle_.find(percorso); nota != cartelle_.end()) return nota->second;
+int Sorveglianza::cartella(const std::string& percorso, bool delFile) {
+    if (auto nota = cartelle_.find(percorso); nota != cartelle_.end()) {
+        Cartella& vista = nota->second;
+        if (vista.guardia < 0 || vista.delFile || !delFile) return vista.guardia;
+        // Watched so far as a folder above another file; now its
+        // permissions count too.
+        if (inotify_add_watch(fd_, percorso.c_str(), perCartellaDelFile) == vista.guardia) {
+            vista.delFile = true;
+            return vista.guardia;
+        }
+        // The name leads to another folder by now: what was watched below it
+        // goes.
+        lasciaCartelle(percorso);
+    }
     // A folder that cannot be watched is remembered too, until an event of
     // the folder above tells that its name leads elsewhere.
     int guardia = -1;
-    if (locale(percorso)) guardia = inotify_add_watch(fd_, percorso.c_str(), perCartella);
-    cartelle_.emplace(percorso, guardia);
+    if (locale(percorso))
+        guardia =
+            inotify_add_watch(fd_, percorso.c_str(), delFile ? perCartellaDelFile : perCartella);
+    cartelle_.emplace(percorso, Cartella{guardia, delFile});
     if (guardia >= 0) {
         std::vector<std::string>& nomi = nomiCartelle_[guardia];
         if (std::find(nomi.begin(), nomi.end(), percorso) == nomi.end()) nomi.push_back(percorso);
@@ -191,7 +211,7 @@ void Sorveglianza::sospetta(const std::string& percorso) {
 
 void Sorveglianza::lasciaCartelle(const std::string& percorso) {
     for (const std::string& cartella : sotto(cartelle_, percorso)) {
-        const int guardia = cartelle_.at(cartella);
+        const int guardia = cartelle_.at(cartella).guardia;
         cartelle_.erase(cartella);
         auto nomi = nomiCartelle_.find(guardia);
         if (nomi == nomiCartelle_.end()) continue;

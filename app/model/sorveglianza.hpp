@@ -45,7 +45,8 @@ private:
     bool sorveglia(const std::string& percorso);
     // The watch of a folder, added when missing; -1 when it cannot be
     // watched (missing, a link, not a local file system, no watch left).
-    int cartella(const std::string& percorso);
+    // `delFile`: the folder holds a watched file, so its permissions count.
+    int cartella(const std::string& percorso, bool delFile);
     // Everything vouched for at `percorso` or below it is possibly changed.
     void sospetta(const std::string& percorso);
     // Stops watching the folders at `percorso` and below: the names no longer
@@ -53,7 +54,11 @@ private:
     void lasciaCartelle(const std::string& percorso);
 
     int fd_ = -1;
-    std::map<std::string, int> cartelle_;                // watched folder to its watch
+    struct Cartella {
+        int guardia = -1;
+        bool delFile = false;
+    };
+    std::map<std::string, Cartella> cartelle_;              // watched folder to its watch
     std::map<int, std::vector<std::string>> nomiCartelle_;  // a folder watch to its paths
     std::map<int, std::vector<std::string>> nomiFile_;      // a file watch to its paths
     std::set<std::string> tranquilli_;  // files vouched for: no event since the last look

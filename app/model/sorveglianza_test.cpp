@@ -113,6 +113,21 @@ TEST_F(SorveglianzaTest, OtherFilesAndFoldersAreNoChange) {
     EXPECT_TRUE(forse(quaderno));
 }
 
+// A project inside another: the outer one's folder, watched first as a
+// folder above the inner notebook, also counts as the one holding a file.
+TEST_F(SorveglianzaTest, AFolderAboveOneNotebookAndHoldingAnother) {
+    const std::string dentro = progetto + "/dentro/BREVANO.md";
+    Prova::scrivi(dentro, "# Dentro\n");
+    Sorveglianza nuova;
+    for (const std::string& percorso : {dentro, quaderno}) EXPECT_TRUE(nuova.forseCambiato(percorso));
+    nuova.raccogli();
+    EXPECT_FALSE(nuova.forseCambiato(quaderno));
+    fs::permissions(progetto, fs::perms::owner_all | fs::perms::group_read);
+    nuova.raccogli();
+    EXPECT_TRUE(nuova.forseCambiato(quaderno));
+    EXPECT_TRUE(nuova.forseCambiato(dentro));
+}
+
 TEST_F(SorveglianzaTest, AMissingFolderIsLookedAtUntilItComes) {
     const std::string nuovo = cartella / "sopra/nuovo/BREVANO.md";
     for (int volta = 0; volta < 3; ++volta) EXPECT_TRUE(forse(nuovo));
