@@ -3,11 +3,11 @@
 # an application, a tray icon with a menu, a 2-second timer), both on a
 # virtual display (Xvfb) with a tray host (trayer). Each program is started;
 # once its tray icon is up and it has used no CPU for a second, its CPU time
-# (user and system, from /proc/<pid>/stat) and its resident memory are read,
-# and it is stopped. With 50 and 500 registered projects whose notebooks hold
-# 50 KB each, dated lines included, left alone for two hours with their
-# directives pass done (the start's care analyses every one and reads every
-# date):
+# (user and system, of all its threads, from /proc/<pid>/task/*/schedstat)
+# and its resident memory are read, and it is stopped. With 50 and 500
+# registered projects whose notebooks hold 50 KB each, dated lines included,
+# left alone for two hours with their directives pass done (the start's care
+# analyses every one and reads every date):
 #
 # - first start: no data folder yet (no backup copies, nothing kept from an
 #   earlier start); the median of five, each on a fresh copy of the home;
@@ -129,6 +129,10 @@ nuovaCasa() {
 # CPU ticks (user + system) of a process.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# CPU time of a process's threads in ms, to the microsecond: the ticks count
+# in hundredths of a second, too coarse for starts of about 100 ms.
+tempoCpu() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%.1f\n", t / 1e6 }'; }
+
 # Starts a program in the home given, waits for its tray icon and then for a
 # second without CPU use; prints its CPU time in ms and its resident memory
 # in MB.
@@ -152,11 +156,12 @@ misura() {
         adesso=$(ticks "$corrente")
         if [ "$adesso" = "$prima" ]; then ferme=$((ferme + 1)); else ferme=0 prima=$adesso; fi
     done
+    cpu=$(tempoCpu "$corrente")
     rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$corrente/status")
     kill "$corrente"
     wait "$corrente" 2>/dev/null || true
     corrente=''
-    awk -v t="$prima" -v hz="$(getconf CLK_TCK)" -v r="$rss" 'BEGIN { printf "%d %.1f\n", t * 1000 / hz, r / 1024 }'
+    awk -v t="$cpu" -v r="$rss" 'BEGIN { printf "%.1f %.1f\n", t, r / 1024 }'
 }
 
 # The medians of the five lines of "$base/volte".
@@ -203,7 +208,7 @@ printf '%-44s %-8s %8s %8s %8s %10s\n' "program" "start" "projects" "CPU ms" "RS
 read -r cpuNudo rssNudo <<EOF
 $(riavvio 50 "$nudo")
 EOF
-printf '%-44s %-8s %8s %8d %8.1f\n' "bare tray" "-" "-" "$cpuNudo" "$rssNudo"
+printf '%-44s %-8s %8s %8.1f %8.1f\n' "bare tray" "-" "-" "$cpuNudo" "$rssNudo"
 for programma in "$@"; do
     for tipo in primo riavvio; do
         for n in 50 500; do
@@ -212,7 +217,7 @@ $($tipo "$n" "$programma")
 EOF
             ir=-
             [ -z "$callgrind" ] || ir=$(istruzioni "$tipo" "$n" "$programma")
-            printf '%-44s %-8s %8d %8d %8.1f %10s\n' "$programma" \
+            printf '%-44s %-8s %8d %8.1f %8.1f %10s\n' "$programma" \
                 "$([ "$tipo" = primo ] && echo first || echo restart)" "$n" "$cpu" "$rss" "$ir" |
                 tee -a "$base/righe"
         done

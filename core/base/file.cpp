@@ -114,15 +114,6 @@ constexpr std::string_view alfabeto =
 constexpr std::size_t lettereCasuali = 12;
 
 // Whether a name is exactly one of our temporary files' names.
-bool nomeProvvisorio(std::string_view nome) {
-    const std::size_t coda = marcaProvvisorio.size() + lettereCasuali;
-    if (nome.size() < 2 + coda || nome[0] != '.') return false;
-    std::string_view fine = nome.substr(nome.size() - coda);
-    if (!fine.starts_with(marcaProvvisorio)) return false;
-    fine.remove_prefix(marcaProvvisorio.size());
-    return fine.find_first_not_of(alfabeto) == std::string_view::npos;
-}
-
 // `n` random letters or digits.
 std::string casuali(std::size_t n) {
     std::random_device casuale;
@@ -703,6 +694,15 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Si
     return true;
 }
 
+bool nomeProvvisorio(std::string_view nome) {
+    const std::size_t coda = marcaProvvisorio.size() + lettereCasuali;
+    if (nome.size() < 2 + coda || nome[0] != '.') return false;
+    std::string_view fine = nome.substr(nome.size() - coda);
+    if (!fine.starts_with(marcaProvvisorio)) return false;
+    fine.remove_prefix(marcaProvvisorio.size());
+    return fine.find_first_not_of(alfabeto) == std::string_view::npos;
+}
+
 void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso) {
     if (conNul(cartella)) return;
     DIR* elenco = opendir(cartella.c_str());
@@ -739,23 +739,24 @@ void accoda(const std::string& percorso, std::string_view testo) {
     if (!scriviTutto(fd.fd, testo) || fsync(fd.fd) != 0) errore(Cosa::accodamento, percorso);
 }
 
-void creaCartella(const std::string& percorso, mode_t modo) {
-    if (percorso.empty()) return;
+bool creaCartella(const std::string& percorso, mode_t modo) {
+    if (percorso.empty()) return false;
     rifiutaNul(percorso);
     struct stat info;
     if (stat(percorso.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return;
+        if (S_ISDIR(info.st_mode)) return false;
         errno = ENOTDIR;
         errore(Cosa::nonCartella, percorso);
     }
     std::string genitore = Percorsi::cartellaDi(percorso);
     if (genitore != percorso) creaCartella(genitore, modo);
-    if (mkdir(percorso.c_str(), modo) == 0) {
-        // The umask must not widen or narrow the mode asked for.
-        if (chmod(percorso.c_str(), modo) != 0) errore(Cosa::modo, percorso);
-    } else if (errno != EEXIST) {
-        errore(Cosa::creazione, percorso);
+    if (mkdir(percorso.c_str(), modo) != 0) {
+        if (errno != EEXIST) errore(Cosa::creazione, percorso);
+        return false;
     }
+    // The umask must not widen or narrow the mode asked for.
+    if (chmod(percorso.c_str(), modo) != 0) errore(Cosa::modo, percorso);
+    return true;
 }
 
 std::optional<Versione> versione(const std::string& percorso) {

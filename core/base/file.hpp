@@ -167,13 +167,16 @@ bool creaSenzaSostituire(const std::string& percorso, std::string_view testo,
 // neither modified nor changed for a minute before `adesso`, and not locked
 // by a write under way. Nothing else is ever removed.
 void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso);
+// Whether a file name is one of those temporary names.
+bool nomeProvvisorio(std::string_view nome);
 
 // Appends to an existing file and fsyncs it; a short write throws.
 void accoda(const std::string& percorso, std::string_view testo);
 
 // Creates the folder and any missing parents; the folders created get
-// `modo`. An existing folder is success. Throws std::system_error.
-void creaCartella(const std::string& percorso, mode_t modo = 0755);
+// `modo`. An existing folder is success. Whether this call made the folder.
+// Throws std::system_error.
+bool creaCartella(const std::string& percorso, mode_t modo = 0755);
 
 // The version of the file at the path (links followed); nothing when there
 // is none.

@@ -465,10 +465,11 @@ TEST(File, APathHoldingNulNamesNoFile) {
 
 TEST(File, CreatesFoldersWithTheirMode) {
     Prova::Cartella c;
-    File::creaCartella(c / "a/b/c", 0700);
+    EXPECT_TRUE(File::creaCartella(c / "a/b/c", 0700));
     EXPECT_TRUE(File::cartella(c / "a/b/c"));
     EXPECT_EQ(modo(c / "a/b"), 0700u);
-    File::creaCartella(c / "a/b/c", 0755);  // existing: success, mode untouched
+    // Existing: success, mode untouched, not made by this call.
+    EXPECT_FALSE(File::creaCartella(c / "a/b/c", 0755));
     EXPECT_EQ(modo(c / "a/b/c"), 0700u);
     Prova::scrivi(c / "f", "x");
     EXPECT_THROW(File::creaCartella(c / "f/g"), std::system_error);

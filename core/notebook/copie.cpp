@@ -122,15 +122,19 @@ std::string nomeSicuro(std::string_view nome) {
 }
 
 // Every regular file of a folder whose name reads as a copy's, unordered;
-// symbolic links are skipped and an unreadable folder has none.
-std::vector<Copia> copieIn(const std::string& cartella) {
+// symbolic links are skipped and an unreadable folder has none. `provvisori`,
+// when given, becomes true if a name is one of our writes' temporary names.
+std::vector<Copia> copieIn(const std::string& cartella, bool* provvisori = nullptr) {
     std::vector<Copia> copie;
     DIR* elenco = opendir(cartella.c_str());
     if (elenco == nullptr) return copie;
     while (const dirent* voce = readdir(elenco)) {
         const std::string_view nome = voce->d_name;
         std::optional<Nome> letto = leggiNome(nome);
-        if (!letto) continue;
+        if (!letto) {
+            if (provvisori != nullptr && File::nomeProvvisorio(nome)) *provvisori = true;
+            continue;
+        }
         std::string percorso = Percorsi::unisci(cartella, nome);
         // The type the listing gave: no call to the file system per copy,
         // unless the file system gives none.
@@ -321,18 +325,20 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
 // (quietly).
 std::optional<Copia> scriviCopia(std::string_view testo, const std::string& cartella,
                                  std::string_view quaderno, Date::Istante adesso) {
+    bool nuova = false;
     try {
-        File::creaCartella(cartella, 0700);
+        nuova = File::creaCartella(cartella, 0700);
     } catch (const std::exception&) {
     }
-    // Written once: the folder's name holds the hash of that path.
+    // Written once: the folder's name holds the hash of that path. A folder
+    // made just now has nothing in the way of a new file.
     const std::string percorso = Percorsi::unisci(cartella, "percorso.txt");
     const std::string risolto = Percorsi::risolvi(quaderno) + "\n";
-    if (File::testo(percorso) != risolto) {
-        try {
+    try {
+        if (!(nuova && File::creaSenzaSostituire(percorso, risolto, File::Sincronia::no, 0600)) &&
+            File::testo(percorso) != risolto)
             File::scrivi(percorso, risolto, File::Sincronia::no, 0600);
-        } catch (const std::exception&) {
-        }
+    } catch (const std::exception&) {
     }
     std::string istante = Date::formatta(adesso, "%Y-%m-%d_%H-%M-%S");
     try {
@@ -483,9 +489,10 @@ int pulisci(Date::Istante adesso) {
          it.increment(errore)) {
         std::error_code ignorato;
         if (it->symlink_status(ignorato).type() != fs::file_type::directory) continue;
+        bool provvisori = false;
+        std::vector<Copia> copie = copieIn(it->path().string(), &provvisori);
         // Copies are written without temporary names; "percorso.txt" is not.
-        File::togliProvvisoriVecchi(it->path().string(), Date::secondi(adesso));
-        std::vector<Copia> copie = copieIn(it->path().string());
+        if (provvisori) File::togliProvvisoriVecchi(it->path().string(), Date::secondi(adesso));
         ordina(copie);
         // The newest copy, the first of the listing, stays whatever its age.
         bool tolte = false;
