@@ -350,8 +350,8 @@ private:
     // from the summary a read stored, when it is of the same log.
     void leggiTolte();
     // The summary of the log as far as segnoTolte_ (its count, projects and
-    // newest records), kept across starts; riprendi is false when there is
-    // none of this log.
+    // newest records), kept across starts; riprendiRiassuntoTolte() answers
+    // false when there is none of this log.
     bool riprendiRiassuntoTolte();
     void salvaRiassuntoTolte();
     // Publishes the log as read with this process's records not stored yet.

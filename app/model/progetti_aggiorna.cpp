@@ -51,7 +51,8 @@ void Progetti::giro() {
     const bool tutti = n % ogniCura == 0;
     sorveglianza_.raccogli();
     auto ricaricaECura = [&](Progetto& progetto, Campo campo) {
-        const bool forse = sorveglianza_.forseCambiato(progetto.quaderno());
+        const std::string quaderno = progetto.quaderno();
+        const bool forse = sorveglianza_.forseCambiato(quaderno);
         const std::optional<Impronta> prima = progetto.impronta;
         const bool guarda = forse || tutti || !prima || progetto.illeggibile;
         const bool cambiato = guarda && ricarica(progetto);
@@ -60,7 +61,7 @@ void Progetti::giro() {
             cambio.campi |= campo;
             cambio.riletti.insert(progetto.id());
         }
-        if (!cambiato && (inDubbio_.empty() || !inDubbio_.contains(progetto.quaderno()))) return;
+        if (!cambiato && (inDubbio_.empty() || !inDubbio_.contains(quaderno))) return;
         if (!caricando_)
             daCurare.push_back(progetto);
         else if (!vetrina_)

@@ -59,7 +59,8 @@ bool locale(const std::string& cartella) {
 // folders, taken from the root down, are the folders it goes through.
 bool semplice(std::string_view percorso) {
     if (!percorso.starts_with('/') || percorso.size() < 2 || percorso.ends_with('/') ||
-        percorso.find('\0') != std::string_view::npos || percorso.find("//") != std::string_view::npos)
+        percorso.find('\0') != std::string_view::npos ||
+        percorso.find("//") != std::string_view::npos)
         return false;
     for (std::size_t inizio = 1; inizio <= percorso.size();) {
         const std::size_t fine = std::min(percorso.find('/', inizio), percorso.size());

@@ -119,7 +119,8 @@ TEST_F(SorveglianzaTest, AFolderAboveOneNotebookAndHoldingAnother) {
     const std::string dentro = progetto + "/dentro/BREVANO.md";
     Prova::scrivi(dentro, "# Dentro\n");
     Sorveglianza nuova;
-    for (const std::string& percorso : {dentro, quaderno}) EXPECT_TRUE(nuova.forseCambiato(percorso));
+    for (const std::string& percorso : {dentro, quaderno})
+        EXPECT_TRUE(nuova.forseCambiato(percorso));
     nuova.raccogli();
     EXPECT_FALSE(nuova.forseCambiato(quaderno));
     fs::permissions(progetto, fs::perms::owner_all | fs::perms::group_read);
