@@ -340,7 +340,6 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     // Taken before reading: a change made meanwhile shows at the next pass.
     std::optional<Impronta> impronta = Impronta::di(quaderno);
     if (quieto(quieteRighe_, quaderno, impronta, [this] { return adesso(); })) return;
-    if (Quaderno::nonScrivibile(quaderno)) return;  // shown, never written
     File::Contenuto letto;
     std::optional<std::string_view> testo = testoPerCura(progetto, quaderno, impronta, letto);
     if (!testo) return;
@@ -360,8 +359,9 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
         quieteCambiate_ = true;
         return;
     }
-    // Only a rewrite waits for the other writers, asked just before it.
-    if (inScrittura(quaderno, impronta, adesso())) return;
+    // Only a rewrite asks whether the file may be written (shown, never
+    // written otherwise) and waits for the other writers, just before it.
+    if (Quaderno::nonScrivibile(quaderno) || inScrittura(quaderno, impronta, adesso())) return;
     try {
         if (!scriviProprio(quaderno, esito->testo, std::string(*testo))) return;
     } catch (const std::exception&) {
@@ -379,12 +379,13 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
 void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (vetrina_ || !progetto.modificato || adesso - *progetto.modificato < quiete) return;
     const std::string quaderno = progetto.quaderno();
-    if (inDubbio_.contains(quaderno) || Quaderno::nonScrivibile(quaderno)) return;
+    if (inDubbio_.contains(quaderno)) return;
     std::optional<Impronta> impronta = Impronta::di(quaderno);
     if (quieto(quieteArchivio_, quaderno, impronta, [adesso] { return adesso; })) return;
     // The directives pass, done once, is judged only on a text no one is
     // writing; the archive is analysed first, and only a move waits for the
-    // other writers.
+    // other writers. Only a rewrite asks whether the file may be written:
+    // one that may not is shown, never written.
     const bool direttive = !direttiveFatte_.contains(quaderno);
     if (direttive && inScrittura(quaderno, impronta, adesso)) return;
     File::Contenuto letto;
@@ -394,6 +395,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (direttive) {
         std::string ordinato = Quaderno::direttiveInCima(*testo);
         if (ordinato != *testo) {
+            if (Quaderno::nonScrivibile(quaderno)) return;
             Copie::salva(*testo, quaderno, this->adesso());
             try {
                 if (!scriviProprio(quaderno, ordinato, std::string(*testo))) return;
@@ -416,7 +418,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
         quieteCambiate_ = true;
         return;
     }
-    if (inScrittura(quaderno, impronta, adesso)) return;
+    if (Quaderno::nonScrivibile(quaderno) || inScrittura(quaderno, impronta, adesso)) return;
     Copie::salva(*testo, quaderno, this->adesso());
     std::string nuovo;
     try {

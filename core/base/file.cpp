@@ -727,6 +727,14 @@ void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso) {
     closedir(elenco);
 }
 
+bool sincronizza(const std::string& percorso) {
+    if (conNul(percorso)) return false;
+    Descrittore fd(open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0 || fsync(fd.fd) != 0) return false;
+    sincronizzaCartella(Percorsi::cartellaDi(percorso));
+    return true;
+}
+
 void accoda(const std::string& percorso, std::string_view testo) {
     rifiutaNul(percorso);
     Descrittore fd(open(percorso.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK));
@@ -748,11 +756,16 @@ bool creaCartella(const std::string& percorso, mode_t modo) {
         errno = ENOTDIR;
         errore(Cosa::nonCartella, percorso);
     }
-    std::string genitore = Percorsi::cartellaDi(percorso);
-    if (genitore != percorso) creaCartella(genitore, modo);
+    // The parents are looked at only when the folder cannot be made without them.
     if (mkdir(percorso.c_str(), modo) != 0) {
-        if (errno != EEXIST) errore(Cosa::creazione, percorso);
-        return false;
+        if (errno == EEXIST) return false;
+        if (errno != ENOENT && errno != ENOTDIR) errore(Cosa::creazione, percorso);
+        std::string genitore = Percorsi::cartellaDi(percorso);
+        if (genitore != percorso) creaCartella(genitore, modo);
+        if (mkdir(percorso.c_str(), modo) != 0) {
+            if (errno != EEXIST) errore(Cosa::creazione, percorso);
+            return false;
+        }
     }
     // The umask must not widen or narrow the mode asked for.
     if (chmod(percorso.c_str(), modo) != 0) errore(Cosa::modo, percorso);

@@ -170,6 +170,10 @@ void togliProvvisoriVecchi(const std::string& cartella, std::time_t adesso);
 // Whether a file name is one of those temporary names.
 bool nomeProvvisorio(std::string_view nome);
 
+// Makes a file written without fsync durable: its bytes, then its name in
+// its folder. Whether its bytes reached the disk; never throws.
+bool sincronizza(const std::string& percorso);
+
 // Appends to an existing file and fsyncs it; a short write throws.
 void accoda(const std::string& percorso, std::string_view testo);
 

@@ -448,6 +448,17 @@ TEST(File, AppendsOnlyToAnExistingRegularFile) {
     EXPECT_THROW(File::accoda(c / "manca.md", "x"), std::system_error);
 }
 
+TEST(File, SyncsAFileWrittenWithoutWaiting) {
+    Prova::Cartella c;
+    Prova::scrivi(c / "a.md", "uno\n");
+    symlink("a.md", (c / "link.md").c_str());
+    EXPECT_TRUE(File::sincronizza(c / "a.md"));
+    EXPECT_FALSE(File::sincronizza(c / "manca.md"));
+    EXPECT_FALSE(File::sincronizza(c / "link.md"));  // only the file itself
+    EXPECT_FALSE(File::sincronizza(c / "a.md" + std::string("\0", 1)));
+    EXPECT_EQ(Prova::leggi(c / "a.md"), "uno\n");
+}
+
 TEST(File, APathHoldingNulNamesNoFile) {
     Prova::Cartella c;
     Prova::scrivi(c / "a", "x");

@@ -151,6 +151,8 @@ bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::
     std::string cursor = Percorsi::unisci(cartellaProgetto, ".cursor");
     std::string regole = Percorsi::unisci(cursor, "rules");
     std::string file = Percorsi::unisci(cartellaProgetto, regolaCursor);
+    // Without Cursor's folder there is no rule file to take away.
+    if (!attiva && !File::esiste(cursor)) return false;
     // A project's folders may come from anyone (a cloned repository): links
     // could lead the write or the removal out of the project.
     if (collegamentoSimbolico(cursor) || collegamentoSimbolico(regole) ||

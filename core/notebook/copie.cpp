@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -81,6 +83,15 @@ void ordina(std::vector<Copia>& copie) {
 std::string percorsoRisolto(std::string_view quaderno) {
     return Percorsi::unisci(Percorsi::risolvi(Percorsi::cartellaDi(quaderno)),
                             Percorsi::nome(quaderno));
+}
+
+// The notebook path with every symbolic link resolved, from percorsoRisolto():
+// only its last name can still be a link.
+std::string risoltoDelTutto(const std::string& risolto) {
+    char primo;
+    if (readlink(risolto.c_str(), &primo, 1) < 0 && (errno == EINVAL || errno == ENOENT))
+        return risolto;
+    return Percorsi::risolvi(risolto);
 }
 
 // Whether a code point is a letter, a mark or a number.
@@ -298,16 +309,29 @@ void segnaUguale(const std::string& cartella, const Copia& copia,
 }
 
 // Takes a copy just written at `percorso` into the folder's note, when the
-// note held the folder as it was right before (`prima`).
+// note held the folder as it was right before (`prima`), or when the write
+// made the folder (`cartellaNuova`): copies are written by this process
+// alone, so that folder holds "percorso.txt" and this copy. `uguale` is the
+// version of the notebook file that holds the copy's text, when known.
 void annota(const std::string& cartella, const std::optional<fs::file_time_type>& prima,
-            const std::string& percorso) {
+            bool cartellaNuova, const std::string& percorso,
+            const std::optional<File::Versione>& uguale) {
     std::optional<fs::file_time_type> dopo = modificata(cartella);
     std::lock_guard<std::mutex> blocco(ultimeMutex);
     caricaUltime();
+    std::optional<Nome> nome = leggiNome(Percorsi::nome(percorso));
     auto nota = ultime.find(cartella);
+    if (cartellaNuova) {
+        if (dopo && nome)
+            ultime.insert_or_assign(cartella,
+                                    Ultima{*dopo, Copia{percorso, nome->data, nome->numero}, uguale});
+        else
+            ultime.erase(cartella);
+        ultimeCambiate = true;
+        return;
+    }
     if (nota == ultime.end()) return;
     ultimeCambiate = true;
-    std::optional<Nome> nome = leggiNome(Percorsi::nome(percorso));
     if (!prima || !dopo || !nome || nota->second.modificata != *prima) {
         ultime.erase(nota);
         return;
@@ -315,16 +339,21 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
     Copia nuova{percorso, nome->data, nome->numero};
     if (!nota->second.copia || piuNuova(nuova, *nota->second.copia)) {
         nota->second.copia = nuova;
-        nota->second.uguale.reset();
+        nota->second.uguale = uguale;
     }
     nota->second.modificata = *dopo;
 }
 
 // Writes a new copy of the text under the first free name of its second,
-// with "percorso.txt" beside it; the copy written, nothing when it failed
-// (quietly).
+// with "percorso.txt" beside it, into the copy folder of the notebook at
+// `risolto` (percorsoRisolto()); the copy written, nothing when it failed
+// (quietly). `sincronia` tells whether the copy must be on disk before the
+// call returns; `uguale` is the version of the notebook file that holds the
+// text, when known.
 std::optional<Copia> scriviCopia(std::string_view testo, const std::string& cartella,
-                                 std::string_view quaderno, Date::Istante adesso) {
+                                 const std::string& risolto, Date::Istante adesso,
+                                 File::Sincronia sincronia,
+                                 const std::optional<File::Versione>& uguale) {
     bool nuova = false;
     try {
         nuova = File::creaCartella(cartella, 0700);
@@ -333,11 +362,11 @@ std::optional<Copia> scriviCopia(std::string_view testo, const std::string& cart
     // Written once: the folder's name holds the hash of that path. A folder
     // made just now has nothing in the way of a new file.
     const std::string percorso = Percorsi::unisci(cartella, "percorso.txt");
-    const std::string risolto = Percorsi::risolvi(quaderno) + "\n";
+    const std::string intero = risoltoDelTutto(risolto) + "\n";
     try {
-        if (!(nuova && File::creaSenzaSostituire(percorso, risolto, File::Sincronia::no, 0600)) &&
-            File::testo(percorso) != risolto)
-            File::scrivi(percorso, risolto, File::Sincronia::no, 0600);
+        if (!(nuova && File::creaSenzaSostituire(percorso, intero, File::Sincronia::no, 0600)) &&
+            File::testo(percorso) != intero)
+            File::scrivi(percorso, intero, File::Sincronia::no, 0600);
     } catch (const std::exception&) {
     }
     std::string istante = Date::formatta(adesso, "%Y-%m-%d_%H-%M-%S");
@@ -346,9 +375,10 @@ std::optional<Copia> scriviCopia(std::string_view testo, const std::string& cart
         for (int numero = 1;; ++numero) {
             std::string nome = Percorsi::unisci(
                 cartella, istante + (numero > 1 ? "-" + std::to_string(numero) : "") + ".md");
-            std::optional<fs::file_time_type> prima = modificata(cartella);
-            if (File::creaSenzaSostituire(nome, testo, File::Sincronia::si, 0600)) {
-                annota(cartella, prima, nome);
+            std::optional<fs::file_time_type> prima;
+            if (!nuova) prima = modificata(cartella);
+            if (File::creaSenzaSostituire(nome, testo, sincronia, 0600)) {
+                annota(cartella, prima, nuova, nome, uguale);
                 std::optional<Nome> letto = leggiNome(Percorsi::nome(nome));
                 if (!letto) return std::nullopt;
                 return Copia{nome, letto->data, letto->numero};
@@ -381,11 +411,19 @@ std::string Copia::testo() const {
     return File::testo(percorso).value_or("");
 }
 
-std::string cartellaDi(std::string_view quaderno) {
-    std::string risolto = percorsoRisolto(quaderno);
+namespace {
+
+// The copy folder of the notebook at `risolto` (percorsoRisolto()).
+std::string cartellaDelRisolto(const std::string& risolto) {
     std::string nome = nomeSicuro(Percorsi::nome(Percorsi::cartellaDi(risolto)));
     if (nome.empty()) nome = "quaderno";
     return Percorsi::unisci(cartella(), nome + "-" + codice(risolto));
+}
+
+}  // namespace
+
+std::string cartellaDi(std::string_view quaderno) {
+    return cartellaDelRisolto(percorsoRisolto(quaderno));
 }
 
 std::vector<Copia> elenco(std::string_view quaderno) {
@@ -396,21 +434,29 @@ std::vector<Copia> elenco(std::string_view quaderno) {
 
 std::optional<std::string> salva(std::string_view testo, std::string_view quaderno,
                                  Date::Istante adesso) {
-    const std::string cartella = cartellaDi(quaderno);
+    // The caller's rewrite must not reach the disk before the copy of what
+    // it replaces.
+    const std::string risolto = percorsoRisolto(quaderno);
+    const std::string cartella = cartellaDelRisolto(risolto);
     std::optional<Copia> copia = ultimaIn(cartella);
     std::optional<std::string> testoUltima;
     if (copia) {
         testoUltima = copia->testo();
-        if (*testoUltima == testo) return testoUltima;
+        if (*testoUltima == testo) {
+            // registra() may have written it without waiting for the disk.
+            File::sincronizza(copia->percorso);
+            return testoUltima;
+        }
     }
-    scriviCopia(testo, cartella, quaderno, adesso);
+    scriviCopia(testo, cartella, risolto, adesso, File::Sincronia::si, std::nullopt);
     return testoUltima;
 }
 
 std::optional<Avviso> registra(std::optional<std::string_view> testo, std::string_view quaderno,
                                std::optional<std::string_view> atteso, Date::Istante adesso,
                                std::optional<File::Versione> versione) {
-    const std::string cartella = cartellaDi(quaderno);
+    const std::string risolto = percorsoRisolto(quaderno);
+    const std::string cartella = cartellaDelRisolto(risolto);
     // The file found before holding the newest copy's text, unchanged since.
     if (testo && versione && notaUguale(cartella, *versione)) return std::nullopt;
     std::optional<Copia> copia = ultimaIn(cartella);
@@ -420,15 +466,17 @@ std::optional<Avviso> registra(std::optional<std::string_view> testo, std::strin
     if (uguale) {
         segnaUguale(cartella, *copia, versione);
     } else if (testo) {
-        if (std::optional<Copia> scritta = scriviCopia(*testo, cartella, quaderno, adesso)) {
-            // A folder that had no copy gets its note from a listing of this one.
-            if (!copia) ultimaIn(cartella);
-            segnaUguale(cartella, *scritta, versione);
-        }
+        // A copy of what the notebook file holds, which no write of ours
+        // replaces right after: it reaches the disk with the system's own
+        // writeback, unless a loss needs it sooner (below).
+        scriviCopia(*testo, cartella, risolto, adesso, File::Sincronia::no, versione);
     }
     if (!copia || uguale || (testo && atteso && *testo == *atteso)) return std::nullopt;
     std::optional<Perdita> persa = perdita(testoPrecedente, testo.value_or(""));
     if (!persa) return std::nullopt;
+    // The copy that holds the lost lines is on disk before the notice
+    // points to it.
+    File::sincronizza(copia->percorso);
     return Avviso{*persa, *copia};
 }
 
