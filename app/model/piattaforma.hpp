@@ -89,4 +89,8 @@ struct Dipendenze {
     Dialoghi* dialoghi = nullptr;
     Desktop* desktop = nullptr;
     Preferenze* preferenze = nullptr;
+    // How long the start's care may hold the event loop in one turn before
+    // other work gets its turn; a step begun is always finished, and zero
+    // gives each step a turn of its own.
+    std::chrono::microseconds turnoAvvio{4000};
 };

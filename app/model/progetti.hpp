@@ -315,7 +315,8 @@ private:
 
     // The start: the constructor only loads; the care of refresh call 0 is
     // queued and done in steps on the event loop, one notebook at a time
-    // (its loss check, then its periodic passes), then the Cursor rule
+    // (its loss check, then its periodic passes), as many to a turn of the
+    // loop as Dipendenze::turnoAvvio allows, then the Cursor rule
     // files, the pruning of old copies and the notes kept for the next
     // start. A refresh call first finishes what is left of it.
     struct PassoAvvio {

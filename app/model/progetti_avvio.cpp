@@ -55,7 +55,11 @@ void Progetti::pianificaAvvio() {
         std::chrono::milliseconds(0),
         [this] {
             avvioPianificato_ = false;
-            passoAvvio();
+            // Several steps to a turn: a turn of the loop costs more than a
+            // notebook's step.
+            const auto fine = std::chrono::steady_clock::now() + dipendenze_.turnoAvvio;
+            while (passoAvvio() && std::chrono::steady_clock::now() < fine) {
+            }
             pianificaAvvio();
         },
         vita_);

@@ -75,6 +75,7 @@ TEST_F(AvvioTest, LaCostruzioneCaricaSoltantoELaCuraVieneDopoUnQuadernoAPasso) {
     registra(cartelle);
     PianificatoreAPassi passi;
     dipendenze.pianificatore = &passi;
+    dipendenze.turnoAvvio = 0us;  // a turn of the loop to each step
 
     Progetti& p = modello();
     // Loaded, nothing cared for: no analysis, no copy, no file written.
@@ -100,6 +101,22 @@ TEST_F(AvvioTest, LaCostruzioneCaricaSoltantoELaCuraVieneDopoUnQuadernoAPasso) {
         EXPECT_NE(Prova::leggi(cartella + "/BREVANO.md"), vecchio);
         EXPECT_FALSE(Copie::elenco(cartella + "/BREVANO.md").empty());
     }
+}
+
+TEST_F(AvvioTest, UnTurnoDelLoopFaQuantiPassiNeStannoNelSuoTempo) {
+    const std::string vecchio = lungo("2026-10-01", "2026-11-28 10:00");
+    const Strings cartelle{progetto("a", vecchio, quieto), progetto("b", vecchio, quieto)};
+    registra(cartelle);
+    PianificatoreAPassi passi;
+    dipendenze.pianificatore = &passi;
+    dipendenze.turnoAvvio = 1h;  // never used up here
+
+    Progetti& p = modello();
+    EXPECT_EQ(p.analisi().righe, 0);
+    EXPECT_TRUE(passi.passo());
+    EXPECT_FALSE(passi.passo());  // nothing left for another turn
+    EXPECT_EQ(p.tolte().numero, 2u);
+    EXPECT_EQ(p.spostate().size(), 2u);
 }
 
 TEST_F(AvvioTest, UnaRefreshFinisceLaCuraDellAvvioPrimaDiTutto) {
