@@ -651,7 +651,6 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
 bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Sincronia sincronia,
                          mode_t modo) {
     rifiutaNul(percorso);
-    if (esiste(percorso)) return false;
     const std::string cartella = Percorsi::cartellaDi(percorso);
     // An unnamed file linked at the path: fails with EEXIST instead of
     // replacing what another process made meanwhile, and leaves no

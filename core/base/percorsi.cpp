@@ -1,11 +1,13 @@
 #include "core/base/percorsi.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/base/file.hpp"
@@ -86,15 +88,37 @@ std::string normalizza(std::string_view percorso) {
     return risultato;
 }
 
+namespace {
+
+// The path of what exists at `percorso`, every symbolic link resolved;
+// nothing when nothing is there. The system walks the path once and names
+// what it found, where the library's realpath() asks it about each name of
+// the path in turn.
+std::optional<std::string> percorsoVero(const std::string& percorso) {
+    const int fd = open(percorso.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[PATH_MAX];
+    const std::string nomeFd = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(nomeFd.c_str(), buffer, sizeof buffer);
+    close(fd);
+    const std::string_view vero(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // Without /proc, or for what was removed meanwhile: the library's walk.
+    if (!vero.starts_with('/') || vero.size() == sizeof buffer || vero.ends_with(" (deleted)"))
+        return realpath(percorso.c_str(), buffer) != nullptr ? std::optional<std::string>(buffer)
+                                                              : std::nullopt;
+    return std::string(vero);
+}
+
+}  // namespace
+
 std::string risolvi(std::string_view percorso) {
     // Walk up to the longest prefix that exists, resolve it (".." after a
     // link goes to the parent of the link's target), then append the rest.
     std::string esistente(percorso);
     std::string resto;
     while (true) {
-        char buffer[PATH_MAX];
-        if (realpath(esistente.c_str(), buffer) != nullptr)
-            return resto.empty() ? std::string(buffer) : normalizza(unisci(buffer, resto));
+        if (std::optional<std::string> vero = percorsoVero(esistente))
+            return resto.empty() ? std::move(*vero) : normalizza(unisci(*vero, resto));
         std::string genitore = cartellaDi(esistente);
         if (genitore == esistente || genitore == ".") return normalizza(percorso);
         resto = resto.empty() ? nome(esistente) : unisci(nome(esistente), resto);

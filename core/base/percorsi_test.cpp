@@ -40,6 +40,11 @@ TEST(Percorsi, ResolvesTheLongestExistingPrefix) {
     symlink((c / "vera/dentro").c_str(), (c / "corto").c_str());
     EXPECT_EQ(Percorsi::risolvi(c / "corto/.."), base + "/vera");
     EXPECT_EQ(Percorsi::risolvi(c / "manca/../vera"), base + "/vera");
+    // A link to a file, reached through a link to its folder.
+    Prova::scrivi(c / "vera/f.md", "x");
+    symlink((c / "link/f.md").c_str(), (c / "al-file").c_str());
+    EXPECT_EQ(Percorsi::risolvi(c / "al-file"), base + "/vera/f.md");
+    EXPECT_EQ(Percorsi::risolvi(c / "link/f.md/oltre"), base + "/vera/f.md/oltre");
 }
 
 TEST(Percorsi, HomeAndDataFolder) {

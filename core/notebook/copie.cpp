@@ -262,10 +262,11 @@ void caricaUltime() {
     });
 }
 
-// The newest copy in the folder, nothing when it has none.
-std::optional<Copia> ultimaIn(const std::string& cartella) {
-    // Taken before the listing: a change made meanwhile shows at the next call.
-    std::optional<fs::file_time_type> prima = modificata(cartella);
+// The newest copy in the folder, nothing when it has none. `prima` is the
+// folder's modification time, taken before: a change made after it shows
+// at the next call.
+std::optional<Copia> ultimaIn(const std::string& cartella,
+                              const std::optional<fs::file_time_type>& prima) {
     std::lock_guard<std::mutex> blocco(ultimeMutex);
     caricaUltime();
     if (!prima) {
@@ -282,10 +283,11 @@ std::optional<Copia> ultimaIn(const std::string& cartella) {
     return ultima;
 }
 
-// Whether the folder's note, still current, says that this version of the
-// notebook file holds the newest copy's text.
-bool notaUguale(const std::string& cartella, const File::Versione& versione) {
-    std::optional<fs::file_time_type> ora = modificata(cartella);
+// Whether the folder's note, still current at the folder's modification
+// time `ora`, says that this version of the notebook file holds the newest
+// copy's text.
+bool notaUguale(const std::string& cartella, const std::optional<fs::file_time_type>& ora,
+                const File::Versione& versione) {
     std::lock_guard<std::mutex> blocco(ultimeMutex);
     caricaUltime();
     auto nota = ultime.find(cartella);
@@ -438,7 +440,7 @@ std::optional<std::string> salva(std::string_view testo, std::string_view quader
     // it replaces.
     const std::string risolto = percorsoRisolto(quaderno);
     const std::string cartella = cartellaDelRisolto(risolto);
-    std::optional<Copia> copia = ultimaIn(cartella);
+    std::optional<Copia> copia = ultimaIn(cartella, modificata(cartella));
     std::optional<std::string> testoUltima;
     if (copia) {
         testoUltima = copia->testo();
@@ -458,8 +460,9 @@ std::optional<Avviso> registra(std::optional<std::string_view> testo, std::strin
     const std::string risolto = percorsoRisolto(quaderno);
     const std::string cartella = cartellaDelRisolto(risolto);
     // The file found before holding the newest copy's text, unchanged since.
-    if (testo && versione && notaUguale(cartella, *versione)) return std::nullopt;
-    std::optional<Copia> copia = ultimaIn(cartella);
+    const std::optional<fs::file_time_type> ora = modificata(cartella);
+    if (testo && versione && notaUguale(cartella, ora, *versione)) return std::nullopt;
+    std::optional<Copia> copia = ultimaIn(cartella, ora);
     std::string testoPrecedente = copia ? copia->testo() : "";
     // The text of the newest copy has lost nothing against it.
     const bool uguale = copia && testo && *testo == testoPrecedente;
