@@ -170,12 +170,25 @@ std::vector<Copia> copieIn(const std::string& cartella, bool* provvisori = nullp
 // folder is only listed again.
 // A note also tells which version of the notebook file registra() last found
 // holding the newest copy's text, so that the same file is not compared
-// with it again.
+// with it again; and, once a whole listing (or this process's writes since
+// one) showed the folder without a temporary name of ours, its oldest
+// copy's time (the latest time without copies), so that pruning passes
+// over a folder with no copy old enough to go.
 struct Ultima {
     fs::file_time_type modificata;
     std::optional<Copia> copia;
     std::optional<File::Versione> uguale;
+    std::optional<Date::Istante> piuVecchia;
 };
+
+// The oldest time of the copies (the latest time without copies); nothing
+// when a temporary name of ours lay beside them.
+std::optional<Date::Istante> piuVecchiaDi(const std::vector<Copia>& copie, bool provvisori) {
+    if (provvisori) return std::nullopt;
+    Date::Istante data = Date::Istante::max();
+    for (const Copia& copia : copie) data = std::min(data, copia.data);
+    return data;
+}
 
 std::mutex ultimeMutex;
 std::map<std::string, Ultima> ultime;
@@ -221,8 +234,8 @@ std::optional<File::Versione> leggiVersione(std::string_view testo) {
 // its newest copy's name (empty without copies), separated by tabs, then,
 // when known, the notebook file's version that holds that copy's text (its
 // device, inode, size, modification and status-change times in
-// nanoseconds). A line that does not read so is skipped. Called with the
-// lock held.
+// nanoseconds), and the oldest copy's time in the clock's ticks after "p".
+// A line that does not read so is skipped. Called with the lock held.
 void caricaUltime() {
     const std::string& radice = cartella();
     if (radiceUltime == radice) return;
@@ -235,6 +248,16 @@ void caricaUltime() {
         const std::size_t primo = riga.find('\t');
         const std::size_t secondo = riga.find('\t', primo + 1);
         if (primo == std::string_view::npos || secondo == std::string_view::npos) return;
+        std::optional<Date::Istante> piuVecchia;
+        if (const std::size_t ultimo = riga.rfind('\t');
+            ultimo > secondo && ultimo + 1 < riga.size() && riga[ultimo + 1] == 'p') {
+            const std::string_view campo = riga.substr(ultimo + 2);
+            Date::Istante::rep ticks = 0;
+            auto [fine, errore] = std::from_chars(campo.data(), campo.data() + campo.size(), ticks);
+            if (errore != std::errc() || fine != campo.data() + campo.size()) return;
+            piuVecchia = Date::Istante(Date::Istante::duration(ticks));
+            riga = riga.substr(0, ultimo);
+        }
         long long tempo = 0;
         const std::string_view numero = riga.substr(0, primo);
         auto [fine, errore] = std::from_chars(numero.data(), numero.data() + numero.size(), tempo);
@@ -251,7 +274,7 @@ void caricaUltime() {
             return;
         const std::string percorso = Percorsi::unisci(radice, nome);
         Ultima nota{fs::file_time_type(fs::file_time_type::duration(tempo)), std::nullopt,
-                    std::nullopt};
+                    std::nullopt, piuVecchia};
         if (!copia.empty()) {
             std::optional<Nome> letto = leggiNome(copia);
             if (!letto) return;
@@ -275,10 +298,12 @@ std::optional<Copia> ultimaIn(const std::string& cartella,
     }
     auto nota = ultime.find(cartella);
     if (nota != ultime.end() && nota->second.modificata == *prima) return nota->second.copia;
-    std::vector<Copia> copie = copieIn(cartella);
+    bool provvisori = false;
+    std::vector<Copia> copie = copieIn(cartella, &provvisori);
     std::optional<Copia> ultima;
     if (!copie.empty()) ultima = *std::min_element(copie.begin(), copie.end(), piuNuova);
-    ultime.insert_or_assign(cartella, Ultima{*prima, ultima, std::nullopt});
+    ultime.insert_or_assign(cartella,
+                            Ultima{*prima, ultima, std::nullopt, piuVecchiaDi(copie, provvisori)});
     ultimeCambiate = true;
     return ultima;
 }
@@ -325,8 +350,8 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
     auto nota = ultime.find(cartella);
     if (cartellaNuova) {
         if (dopo && nome)
-            ultime.insert_or_assign(cartella,
-                                    Ultima{*dopo, Copia{percorso, nome->data, nome->numero}, uguale});
+            ultime.insert_or_assign(cartella, Ultima{*dopo, Copia{percorso, nome->data, nome->numero},
+                                                     uguale, nome->data});
         else
             ultime.erase(cartella);
         ultimeCambiate = true;
@@ -343,6 +368,8 @@ void annota(const std::string& cartella, const std::optional<fs::file_time_type>
         nota->second.copia = nuova;
         nota->second.uguale = uguale;
     }
+    if (nota->second.piuVecchia)
+        nota->second.piuVecchia = std::min(*nota->second.piuVecchia, nuova.data);
     nota->second.modificata = *dopo;
 }
 
@@ -540,29 +567,52 @@ int pulisci(Date::Istante adesso) {
          it.increment(errore)) {
         std::error_code ignorato;
         if (it->symlink_status(ignorato).type() != fs::file_type::directory) continue;
-        bool provvisori = false;
-        std::vector<Copia> copie = copieIn(it->path().string(), &provvisori);
-        // Copies are written without temporary names; "percorso.txt" is not.
-        if (provvisori) File::togliProvvisoriVecchi(it->path().string(), Date::secondi(adesso));
-        ordina(copie);
-        // The newest copy, the first of the listing, stays whatever its age.
-        bool tolte = false;
-        for (std::size_t i = 1; i < copie.size(); ++i) {
-            if (copie[i].data < limite && fs::remove(copie[i].percorso, ignorato)) {
-                ++cancellate;
-                tolte = true;
-            }
-        }
-        // The folder's note keeps its newest copy, at the folder's new time.
-        if (tolte) {
-            std::optional<fs::file_time_type> dopo = modificata(it->path().string());
+        const std::string cartellaCopie = it->path().string();
+        // A folder as its note knows it, whose oldest copy is young, has
+        // nothing to go: it is not listed.
+        const std::optional<fs::file_time_type> prima = modificata(cartellaCopie);
+        std::optional<File::Versione> uguale;
+        {
             std::lock_guard<std::mutex> blocco(ultimeMutex);
             caricaUltime();
-            if (dopo)
-                ultime.insert_or_assign(it->path().string(),
-                                        Ultima{*dopo, copie.front(), std::nullopt});
-            ultimeCambiate = true;
+            auto nota = ultime.find(cartellaCopie);
+            const bool attuale = prima && nota != ultime.end() && nota->second.modificata == *prima;
+            if (attuale && nota->second.piuVecchia && *nota->second.piuVecchia >= limite) continue;
+            if (attuale) uguale = nota->second.uguale;
         }
+        bool provvisori = false;
+        std::vector<Copia> copie = copieIn(cartellaCopie, &provvisori);
+        // Copies are written without temporary names; "percorso.txt" is not.
+        if (provvisori) File::togliProvvisoriVecchi(cartellaCopie, Date::secondi(adesso));
+        ordina(copie);
+        // The newest copy, the first of the listing, stays whatever its age.
+        std::vector<Copia> restano;
+        for (std::size_t i = 0; i < copie.size(); ++i) {
+            if (i > 0 && copie[i].data < limite && fs::remove(copie[i].percorso, ignorato))
+                ++cancellate;
+            else
+                restano.push_back(copie[i]);
+        }
+        // The folder's note: its newest copy and its oldest, at the folder's
+        // time once the removals are done.
+        const bool cambiata = provvisori || restano.size() < copie.size();
+        const std::optional<fs::file_time_type> dopo =
+            cambiata ? modificata(cartellaCopie) : prima;
+        std::lock_guard<std::mutex> blocco(ultimeMutex);
+        caricaUltime();
+        ultimeCambiate = true;
+        if (!dopo) {
+            ultime.erase(cartellaCopie);
+            continue;
+        }
+        std::optional<Copia> ultima;
+        if (!restano.empty()) ultima = restano.front();
+        auto nota = ultime.find(cartellaCopie);
+        // The version that holds the newest copy's text still does, unless
+        // that copy is another.
+        if (nota == ultime.end() || nota->second.copia != ultima) uguale.reset();
+        ultime.insert_or_assign(cartellaCopie,
+                                Ultima{*dopo, ultima, uguale, piuVecchiaDi(restano, provvisori)});
     }
     return cancellate;
 }
@@ -592,6 +642,10 @@ void ricordaUltime() {
                     testo += '\t';
                     testo += std::to_string(numero);
                 }
+            }
+            if (nota.piuVecchia) {
+                testo += "\tp";
+                testo += std::to_string(nota.piuVecchia->time_since_epoch().count());
             }
             testo += '\n';
         }

@@ -444,6 +444,38 @@ TEST_F(CopieTest, PulisciTogliIProvvisoriRimasti) {
     EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
 }
 
+// A folder whose note is current and whose oldest copy is young is not
+// listed, also at a later start: a copy slipped in while the folder kept its
+// time is not seen until the folder changes.
+TEST_F(CopieTest, PulisciNonElencaUnaCartellaSenzaCopieVecchie) {
+    const Date::Istante adesso = marzo + std::chrono::hours(24);
+    Copie::salva("- uno", quaderno(), marzo);
+    const std::string cartella = Copie::cartellaDi(quaderno());
+    auto infila = [&](const std::string& nome) {
+        const fs::file_time_type tempo = fs::last_write_time(cartella);
+        Prova::scrivi(cartella + "/" + nome, "- vecchia");
+        fs::last_write_time(cartella, tempo);
+    };
+    EXPECT_EQ(Copie::pulisci(adesso), 0);
+    infila("2026-01-01_10-00-00.md");
+    EXPECT_EQ(Copie::pulisci(adesso), 0);
+    Copie::ricordaUltime();
+    Copie::cartella() = radice() + "-altrove";  // a later start reads the notes again
+    Copie::ricordaUltime();
+    Copie::cartella() = radice();
+    EXPECT_EQ(Copie::pulisci(adesso), 0);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 2u);
+
+    // Once the folder changes, it is listed and the old copy goes.
+    fs::last_write_time(cartella, fs::last_write_time(cartella) + std::chrono::seconds(1));
+    EXPECT_EQ(Copie::pulisci(adesso), 1);
+    // Once the oldest copy comes of age, it is listed too.
+    infila("2026-01-02_10-00-00.md");
+    EXPECT_EQ(Copie::pulisci(adesso), 0);
+    EXPECT_EQ(Copie::pulisci(marzo + std::chrono::hours(24 * 40)), 1);
+    EXPECT_EQ(Copie::elenco(quaderno()).size(), 1u);
+}
+
 TEST_F(CopieTest, PulisciSenzaCartella) {
     EXPECT_EQ(Copie::pulisci(marzo), 0);
 }
