@@ -179,12 +179,14 @@ primo() {
     mediana
 }
 
-# Five restarts of a program with `n` projects, after a start not counted.
+# Five restarts of a program with `n` projects, after a start not counted
+# whose writes (its first backup copies) are on disk before the first.
 riavvio() {
     n=$1
     shift
     dove=$(nuovaCasa "$n")
     misura "$dove" "$@" >/dev/null
+    sync
     for volta in 1 2 3 4 5; do misura "$dove" "$@"; done >"$base/volte"
     mediana
 }

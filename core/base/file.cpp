@@ -521,6 +521,13 @@ std::optional<Versione> versioneLetta(const Descrittore& fd, const struct stat& 
     return std::nullopt;
 }
 
+// Whether a file read up to the size its status `info` gave is read whole:
+// it is still the same version, so no read is needed to find its end.
+bool lettoTutto(const Descrittore& fd, const struct stat& info, std::size_t letti) {
+    return letti == static_cast<std::size_t>(info.st_size) &&
+           versioneLetta(fd, info, letti).has_value();
+}
+
 }  // namespace
 
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
@@ -534,6 +541,9 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     std::string testo;
     testo.reserve(static_cast<std::size_t>(info.st_size));
     char pezzo[1 << 16];
+    // Once the size the file had is read, the file's status tells whether
+    // that is all of it; only a file changed meanwhile is read to its end.
+    bool intero = false;
     while (true) {
         ssize_t n = read(fd.fd, pezzo, sizeof pezzo);
         if (n < 0) {
@@ -543,8 +553,13 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
         if (n == 0) break;
         if (testo.size() + static_cast<std::size_t>(n) > tetto) return risultato;
         testo.append(pezzo, static_cast<std::size_t>(n));
+        if (lettoTutto(fd, info, testo.size())) {
+            intero = true;
+            break;
+        }
     }
-    risultato.versione = versioneLetta(fd, info, testo.size());
+    risultato.versione =
+        intero ? std::optional(versione(info)) : versioneLetta(fd, info, testo.size());
     if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
     risultato.testo = std::move(testo);
