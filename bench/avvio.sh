@@ -12,7 +12,10 @@
 # - first start: no data folder yet (no backup copies, nothing kept from an
 #   earlier start); the median of five, each on a fresh copy of the home;
 # - restart: the same home again after a start; the median of five after one
-#   that is not counted.
+#   that is not counted, whose copies are written out first.
+#
+# The starts at 50 and at 500 projects are taken in turn, so that a change
+# in the machine's speed during the run weighs on both.
 #
 #   ./bench/avvio.sh [--callgrind] <build folder> [<another brevano program> ...]
 #
@@ -164,31 +167,41 @@ misura() {
     awk -v t="$cpu" -v r="$rss" 'BEGIN { printf "%.1f %.1f\n", t, r / 1024 }'
 }
 
-# The medians of the five lines of "$base/volte".
+# The medians of the five lines of "$base/volte-$1" (CPU time, memory).
 mediana() {
-    echo "$(cut -d' ' -f1 "$base/volte" | sort -n | sed -n 3p) $(cut -d' ' -f2 "$base/volte" | sort -n | sed -n 3p)"
+    f=$base/volte-$1
+    echo "$(cut -d' ' -f1 "$f" | sort -n | sed -n 3p) $(cut -d' ' -f2 "$f" | sort -n | sed -n 3p)"
 }
 
-# Five first starts of a program with `n` projects, each in a fresh home.
+# Five first starts of a program at each number of projects given, each in
+# a fresh home, taken in turn (50, 500, 50, ...): a change in the machine's
+# speed meanwhile weighs on every number alike. The lines go to
+# "$base/volte-<n>".
 primo() {
-    n=$1
+    programma=$1
     shift
+    for n in "$@"; do : >"$base/volte-$n"; done
     for volta in 1 2 3 4 5; do
-        misura "$(nuovaCasa "$n")" "$@"
-    done >"$base/volte"
-    mediana
+        for n in "$@"; do misura "$(nuovaCasa "$n")" "$programma" >>"$base/volte-$n"; done
+    done
 }
 
-# Five restarts of a program with `n` projects, after a start not counted
-# whose writes (its first backup copies) are on disk before the first.
+# Five restarts of a program at each number of projects given, in turn as
+# primo() takes them, after a start of each not counted; that start's writes
+# (its first backup copies) are on disk before the first restart.
 riavvio() {
-    n=$1
+    programma=$1
     shift
-    dove=$(nuovaCasa "$n")
-    misura "$dove" "$@" >/dev/null
+    for n in "$@"; do
+        dove=$(nuovaCasa "$n")
+        misura "$dove" "$programma" >/dev/null
+        echo "$dove" >"$base/dove-$n"
+        : >"$base/volte-$n"
+    done
     sync
-    for volta in 1 2 3 4 5; do misura "$dove" "$@"; done >"$base/volte"
-    mediana
+    for volta in 1 2 3 4 5; do
+        for n in "$@"; do misura "$(cat "$base/dove-$n")" "$programma" >>"$base/volte-$n"; done
+    done
 }
 
 # The instructions, in millions, of one start of a program with `n`
@@ -207,15 +220,17 @@ casa 50
 casa 500
 set -- "$build/app/brevano" "$@"
 printf '%-44s %-8s %8s %8s %8s %10s\n' "program" "start" "projects" "CPU ms" "RSS MB" "instr. M"
+riavvio "$nudo" 50
 read -r cpuNudo rssNudo <<EOF
-$(riavvio 50 "$nudo")
+$(mediana 50)
 EOF
 printf '%-44s %-8s %8s %8.1f %8.1f\n' "bare tray" "-" "-" "$cpuNudo" "$rssNudo"
 for programma in "$@"; do
     for tipo in primo riavvio; do
+        $tipo "$programma" 50 500
         for n in 50 500; do
             read -r cpu rss <<EOF
-$($tipo "$n" "$programma")
+$(mediana "$n")
 EOF
             ir=-
             [ -z "$callgrind" ] || ir=$(istruzioni "$tipo" "$n" "$programma")

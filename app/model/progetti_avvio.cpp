@@ -90,13 +90,10 @@ bool Progetti::passoAvvio() {
     avvio_.pop_front();
     switch (passo.cosa) {
         case PassoAvvio::Cosa::perdita:
-            // As the periodic step below: the entry is looked up again after
-            // the loss check, whose notice the observers may answer by
-            // changing the list.
-            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_);
-                progetto != nullptr && controllaPerdita(*progetto))
-                if (const Progetto* ancora = progettoDelPasso(passo, indiceAvvio_))
-                    togliRigheVecchie(*ancora);
+            // The stale lines wait for the notebook's periodic step, which
+            // the start gives every notebook after the loss checks.
+            if (const Progetto* progetto = progettoDelPasso(passo, indiceAvvio_))
+                controllaPerdita(*progetto);
             break;
         case PassoAvvio::Cosa::periodica:
             // As the refresh's pass: no entry is used once the observers
