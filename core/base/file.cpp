@@ -6,10 +6,12 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -521,6 +523,19 @@ std::optional<Versione> versioneLetta(const Descrittore& fd, const struct stat& 
     return std::nullopt;
 }
 
+// Makes the whole pages of a buffer of `quanti` bytes at `inizio`, about to
+// be written, present in one call, rather than at one fault each as the
+// first write reaches them: a fault costs far more than a page's copy. Only
+// worth it for a few pages; a kernel without the call faults them as before.
+void preparaPagine(char* inizio, std::size_t quanti) {
+    constexpr std::size_t almeno = 16 * 1024;
+    if (quanti < almeno) return;
+    const auto pagina = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto da = (reinterpret_cast<std::uintptr_t>(inizio) + pagina - 1) & ~(pagina - 1);
+    const auto a = (reinterpret_cast<std::uintptr_t>(inizio) + quanti) & ~(pagina - 1);
+    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_POPULATE_WRITE);
+}
+
 // Whether a file read up to the size its status `info` gave is read whole:
 // it is still the same version, so no read is needed to find its end.
 bool lettoTutto(const Descrittore& fd, const struct stat& info, std::size_t letti) {
@@ -540,6 +555,7 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     // cache, and the text's pages are touched once.
     std::string testo;
     testo.reserve(static_cast<std::size_t>(info.st_size));
+    preparaPagine(testo.data(), static_cast<std::size_t>(info.st_size));
     char pezzo[1 << 16];
     // Once the size the file had is read, the file's status tells whether
     // that is all of it; only a file changed meanwhile is read to its end.
