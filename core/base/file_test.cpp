@@ -142,6 +142,23 @@ TEST(File, ReadGivesTheVersionOfWhatItRead) {
     EXPECT_NE(dopo.versione, letto.versione);
 }
 
+// Files of one piece, of exactly one piece and of several are read whole,
+// with the version they were read at.
+TEST(File, ReadsFilesOfManyPiecesWhole) {
+    Prova::Cartella c;
+    for (std::size_t misura : {std::size_t{16 * 1024}, std::size_t{1 << 16}, std::size_t{200003}}) {
+        std::string testo;
+        for (std::size_t i = 0; testo.size() < misura; ++i) testo += std::to_string(i) + "\n";
+        testo.resize(misura);
+        Prova::scrivi(c / "q.md", testo);
+        const File::Contenuto letto = File::leggi(c / "q.md");
+        EXPECT_TRUE(letto.letto()) << misura;
+        EXPECT_EQ(letto.testo, testo) << misura;
+        ASSERT_TRUE(letto.versione) << misura;
+        EXPECT_EQ(letto.versione->misura, static_cast<off_t>(misura));
+    }
+}
+
 TEST(File, WriteReplacesAtomicallyKeepingTheModeAndTheLink) {
     Prova::Cartella c;
     Prova::scrivi(c / "vero.json", "{}");
