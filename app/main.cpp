@@ -21,6 +21,7 @@
 #include "app/platform/desktop_qt.hpp"
 #include "app/platform/dialoghi_qt.hpp"
 #include "app/platform/istanza_unica.hpp"
+#include "app/platform/memoria.hpp"
 #include "app/platform/prelievo_rete.hpp"
 #include "app/platform/riga_aggiornamento.hpp"
 #include "app/platform/segnale_progetti.hpp"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     }
 
     if (!sessioneGrafica()) return esciSenzaSessione();
+    Memoria::pagineGrandi(std::size_t{64} << 20);
     const QtMessageHandler messaggi = qInstallMessageHandler(senzaDisplay);
     QApplication applicazione(argc, argv);
     qInstallMessageHandler(messaggi);
