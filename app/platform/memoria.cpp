@@ -18,7 +18,7 @@ bool pagineGrandi(std::size_t quanta) {
     // in it: blocks too small for mappings of their own are taken until one
     // makes it grow, then given back to it.
     std::vector<void*> blocchi;
-    while (mallinfo2().keepcost < quanta && blocchi.size() < 64)
+    for (int prova = 0; prova < 64 && mallinfo2().keepcost < quanta; ++prova)
         if (void* blocco = std::malloc(120 * 1024)) blocchi.push_back(blocco);
     for (void* blocco : blocchi) std::free(blocco);
     // The free top, up to the break: where the allocations to come are carved.

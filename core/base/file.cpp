@@ -115,7 +115,6 @@ constexpr std::string_view alfabeto =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t lettereCasuali = 12;
 
-// Whether a name is exactly one of our temporary files' names.
 // `n` random letters or digits.
 std::string casuali(std::size_t n) {
     std::random_device casuale;
@@ -536,13 +535,6 @@ void preparaPagine(char* inizio, std::size_t quanti) {
     if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_POPULATE_WRITE);
 }
 
-// Whether a file read up to the size its status `info` gave is read whole:
-// it is still the same version, so no read is needed to find its end.
-bool lettoTutto(const Descrittore& fd, const struct stat& info, std::size_t letti) {
-    return letti == static_cast<std::size_t>(info.st_size) &&
-           versioneLetta(fd, info, letti).has_value();
-}
-
 }  // namespace
 
 Contenuto leggi(const std::string& percorso, std::size_t tetto) {
@@ -559,7 +551,7 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
     char pezzo[1 << 16];
     // Once the size the file had is read, the file's status tells whether
     // that is all of it; only a file changed meanwhile is read to its end.
-    bool intero = false;
+    std::optional<Versione> intero;
     while (true) {
         ssize_t n = read(fd.fd, pezzo, sizeof pezzo);
         if (n < 0) {
@@ -569,13 +561,11 @@ Contenuto leggi(const std::string& percorso, std::size_t tetto) {
         if (n == 0) break;
         if (testo.size() + static_cast<std::size_t>(n) > tetto) return risultato;
         testo.append(pezzo, static_cast<std::size_t>(n));
-        if (lettoTutto(fd, info, testo.size())) {
-            intero = true;
+        if (testo.size() == static_cast<std::size_t>(info.st_size) &&
+            (intero = versioneLetta(fd, info, testo.size())))
             break;
-        }
     }
-    risultato.versione =
-        intero ? std::optional(versione(info)) : versioneLetta(fd, info, testo.size());
+    risultato.versione = intero ? intero : versioneLetta(fd, info, testo.size());
     if (!Testo::utf8Valido(testo)) return risultato;
     risultato.stato = Stato::letto;
     risultato.testo = std::move(testo);
