@@ -213,6 +213,47 @@ TEST_P(AvvisiCuraTest, ANoticeThatCameWhileTheMenuWasClosedIsInViewWhenItOpens) 
     EXPECT_EQ(barra->value(), barra->maximum());
 }
 
+// The same with the keyboard's focus last on a row at the end of the list:
+// the row gets the focus back as the menu comes forward, and the list stays
+// on the notice.
+TEST_P(AvvisiCuraTest, ANewNoticeStaysInViewWhenTheFocusComesBackToARow) {
+    for (int i = 0; i < 12; ++i) banco.finestre.progetto("p" + std::to_string(i), quaderno(12));
+    Progetti& progetti = banco.avvia();
+    menu();
+    QScrollArea* area = menu_->parteCheScorre()->area();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    menu_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu_.get()));
+    std::vector<QWidget*> righe;
+    for (QWidget* w : menu_->findChildren<QWidget*>(QStringLiteral("pulsanteRiga")))
+        righe.push_back(w);
+    ASSERT_FALSE(righe.empty());
+    QWidget* ultima = righe.back();
+    ultima->setFocus(Qt::TabFocusReason);
+    gira();
+    menu_->hide();
+    // Another window takes the keyboard meanwhile, as one does when the
+    // menu is closed.
+    QWidget altra;
+    altra.resize(200, 100);
+    altra.show();
+    altra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+    gira();
+
+    perdi(banco, progetti.elenco()[0].quaderno(), 0);
+    menu_->show();
+    menu_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu_.get()));
+    gira();
+    EXPECT_EQ(QApplication::focusWidget(), ultima) << "the focus is back on the row";
+    QWidget* nuovo = riquadro("perdita:" + progetti.elenco()[0].id());
+    ASSERT_TRUE(nuovo && nuovo->isVisible());
+    EXPECT_TRUE(area->viewport()->rect().contains(
+        QRect(nuovo->mapTo(area->viewport(), QPoint(0, 0)), nuovo->size())))
+        << "the notice is out of view";
+}
+
 // Tab follows the menu from top to bottom, also through the notices, which
 // are put in their place after the menu was built, and through a notice that
 // comes while the menu is open: the header's button, the notice's buttons,

@@ -2,18 +2,47 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 
+namespace {
+
+// Watches the focus coming into widgets, which only the widget itself is
+// told of with its reason, for the area it belongs to.
+class SeguiFuoco : public QObject {
+  public:
+    explicit SeguiFuoco(QScrollArea& area) : QObject(&area), area_(area) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::FocusIn && oggetto->isWidgetType() &&
+            spostato(static_cast<const QFocusEvent&>(*evento).reason()))
+            mostraNellArea(area_, static_cast<QWidget&>(*oggetto));
+        return false;
+    }
+
+  private:
+    // Whether the focus came for `motivo` to where it was not: given back
+    // with its window or after a context menu, it stays where it was. A
+    // press of the mouse put it where the user pointed: the list never
+    // moves under the pointer between press and release.
+    static bool spostato(Qt::FocusReason motivo) {
+        return motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason &&
+               motivo != Qt::MouseFocusReason && QGuiApplication::mouseButtons() == Qt::NoButton;
+    }
+
+    QScrollArea& area_;
+};
+
+}  // namespace
+
 void seguiIlFuoco(QScrollArea& area) {
     area.setFocusPolicy(Qt::NoFocus);
-    QObject::connect(qApp, &QApplication::focusChanged, &area, [&area](QWidget*, QWidget* ora) {
-        // A press of the mouse put the focus where the user pointed: the
-        // list never moves under the pointer between press and release.
-        if (ora != nullptr && QGuiApplication::mouseButtons() == Qt::NoButton)
-            mostraNellArea(area, *ora);
-    });
+    new SeguiFuoco(area);
 }
 
 void mostraNellArea(QScrollArea& area, QWidget& vista) {

@@ -1,7 +1,10 @@
 // The keyboard's focus in a scrolling area. The area itself is never a Tab
 // stop: it would show no mark of its focus. Whatever inside it takes the
-// focus from the keyboard is scrolled into view, wherever the focus came
-// from (Qt's own scroll area does that only for a Tab press inside it).
+// focus from the keyboard or the program is scrolled into view, wherever the
+// focus came from (Qt's own scroll area does that only for a Tab press
+// inside it). The focus given back to where it was, when its window comes
+// forward again or a context menu closes, moves nothing: the area stays
+// where it was left or was put meanwhile.
 #pragma once
 
 class QScrollArea;
