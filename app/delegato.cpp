@@ -117,11 +117,21 @@ void Delegato::apriQuaderno(const std::string& id) {
             progetto && progetto->generale
                 ? "Brevano — " + nomeDelQuaderno(progetto)
                 : L("Brevano — Quaderno di ", "Brevano — Notebook of ") + nomeDelQuaderno(progetto);
+        // The last notebook window still open, before this one is made.
+        const QuadernoView* precedente = nullptr;
+        for (const QuadernoView* aperta : ordineQuaderni_)
+            if (aperta->isVisible()) precedente = aperta;
         finestra = std::make_unique<QuadernoView>(ambiente(), id);
         CuraFinestre::metti(*finestra, ambiente());
         finestra->setWindowTitle(QString::fromStdString(titolo));
         finestra->resize(720, 680);
-        Finestra::centra(*finestra);
+        // Never on top of that one: with only a tray, no window list would
+        // tell it is there.
+        if (precedente != nullptr)
+            Finestra::aCascata(*finestra, *precedente);
+        else
+            Finestra::centra(*finestra);
+        ordineQuaderni_.push_back(finestra.get());
     }
     Finestra::portaDavanti(*finestra);
 }
@@ -195,7 +205,8 @@ void Delegato::disinstalla() {
            "Brevano removes its entry from every AI, which goes back exactly as it was, and moves "
            "itself to the Trash. Notebooks stay in your project folders."),
          {L("Scollega e disinstalla", "Disconnect and uninstall"), L("Annulla", "Cancel")},
-         Avviso::Stile::attenzione});
+         Avviso::Stile::attenzione,
+         1});  // a Return pressed by habit must not take everything away
     if (risposta != 0) return;
 
     const Date::Istante adesso = piattaforma_.orologio->adesso();

@@ -60,11 +60,12 @@ class Delegato : public QObject, public Applicazione {
     void apriImpostazioni() override;
     void apriGuida() override;
     void apriBenvenuto(bool daCapo) override;
-    // Asks first; then unlinks every agent that holds any entry of Brevano,
-    // removes open at login, Brevano's files in the companion tools' folder
-    // and the Cursor news rules, moves the installed program to the Trash
-    // (when the user owns it), says how it went, and quits. Notebooks, their
-    // copies, the data folder and the preferences stay.
+    // Asks first (cancelling is the default, and Escape); then unlinks every
+    // agent that holds any entry of Brevano, removes open at login,
+    // Brevano's files in the companion tools' folder and the Cursor news
+    // rules, moves the installed program to the Trash (when the user owns
+    // it), says how it went, and quits. Notebooks, their copies, the data
+    // folder and the preferences stay.
     void disinstalla() override;
     void controllaAggiornamenti() override;
     // Quits, once lasciaUscire() lets it.
@@ -91,6 +92,8 @@ class Delegato : public QObject, public Applicazione {
     Aggiornamenti& aggiornamenti_;
     Luogo luogo_;
     std::map<std::string, std::unique_ptr<QuadernoView>> quaderni_;
+    // The same, in the order they were made.
+    std::vector<const QuadernoView*> ordineQuaderni_;
     std::unique_ptr<RicercaView> ricerca_;
     std::unique_ptr<FinestreSetup> setup_;
 };

@@ -5,17 +5,22 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
 #include "app/platform/avvio.hpp"
+#include "app/platform/dialoghi_qt.hpp"
 #include "app/setup/benvenuto_view.hpp"
 #include "app/setup/finestre_setup.hpp"
 #include "app/setup/impostazioni_view.hpp"
 #include "app/setup/prova_setup.hpp"
+#include "app/windows/finestra.hpp"
 #include "app/windows/quaderno_view.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
@@ -132,6 +137,34 @@ TEST_F(Shell, UnaFinestraPerQuadernoTenutaQuandoSiChiude) {
     EXPECT_EQ(shell.quaderni().at("/da/nessuna/parte")->windowTitle().toStdString(),
               "Brevano — Quaderno di Brevano");
     EXPECT_EQ(shell.quaderni().size(), 3u);
+}
+
+// A notebook window opened while another is open stands a step below and
+// right of the last one still open, inside the work area: never hidden
+// under it, where a tray alone gives no window list to find it.
+TEST_F(Shell, UnQuadernoNuovoNonCopreQuelloAperto) {
+    const std::string orto = banco.finestre.progetto("orto", "# Brevano\n");
+    const std::string sito = banco.finestre.progetto("sito", "# Brevano\n");
+    const std::string app = banco.finestre.progetto("app", "# Brevano\n");
+    Delegato& shell = avvia();
+    auto aperta = [&](const std::string& id) {
+        shell.apriQuaderno(id);
+        gira();
+        return shell.quaderni().at(id)->frameGeometry();
+    };
+    const QRect primo = aperta(orto);
+    const QRect area = shell.quaderni().at(orto)->screen()->availableGeometry();
+    const QRect secondo = aperta(sito);
+    EXPECT_EQ(secondo.topLeft(), primo.topLeft() + QPoint(Finestra::passoCascata, Finestra::passoCascata));
+    EXPECT_TRUE(area.contains(secondo)) << secondo.bottom();
+
+    // The second closed: the next goes a step from the first.
+    shell.quaderni().at(sito)->close();
+    EXPECT_EQ(aperta(app).topLeft(), secondo.topLeft());
+    // Alone, a window is centred.
+    for (const auto& [id, finestra] : shell.quaderni()) finestra->close();
+    const std::string generale = banco.progetti().generale().id();
+    EXPECT_EQ(aperta(generale).center().x(), area.center().x());
 }
 
 TEST_F(Shell, UscireConUnaBozzaChiedePrima) {
@@ -341,6 +374,49 @@ TEST_F(Disinstalla, AnnullatoNonToccaNiente) {
     EXPECT_TRUE(File::esiste(AltriTool::arrivi()));
     EXPECT_TRUE(finti().desktop.chiamate.empty());
     for (const std::string& percorso : installati) EXPECT_TRUE(File::esiste(percorso)) << percorso;
+}
+
+// Asked in the real dialog, a Return pressed by habit, the keypad's Enter or
+// Escape answers "Annulla": nothing is taken away. The buttons keep their
+// order.
+TEST_F(Disinstalla, UnInvioNonDisinstalla) {
+    DialoghiQt dialoghi;
+    Ambiente a = banco.ambiente();
+    a.piattaforma.dialoghi = &dialoghi;
+    delegato = std::make_unique<Delegato>(a.progetti, a.segnale, a.piattaforma,
+                                          *banco.aggiornamenti, Luogo::installatoIn(programma));
+    const std::string cursor = Prova::leggi(Agente::agente("cursor")->file);
+    struct Tasto {
+        Qt::Key tasto;
+        Qt::KeyboardModifiers modificatori;
+    };
+    for (const Tasto tasto :
+         {Tasto{Qt::Key_Return, Qt::NoModifier}, Tasto{Qt::Key_Enter, Qt::KeypadModifier},
+          Tasto{Qt::Key_Escape, Qt::NoModifier}}) {
+        std::vector<std::string> pulsanti;
+        std::string predefinito;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* pulsante : box->buttons())
+                pulsanti.push_back(pulsante->text().toStdString());
+            predefinito = box->defaultButton()->text().toStdString();
+            // Were the answer to uninstall, its last alert would close too.
+            QTimer::singleShot(0, [] {
+                if (QWidget* altro = QApplication::activeModalWidget()) altro->close();
+            });
+            QTest::keyClick(box, tasto.tasto, tasto.modificatori);
+        });
+        delegato->disinstalla();
+        gira();
+        EXPECT_EQ(predefinito, "Annulla") << tasto.tasto;
+        EXPECT_EQ(pulsanti, (std::vector<std::string>{"Scollega e disinstalla", "Annulla"}));
+        EXPECT_EQ(Prova::leggi(Agente::agente("cursor")->file), cursor) << tasto.tasto;
+        EXPECT_TRUE(Avvio::attivo());
+        EXPECT_TRUE(File::esiste(regola));
+        for (const std::string& percorso : installati)
+            EXPECT_TRUE(File::esiste(percorso)) << percorso;
+    }
 }
 
 TEST_F(Disinstalla, TogliTuttoEElencaLAgenteCheFallisce) {

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace Finestra {
 
@@ -19,6 +20,17 @@ QRect posto(QSize dimensione, QMargins cornice, QRect area) {
     return fuori.marginsRemoved(cornice);
 }
 
+QRect postoDa(QSize dimensione, QSize minima, QMargins cornice, QRect area, QPoint angolo) {
+    const QSize minimaFuori = minima.grownBy(cornice);
+    QPoint inizio = angolo;
+    if (inizio.x() < area.left() || area.right() + 1 - inizio.x() < minimaFuori.width())
+        inizio.setX(area.left());
+    if (inizio.y() < area.top() || area.bottom() + 1 - inizio.y() < minimaFuori.height())
+        inizio.setY(area.top());
+    const QSize stanza(area.right() + 1 - inizio.x(), area.bottom() + 1 - inizio.y());
+    return QRect(inizio, dimensione.grownBy(cornice).boundedTo(stanza)).marginsRemoved(cornice);
+}
+
 namespace {
 
 // The window's frame, as far as the platform knows it: a window manager
@@ -29,13 +41,18 @@ QMargins cornice(QWidget& finestra) {
     return finestraPiattaforma != nullptr ? finestraPiattaforma->frameMargins() : QMargins();
 }
 
-// Centres the window with the frame `cornice` on the screen it is on (else
-// the main screen), shrunk to the screen's work area where it is larger.
-void colloca(QWidget& finestra, QMargins cornice) {
-    const QScreen* schermo = QGuiApplication::screenAt(finestra.geometry().center());
+// Places the window with the frame `cornice` on the screen it is on (else
+// the main screen): centred, or with its frame's top-left corner at
+// `angolo`, shrunk to the screen's work area where it is larger.
+void colloca(QWidget& finestra, QMargins cornice, std::optional<QPoint> angolo) {
+    const QScreen* schermo =
+        QGuiApplication::screenAt(angolo ? *angolo : finestra.geometry().center());
     if (schermo == nullptr) schermo = QGuiApplication::primaryScreen();
     if (schermo == nullptr) return;
-    const QRect posto = Finestra::posto(finestra.size(), cornice, schermo->availableGeometry());
+    const QRect area = schermo->availableGeometry();
+    const QSize minima = finestra.minimumSize().expandedTo(finestra.minimumSizeHint());
+    const QRect posto = angolo ? Finestra::postoDa(finestra.size(), minima, cornice, area, *angolo)
+                               : Finestra::posto(finestra.size(), cornice, area);
     // A window whose minimum is larger than the area keeps its minimum.
     finestra.resize(posto.size());
     finestra.move(posto.topLeft() - QPoint(cornice.left(), cornice.top()));
@@ -46,14 +63,19 @@ void colloca(QWidget& finestra, QMargins cornice) {
 // showing. A maximised or full-screen window is the window manager's.
 class SeguiCornice : public QObject {
 public:
-    SeguiCornice(QWidget& finestra, QMargins usata) : QObject(&finestra), usata_(usata) {
+    explicit SeguiCornice(QWidget& finestra) : QObject(&finestra) {
         setObjectName(nome);
         finestra.installEventFilter(this);
     }
 
     static constexpr const char* nome = "seguiCornice";
 
-    void usata(QMargins cornice) { usata_ = cornice; }
+    // Places the window as colloca() does, from now on.
+    void colloca(QMargins cornice, std::optional<QPoint> angolo) {
+        usata_ = cornice;
+        angolo_ = angolo;
+        Finestra::colloca(static_cast<QWidget&>(*parent()), cornice, angolo);
+    }
 
 protected:
     // A window manager that frames the window where it stands does not move
@@ -67,25 +89,32 @@ protected:
         usata_ = adesso;
         // Once the event is handled: a window is not moved while it paints.
         QMetaObject::invokeMethod(
-            this, [&finestra, adesso] { colloca(finestra, adesso); }, Qt::QueuedConnection);
+            this, [this, &finestra, adesso] { Finestra::colloca(finestra, adesso, angolo_); },
+            Qt::QueuedConnection);
         return false;
     }
 
 private:
     QMargins usata_;
+    std::optional<QPoint> angolo_;
 };
+
+// The window's follower of its frame, made on first use.
+SeguiCornice& seguiCornice(QWidget& finestra) {
+    QObject* segui =
+        finestra.findChild<QObject*>(QLatin1String(SeguiCornice::nome), Qt::FindDirectChildrenOnly);
+    return segui != nullptr ? static_cast<SeguiCornice&>(*segui) : *new SeguiCornice(finestra);
+}
 
 }  // namespace
 
 void centra(QWidget& finestra) {
-    const QMargins usata = cornice(finestra);
-    colloca(finestra, usata);
-    QObject* segui = finestra.findChild<QObject*>(QLatin1String(SeguiCornice::nome),
-                                                  Qt::FindDirectChildrenOnly);
-    if (segui == nullptr)
-        new SeguiCornice(finestra, usata);
-    else
-        static_cast<SeguiCornice*>(segui)->usata(usata);
+    seguiCornice(finestra).colloca(cornice(finestra), std::nullopt);
+}
+
+void aCascata(QWidget& finestra, const QWidget& precedente) {
+    const QPoint angolo = precedente.frameGeometry().topLeft() + QPoint(passoCascata, passoCascata);
+    seguiCornice(finestra).colloca(cornice(finestra), angolo);
 }
 
 void portaDavanti(QWidget& finestra) {

@@ -40,6 +40,36 @@ TEST(Finestra, Posto) {
     }
 }
 
+TEST(Finestra, PostoDa) {
+    const QRect corto(0, 0, 1024, 600);
+    const QMargins titolo(0, 30, 0, 0);
+    const QSize quaderno(720, 680);
+    const QSize minima(640, 520);
+    struct Caso {
+        const char* nome;
+        QRect area;
+        QPoint angolo;
+        QRect atteso;
+    };
+    const Caso casi[] = {
+        {"room enough: at the corner, whole", QRect(0, 0, 1280, 800), QPoint(303, 71),
+         QRect(303, 101, 720, 680)},
+        {"shortened to the room below", corto, QPoint(180, 28), QRect(180, 58, 720, 542)},
+        {"no room below even at its minimum: from the top", corto, QPoint(208, 56),
+         QRect(208, 30, 720, 570)},
+        {"no room right even at its minimum: from the left", corto, QPoint(400, 28),
+         QRect(0, 58, 720, 542)},
+        {"narrowed to the room right", corto, QPoint(340, 28), QRect(340, 58, 684, 542)},
+        {"a corner off the area", QRect(1024, 0, 1024, 600), QPoint(900, -10),
+         QRect(1024, 30, 720, 570)},
+    };
+    for (const Caso& caso : casi) {
+        const QRect posto = Finestra::postoDa(quaderno, minima, titolo, caso.area, caso.angolo);
+        EXPECT_EQ(posto, caso.atteso) << caso.nome;
+        EXPECT_TRUE(caso.area.contains(posto.marginsAdded(titolo))) << caso.nome;
+    }
+}
+
 TEST(Finestra, UnaFinestraPiuAltaDelloSchermoSiAccorcia) {
     ProvaFinestre::applicazione();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
