@@ -264,9 +264,14 @@ public:
     int chatAlLavoro() const;
     int aggiornatiOggi() const;
     std::vector<Agente> agentiCollegati() const;
-    void scegliCartella();
+    // The folder chooser that registers a project: the folder chosen, now
+    // registered with its notebook (it may have been already); nothing when
+    // the user cancelled or the notebook could not be made.
+    std::optional<std::string> scegliCartella();
     std::string cartellaDeiProgetti() const;
-    void aggiungi(const std::string& cartella);
+    // Whether the folder is registered with its notebook now; else `errore`
+    // tells why not.
+    bool aggiungi(const std::string& cartella);
     void togli(const Progetto& progetto);
     // The editor's save: writes only when the file still holds `base`.
     bool scrivi(const std::string& testo, const Progetto& progetto, const std::string& base);

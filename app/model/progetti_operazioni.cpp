@@ -224,7 +224,7 @@ std::string Progetti::cartellaDeiProgetti() const {
     return casa;
 }
 
-void Progetti::scegliCartella() {
+std::optional<std::string> Progetti::scegliCartella() {
     std::optional<std::string> cartella = dipendenze_.dialoghi->scegliCartella(
         {.titolo = "",
          .messaggio = L("Scegli la cartella del progetto: Brevano ci mette il quaderno BREVANO.md.",
@@ -233,15 +233,16 @@ void Progetti::scegliCartella() {
          .pulsante = L("Usa questa cartella", "Use this folder"),
          .inizio = cartellaDeiProgetti(),
          .nuoveCartelle = true});
-    if (cartella) aggiungi(*cartella);
+    if (!cartella || !aggiungi(*cartella)) return std::nullopt;
+    return cartella;
 }
 
-void Progetti::aggiungi(const std::string& cartella) {
+bool Progetti::aggiungi(const std::string& cartella) {
     try {
         Quaderno::crea(cartella);
     } catch (const std::exception& fallimento) {
         impostaErrore(testoErrore(fallimento));
-        return;
+        return false;
     }
     const bool registrato = std::any_of(elenco_.begin(), elenco_.end(),
                                         [&](const Progetto& p) { return p.cartella == cartella; });
@@ -254,6 +255,7 @@ void Progetti::aggiungi(const std::string& cartella) {
         salva();
     }
     aggiorna();
+    return true;
 }
 
 void Progetti::togli(const Progetto& progetto) {

@@ -285,9 +285,9 @@ TEST_F(ProgettiOperazioni, ChoosingAFolderAddsItWithANotebook) {
     Progetti& p = modello();
     std::filesystem::create_directories(casa / "nuovo");
     finti.dialoghi.cartelle = {std::nullopt, casa / "nuovo"};
-    p.scegliCartella();
+    EXPECT_EQ(p.scegliCartella(), std::nullopt);
     EXPECT_TRUE(p.elenco().empty());
-    p.scegliCartella();
+    EXPECT_EQ(p.scegliCartella(), casa / "nuovo");
 
     ASSERT_EQ(finti.dialoghi.scelte.size(), 2u);
     const SceltaCartella& scelta = finti.dialoghi.scelte[1];
@@ -307,15 +307,17 @@ TEST_F(ProgettiOperazioni, AddingAgainOnlyRecreatesTheNotebook) {
     Progetti& p = modello();
     std::filesystem::remove(a + "/BREVANO.md");
     const std::int64_t giri = p.giri();
-    p.aggiungi(a);
+    EXPECT_TRUE(p.aggiungi(a));
     EXPECT_EQ(p.elenco().size(), 1u);
     EXPECT_TRUE(p.elenco()[0].esiste());
     EXPECT_EQ(p.giri(), giri + 1);
 
     // A folder where no notebook can be made is not added.
     scrivi(casa / "file", "x");
-    p.aggiungi(casa / "file");
+    EXPECT_FALSE(p.aggiungi(casa / "file"));
     EXPECT_TRUE(p.errore());
+    finti.dialoghi.cartelle = {casa / "file"};
+    EXPECT_EQ(p.scegliCartella(), std::nullopt);
     EXPECT_EQ(p.elenco().size(), 1u);
 
     // Removing keeps the notebook on disk.

@@ -459,6 +459,61 @@ TEST_F(MenuViewTest, TheSevenButtons) {
     EXPECT_TRUE(banco.applicazione.chiamate.empty());
 }
 
+// Return and the keypad's Enter press the focused button, as Space and a
+// click do.
+TEST_F(MenuViewTest, ReturnAndEnterPressTheFocusedButton) {
+    Progetti& progetti = avvia();
+    menu();
+    vista_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vista_.get()));
+    for (const auto& [tasto, modificatori] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                              std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        banco.applicazione.chiamate.clear();
+        banco.finti.dialoghi.scelte.clear();
+        for (Pulsante* pulsante : trova("pulsanti")->findChildren<Pulsante*>()) {
+            pulsante->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), pulsante);
+            QTest::keyClick(pulsante, tasto, modificatori);
+            gira();
+        }
+        EXPECT_EQ(banco.finti.dialoghi.scelte.size(), 1u) << "the folder chooser";
+        EXPECT_EQ(banco.applicazione.chiamate,
+                  (std::vector<std::string>{
+                      "apriRicerca", "apriQuaderno " + progetti.generale().id(), "apriImpostazioni",
+                      "apriGuida", "controllaAggiornamenti", "esci"}));
+    }
+}
+
+// A project added from the menu opens in its notebook's window, and so does
+// one chosen again; a chooser cancelled, or a folder that cannot hold a
+// notebook, opens nothing.
+TEST_F(MenuViewTest, AddingAProjectOpensItsNotebook) {
+    Progetti& progetti = avvia();
+    menu();
+    const Prova::Cartella cartella;
+    const std::string nuovo = cartella / "nuovo";
+    std::filesystem::create_directories(nuovo);
+    Prova::scrivi(cartella / "file", "x");
+    banco.finti.dialoghi.cartelle = {std::nullopt, cartella / "file", nuovo, nuovo};
+    Pulsante* aggiungi = nullptr;
+    for (Pulsante* pulsante : trova("pulsanti")->findChildren<Pulsante*>())
+        if (pulsante->icona() == "plus.circle") aggiungi = pulsante;
+    ASSERT_NE(aggiungi, nullptr);
+
+    aggiungi->click();
+    aggiungi->click();
+    gira();
+    EXPECT_TRUE(banco.applicazione.chiamate.empty());
+    EXPECT_TRUE(progetti.errore()) << "the file is no folder";
+    aggiungi->click();
+    aggiungi->click();
+    gira();
+    ASSERT_EQ(progetti.elenco().size(), 1u);
+    EXPECT_EQ(progetti.elenco()[0].id(), nuovo);
+    EXPECT_EQ(banco.applicazione.chiamate,
+              (std::vector<std::string>{"apriQuaderno " + nuovo, "apriQuaderno " + nuovo}));
+}
+
 TEST_F(MenuViewTest, Pictures) {
     banco.finti.orologio.imposta(std::chrono::system_clock::now());
     Progetti::Vetrina vetrina = vetrinaCon({{"claude", true}, {"cursor", true}});
