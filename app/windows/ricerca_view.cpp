@@ -180,6 +180,7 @@ RicercaView::RicercaView(Ambiente ambiente, const std::string& iniziale, QWidget
     campo_->setClearButtonEnabled(true);
     campo_->setText(QString::fromStdString(iniziale));
     connect(campo_, &QLineEdit::textChanged, this, [this] { ricostruzione_.chiedi(); });
+    campo_->installEventFilter(this);
     auto* rigaCampo = new QHBoxLayout;
     rigaCampo->setSpacing(10);
     rigaCampo->addWidget(new Simbolo("magnifyingglass", Colore::accento, 20), 0, Qt::AlignVCenter);
@@ -260,6 +261,31 @@ void RicercaView::changeEvent(QEvent* evento) {
     }
 }
 
+bool RicercaView::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (oggetto != campo_ || evento->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(oggetto, evento);
+    const auto& tasto = static_cast<const QKeyEvent&>(*evento);
+    const bool giu = tasto.key() == Qt::Key_Down && tasto.modifiers() == Qt::NoModifier;
+    if (!giu && !tastoInvio(tasto)) return false;
+    if (QAbstractButton* primo = primoRisultato()) {
+        if (giu)
+            primo->setFocus(Qt::TabFocusReason);
+        else if (!tasto.isAutoRepeat())
+            primo->click();
+    }
+    return true;
+}
+
+QAbstractButton* RicercaView::primoRisultato() {
+    // A key typed just before may not have been searched for yet.
+    if (campo_->text() != cercato_) ricostruisci();
+    for (QWidget* gruppo : gruppi_.viste()) {
+        const std::vector<QWidget*> pulsanti = static_cast<GruppoRisultati*>(gruppo)->pulsanti();
+        if (!pulsanti.empty()) return static_cast<QAbstractButton*>(pulsanti.front());
+    }
+    return nullptr;
+}
+
 void RicercaView::aggiornaPassaggioPannoro() {
     // Whether Pannoro is installed, as the model's refresh last found it:
     // typing never waits on a look for its desktop entry.
@@ -277,7 +303,8 @@ void RicercaView::aggiornaPassaggioPannoro() {
 }
 
 void RicercaView::ricostruisci() {
-    const std::string testo = campo_->text().toStdString();
+    cercato_ = campo_->text();
+    const std::string testo = cercato_.toStdString();
     const std::vector<std::string> parti = Ricerca::parti(testo);
     risultati_->setVisible(!parti.empty());
     if (parti.empty()) {

@@ -17,6 +17,7 @@
 #include "app/windows/ricostruzione.hpp"
 #include "app/windows/riga_evidenziata.hpp"
 
+class QAbstractButton;
 class QLineEdit;
 class QScrollArea;
 class Scritta;
@@ -39,9 +40,13 @@ public:
 
   protected:
     void changeEvent(QEvent* evento) override;
+    // In the field, Down goes to the first hit and Return opens it.
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
   private:
     void ricostruisci();
+    // The first hit's button for the query as typed now, or null.
+    QAbstractButton* primoRisultato();
     QWidget* creaPassaggioPannoro();
     void aggiornaPassaggioPannoro();
 
@@ -56,5 +61,7 @@ public:
     ElencoPerChiave gruppi_;
     Scritta* altri_;
     QWidget* cercaConPannoro_ = nullptr;
+    // The query the hits shown were found for.
+    QString cercato_;
     Scritta* spiegazionePannoro_ = nullptr;
 };

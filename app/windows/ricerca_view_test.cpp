@@ -34,6 +34,12 @@ protected:
     }
     ~RicercaViewTest() override { unsetenv("TESSARO_APPLICAZIONI"); }
 
+    // The bench's model; the notebooks it opens are recorded in `aperti`.
+    Progetti& avvia() {
+        Progetti& progetti = banco.avvia();
+        progetti.impostaApriQuaderno([this](const std::string& id) { aperti.push_back(id); });
+        return progetti;
+    }
     RicercaView& ricerca(const std::string& iniziale = "") {
         vista_ = std::make_unique<RicercaView>(banco.ambiente(), iniziale);
         vista_->show();
@@ -44,6 +50,8 @@ protected:
         vista_->campo()->setText(QString::fromStdString(testo));
         gira();
     }
+    std::vector<std::string> aperti;
+
     void installaPannoro() {
         Prova::scrivi(applicazioni / (std::string(AltriTool::prefissoIdentificatore) + "pannoro.desktop"),
                       "[Desktop Entry]\nType=Application\nName=Pannoro\nExec=pannoro\n");
@@ -164,9 +172,7 @@ TEST_F(RicercaViewTest, HitsAreGroupedByNotebookGeneralFirstArchiveLast) {
 TEST_F(RicercaViewTest, AHitOpensItsNotebookAtTheLineOrItsArchive) {
     const std::string alfa = banco.progetto("alfa", quaderno("Stato", {"menu rifatto"}));
     Prova::scrivi(alfa + "/BREVANO-archivio.md", "# Archivio\n\n- vecchio menu\n");
-    Progetti& progetti = banco.avvia();
-    std::vector<std::string> aperti;
-    progetti.impostaApriQuaderno([&aperti](const std::string& id) { aperti.push_back(id); });
+    Progetti& progetti = avvia();
     ricerca("menu");
     const std::vector<QWidget*> risultati = visibili("risultato");
     ASSERT_EQ(risultati.size(), 2u);
@@ -185,9 +191,7 @@ TEST_F(RicercaViewTest, AHitOpensItsNotebookAtTheLineOrItsArchive) {
 TEST_F(RicercaViewTest, EachTimeTheWindowComesForwardTheKeyboardIsInTheField) {
     const std::string alfa =
         banco.progetto("alfa", quaderno("Stato", {"menu rifatto", "menu nuovo"}));
-    Progetti& progetti = banco.avvia();
-    std::vector<std::string> aperti;
-    progetti.impostaApriQuaderno([&aperti](const std::string& id) { aperti.push_back(id); });
+    Progetti& progetti = avvia();
     ricerca("menu");
     QWidget altra;
     altra.resize(200, 100);
@@ -239,6 +243,55 @@ TEST_F(RicercaViewTest, EachTimeTheWindowComesForwardTheKeyboardIsInTheField) {
     gira();
     EXPECT_EQ(aperti.size(), 3u);
     EXPECT_EQ(vista_->campo()->text().toStdString(), " ");
+}
+
+// From the field, Down goes to the first hit and on through the hits, Up
+// back to the field; Return, or the keypad's Enter, opens the first hit,
+// also right after a key typed before the search ran.
+TEST_F(RicercaViewTest, DownAndReturnInTheFieldReachTheHits) {
+    const std::string alfa =
+        banco.progetto("alfa", quaderno("Stato", {"menu rifatto", "menu nuovo"}));
+    Progetti& progetti = avvia();
+    ricerca("menu");
+    Finestra::portaDavanti(*vista_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vista_.get()));
+    gira();
+    QLineEdit* campo = vista_->campo();
+    ASSERT_EQ(QApplication::focusWidget(), campo);
+    const std::vector<QWidget*> risultati = visibili("risultato");
+    ASSERT_EQ(risultati.size(), 2u);
+
+    QTest::keyClick(campo, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), risultati[0]);
+    QTest::keyClick(risultati[0], Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), risultati[1]);
+    QTest::keyClick(risultati[1], Qt::Key_Up);
+    QTest::keyClick(risultati[0], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_TRUE(aperti.empty());
+
+    QTest::keyClick(campo, Qt::Key_Return);
+    gira();
+    EXPECT_EQ(aperti, std::vector<std::string>{alfa});
+    EXPECT_EQ(progetti.rigaDaMostrare().at(alfa).riga, "menu rifatto");
+    QTest::keyClick(campo, Qt::Key_Enter, Qt::KeypadModifier);
+    gira();
+    EXPECT_EQ(aperti.size(), 2u);
+
+    campo->clear();
+    QTest::keyClicks(campo, "nuovo");
+    QTest::keyClick(campo, Qt::Key_Return);
+    gira();
+    EXPECT_EQ(aperti.size(), 3u);
+    EXPECT_EQ(progetti.rigaDaMostrare().at(alfa).riga, "menu nuovo");
+
+    // No hit: nothing opens, and the focus stays in the field.
+    campo->setText("zebra");
+    QTest::keyClick(campo, Qt::Key_Return);
+    QTest::keyClick(campo, Qt::Key_Down);
+    gira();
+    EXPECT_EQ(aperti.size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), campo);
 }
 
 // The darkest ink of a picture in light mode, the lightest in dark mode.
