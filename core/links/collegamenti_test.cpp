@@ -16,7 +16,7 @@ const std::string programma = "/usr/libexec/brevano/brevano-hook";
 
 // A file of the testdata folder beside this test.
 std::string campione(const std::string& nome) {
-    return Prova::leggi(Percorsi::unisci(Percorsi::cartellaDi(__FILE__), "testdata/" + nome));
+    return Prova::leggi(Percorsi::unisci(BREVANO_CAMPIONI, nome));
 }
 
 // A home folder of its own, with every agent taken as installed unless a
