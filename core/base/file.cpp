@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <system_error>
@@ -486,8 +487,15 @@ namespace {
 
 // The version of a file's content in its status.
 Versione versione(const struct stat& info) {
+    // The count holds about 292 years either side of 1970: a time beyond
+    // (a file dated 2300, say) is the nearest one it holds.
     auto nanosecondi = [](const timespec& t) {
-        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+        constexpr std::int64_t miliardo = 1'000'000'000;
+        constexpr std::int64_t massimo = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t limite = massimo / miliardo - 1;
+        if (t.tv_sec > limite) return massimo;
+        if (t.tv_sec < -limite) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(t.tv_sec) * miliardo + t.tv_nsec;
     };
     return {info.st_dev, info.st_ino, info.st_size, nanosecondi(info.st_mtim),
             nanosecondi(info.st_ctim)};

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -140,6 +141,19 @@ TEST(File, ReadGivesTheVersionOfWhatItRead) {
     EXPECT_EQ(dopo.versione->nodo, info.st_ino);
     EXPECT_EQ(dopo.versione->misura, 10005);
     EXPECT_NE(dopo.versione, letto.versione);
+}
+
+// A file dated past what a count of nanoseconds holds (2262) gives the
+// latest time there is, not a wrapped one.
+TEST(File, AVersionDatedPastTheCountIsTheLatestTime) {
+    Prova::Cartella c;
+    const std::string percorso = c / "q.md";
+    Prova::scrivi(percorso, "x");
+    const timespec anno2300[2] = {{10'413'792'000, 0}, {10'413'792'000, 0}};  // 2300-01-01
+    ASSERT_EQ(utimensat(AT_FDCWD, percorso.c_str(), anno2300, 0), 0);
+    const std::optional<File::Versione> versione = File::versione(percorso);
+    ASSERT_TRUE(versione);
+    EXPECT_EQ(versione->modificato, std::numeric_limits<std::int64_t>::max());
 }
 
 // Files of one piece, of exactly one piece and of several are read whole,

@@ -572,7 +572,7 @@ std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::
         scritto = Tenuta::scriviSe(
             quaderno, nuovo, [&] { return testoAttuale(quaderno) == proposta.base; },
             File::Sincronia::si);
-    } catch (const std::system_error&) {
+    } catch (...) {
         ritira(archivio, fine.dimensione, aggiunta);
         throw;
     }
