@@ -17,6 +17,7 @@
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderni_cartella.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/tenuta.hpp"
 
 namespace Collegati {
@@ -383,6 +384,8 @@ void preparaSezioni(std::string_view derivato, std::string_view riferimento) {
             riscriviSeUguale(file, *testo, nuovo);
         } catch (const std::system_error&) {
             // A notebook that cannot be written keeps its sections as they are.
+        } catch (const Quaderno::NonScrivibile&) {
+            // Nor is one that may not be written (a link out of its project).
         }
     }
 }
