@@ -6,9 +6,12 @@
 
 namespace {
 
+// A time past the last instant a time point holds (in 2262) is that instant,
+// as Date::daSecondi gives it; a file system may hold one (touch -d 2300-01-01).
 Date::Istante istante(const struct timespec& tempo) {
-    return Date::Istante(std::chrono::duration_cast<Date::Istante::duration>(
-        std::chrono::seconds(tempo.tv_sec) + std::chrono::nanoseconds(tempo.tv_nsec)));
+    const Date::Istante secondi = Date::daSecondi(tempo.tv_sec);
+    if (secondi > Date::Istante::max() - std::chrono::seconds(1)) return Date::Istante::max();
+    return secondi + std::chrono::nanoseconds(tempo.tv_nsec);
 }
 
 }  // namespace

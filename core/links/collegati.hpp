@@ -154,7 +154,9 @@ std::string rigaEsito(Esito esito, std::string_view novita, std::string_view par
 
 // Records the decision in the derived folder's notebook. Nothing happens when
 // the folder has no readable notebook; throws QuadernoCambiato when the
-// notebook changes meanwhile, std::system_error when the write fails.
+// notebook changes meanwhile, Quaderno::NonScrivibile when it may not be
+// written (a link out of its project), std::system_error when the write
+// fails.
 void segna(Esito esito, std::string_view novita, std::string_view derivato, Date::Istante oggi);
 
 // Adds the news section to the reference's notebook and the decisions section

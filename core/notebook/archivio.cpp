@@ -18,6 +18,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/tenuta.hpp"
 
 namespace Archivio {
@@ -130,6 +131,12 @@ bool oltreSoglia(std::string_view testo) {
 }  // namespace
 
 std::string percorso(std::string_view quaderno) {
+    // A notebook that is a symbolic link keeps its archive beside its real
+    // file, which is what the link shares.
+    struct stat info;
+    const std::string letto(quaderno);
+    if (lstat(letto.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return Percorsi::unisci(Percorsi::cartellaDi(Percorsi::risolvi(letto)), nomeFile);
     return Percorsi::unisci(Percorsi::cartellaDi(quaderno), nomeFile);
 }
 
@@ -535,12 +542,16 @@ std::string modello(std::string_view progetto) {
 std::string sposta(const Proposta& proposta, const std::string& quaderno, Date::Istante oggi) {
     if (testoAttuale(quaderno) != proposta.base) throw Errore{};
 
+    // Nothing is read from or written to an archive that links out of the
+    // project (a cloned project may ship one pointing at any file).
     const std::string archivio = percorso(quaderno);
+    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(archivio))
+        throw Quaderno::NonScrivibile(*motivo);
     if (!File::esiste(archivio)) {
         // Created whole or not at all, and never over a file that appeared meanwhile.
         try {
             File::creaSenzaSostituire(archivio,
-                                      modello(Percorsi::nome(Percorsi::cartellaDi(quaderno))),
+                                      modello(Percorsi::nome(Percorsi::cartellaDi(archivio))),
                                       File::Sincronia::si);
         } catch (const std::system_error&) {
             throw Errore{};

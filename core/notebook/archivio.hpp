@@ -29,7 +29,8 @@ inline constexpr std::size_t decisioniDaTenere = 10;
 inline constexpr int giorniStato = 7;
 inline constexpr int giorniDaFare = 30;
 
-// The archive file beside a notebook.
+// The archive file beside a notebook: beside its real file when the notebook
+// is a symbolic link.
 std::string percorso(std::string_view quaderno);
 
 // The lines to move out of one notebook text.
@@ -98,7 +99,9 @@ std::string modello(std::string_view progetto);
 // text. The same lines already at the archive's end are not appended again.
 // Throws Errore when the notebook no longer holds the proposal's base,
 // checked before anything is written and again right before the notebook is
-// replaced, or when the archive cannot be created; throws std::system_error
+// replaced, or when the archive cannot be created; throws
+// Quaderno::NonScrivibile, touching nothing, when the archive may not be
+// written (Quaderno::nonScrivibile); throws std::system_error
 // when the archive cannot be appended to (the notebook is then untouched) or
 // the notebook cannot be written. When the notebook is not rewritten, the
 // lines appended are taken back.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "core/base/prova_apertura.hpp"
 #include "core/base/prova_utente.hpp"
 #include "core/base/testo.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace {
 
@@ -390,8 +392,32 @@ TEST_F(ArchivioSposta, FailedAppendLeavesTheNotebookAlone) {
     // A dangling link where the archive goes is not replaced by a new file.
     ::unlink(archivio.c_str());
     ASSERT_EQ(::symlink("non-esiste/archivio.md", archivio.c_str()), 0);
-    EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), std::system_error);
+    EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), Quaderno::NonScrivibile);
     EXPECT_EQ(Prova::leggi(notebook), testo);
+    EXPECT_FALSE(File::esiste(cartella / "progetto/non-esiste"));
+}
+
+// A cloned project may ship its archive as a link to any file of the user's:
+// nothing is appended to it, and the notebook keeps its lines.
+TEST_F(ArchivioSposta, AnArchiveLinkedOutOfTheProjectIsNeverWritten) {
+    Prova::scrivi(cartella / ".bashrc", "alias ll='ls -l'\n");
+    ASSERT_EQ(::symlink("../.bashrc", archivio.c_str()), 0);
+    EXPECT_THROW(Archivio::sposta(proposta, notebook, oggi), Quaderno::NonScrivibile);
+    EXPECT_EQ(Prova::leggi(cartella / ".bashrc"), "alias ll='ls -l'\n");
+    EXPECT_TRUE(Prova::leggi(notebook) == testo);
+}
+
+// A notebook that is a link (a worktree sharing the main one's) archives
+// beside the real notebook, into the archive that goes with it.
+TEST_F(ArchivioSposta, ALinkedNotebookArchivesBesideItsRealFile) {
+    const std::string collegato = cartella / "progetto-wt/BREVANO.md";
+    std::filesystem::create_directories(cartella / "progetto-wt");
+    ASSERT_EQ(::symlink("../progetto/BREVANO.md", collegato.c_str()), 0);
+    EXPECT_EQ(Archivio::percorso(collegato), archivio);
+    Archivio::sposta(proposta, collegato, oggi);
+    EXPECT_EQ(Prova::leggi(archivio), Archivio::modello("progetto") + Archivio::blocco(proposta, oggi));
+    EXPECT_FALSE(File::esiste(cartella / "progetto-wt/BREVANO-archivio.md"));
+    EXPECT_EQ(Prova::leggi(notebook).find("vecchia rientrata"), std::string::npos);
 }
 
 TEST_F(ArchivioSposta, NotebookChangedDuringTheAppendIsNotReplaced) {

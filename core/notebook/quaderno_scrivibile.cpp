@@ -9,7 +9,6 @@
 #include "core/base/percorsi.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno.hpp"
-#include "core/notebook/rami.hpp"
 
 namespace Quaderno {
 
@@ -20,38 +19,31 @@ bool dentro(const std::string& percorso, const std::string& cartella) {
     return percorso == cartella || cartella == "/" || percorso.starts_with(cartella + "/");
 }
 
-// The common git folder of the repository holding `cartella`, if any.
-std::optional<std::string> repository(const std::string& cartella) {
-    std::optional<Rami::Posizione> posizione = Rami::posizione(cartella);
-    if (!posizione) return std::nullopt;
-    return posizione->cartellaGit;
-}
-
 }  // namespace
 
 std::optional<std::string> nonScrivibile(const std::string& percorso) {
     struct stat info;
     if (lstat(percorso.c_str(), &info) != 0) return std::nullopt;  // missing: may be made
+    const std::string nome = Percorsi::nome(percorso);
+    const std::string chi =
+        nome == nomeFile ? L("Il quaderno", "The notebook") : L("Il file ", "The file ") + nome;
     if (S_ISLNK(info.st_mode)) {
         if (!File::esisteSeguendoLink(percorso))
-            return L("Il quaderno è un collegamento a un file che non c'è: Brevano non lo crea e "
-                     "non ci scrive.",
-                     "The notebook is a link to a file that does not exist: Brevano neither "
-                     "creates it nor writes to it.");
+            return chi + L(" è un collegamento a un file che non c'è: Brevano non lo crea e non "
+                           "ci scrive.",
+                           " is a link to a file that does not exist: Brevano neither creates "
+                           "it nor writes to it.");
         const std::string vero = Percorsi::risolvi(percorso);
         const std::string cartella = Percorsi::risolvi(Percorsi::cartellaDi(percorso));
-        if (Percorsi::nome(vero) != nomeFile && !dentro(vero, cartella)) {
-            std::optional<std::string> suo = repository(Percorsi::cartellaDi(vero));
-            if (!suo || suo != repository(cartella))
-                return L("Il quaderno è un collegamento a " + vero +
-                             ", fuori dal progetto: Brevano lo mostra ma non lo modifica.",
-                         "The notebook is a link to " + vero +
-                             ", outside the project: Brevano shows it but does not change it.");
-        }
+        if (Percorsi::nome(vero) != nome && !dentro(vero, cartella))
+            return chi + L(" è un collegamento a " + vero +
+                               ", fuori dal progetto: Brevano lo mostra ma non lo modifica.",
+                           " is a link to " + vero +
+                               ", outside the project: Brevano shows it but does not change it.");
     }
     if (faccessat(AT_FDCWD, percorso.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return L("Il quaderno è in sola lettura: Brevano lo mostra ma non lo modifica.",
-                 "The notebook is read-only: Brevano shows it but does not change it.");
+        return chi + L(" è in sola lettura: Brevano lo mostra ma non lo modifica.",
+                       " is read-only: Brevano shows it but does not change it.");
     return std::nullopt;
 }
 

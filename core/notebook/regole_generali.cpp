@@ -10,6 +10,7 @@
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/tenuta.hpp"
 
 namespace RegoleGenerali {
@@ -197,6 +198,10 @@ bool sembraGenerale(std::string_view testo) {
 }
 
 void sposta(const Proposta& proposta, const std::string& generale) {
+    // A project notebook that may not be written would leave the directive
+    // in both: asked before the general notebook is written.
+    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(proposta.quaderno))
+        throw Quaderno::NonScrivibile(*motivo);
     File::Contenuto progetto = File::leggi(proposta.quaderno);
     richiediLetto(progetto, proposta.quaderno);
     const std::string& base = progetto.testo;
@@ -238,6 +243,8 @@ void sposta(const Proposta& proposta, const std::string& generale) {
         scritto = Tenuta::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
     } catch (const ErroreFile& fallimento) {
         throw Errore(Errore::restaNelProgetto, fallimento);
+    } catch (const Quaderno::NonScrivibile&) {
+        throw Errore(Errore::restaNelProgetto);  // made a link out meanwhile
     } catch (const std::system_error& fallimento) {
         throw Errore(Errore::restaNelProgetto,
                      ErroreFile(ErroreFile::Cosa::scrittura, proposta.quaderno,

@@ -118,7 +118,9 @@ bool sembraGenerale(std::string_view testo);
 // general notebook cannot be written. Once the general notebook holds the
 // directive, throws Errore::restaNelProgetto when the project notebook
 // changed meanwhile or cannot be written: the directive is then in both
-// notebooks, never in neither. A missing general notebook starts from its
+// notebooks, never in neither. Throws Quaderno::NonScrivibile, writing
+// nothing, when the project notebook may not be written
+// (Quaderno::nonScrivibile). A missing general notebook starts from its
 // template; one that exists but cannot be read is never replaced.
 void sposta(const Proposta& proposta, const std::string& generale);
 

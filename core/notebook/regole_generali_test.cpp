@@ -11,6 +11,7 @@
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
 #include "core/notebook/quaderno.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace {
 
@@ -341,6 +342,20 @@ TEST_F(RegoleGeneraliFile, SpostaNonScriveNienteSeNonPuo) {
     EXPECT_THROW(
         RegoleGenerali::sposta({cartella_ / "manca/BREVANO.md", proposta.direttiva}, generale()),
         std::system_error);
+}
+
+// A project notebook that links out of its project is shown but never
+// written: the move touches neither notebook, nor the file it points to.
+TEST_F(RegoleGeneraliFile, SpostaDaUnQuadernoCollegatoFuoriNonScriveNiente) {
+    const std::string segreti = "## Direttive\n- Scrivi breve\nTOKEN=1\n";
+    Prova::scrivi(cartella_ / "fuori/segreti.md", segreti);
+    std::filesystem::create_directories(cartella_ / "progetto");
+    std::filesystem::create_symlink("../fuori/segreti.md", progetto());
+    Prova::scrivi(generale(), "## Direttive\n");
+    EXPECT_THROW(RegoleGenerali::sposta({progetto(), Direttiva{{"- Scrivi breve"}}}, generale()),
+                 Quaderno::NonScrivibile);
+    EXPECT_EQ(Prova::leggi(generale()), "## Direttive\n");
+    EXPECT_EQ(Prova::leggi(cartella_ / "fuori/segreti.md"), segreti);
 }
 
 }  // namespace
