@@ -21,7 +21,6 @@
 #include "app/platform/desktop_qt.hpp"
 #include "app/platform/dialoghi_qt.hpp"
 #include "app/platform/istanza_unica.hpp"
-#include "app/platform/memoria.hpp"
 #include "app/platform/prelievo_rete.hpp"
 #include "app/platform/riga_aggiornamento.hpp"
 #include "app/platform/segnale_progetti.hpp"
@@ -104,7 +103,6 @@ int main(int argc, char** argv) {
     }
 
     if (!sessioneGrafica()) return esciSenzaSessione();
-    Memoria::pagineGrandi(std::size_t{64} << 20);
     const QtMessageHandler messaggi = qInstallMessageHandler(senzaDisplay);
     QApplication applicazione(argc, argv);
     qInstallMessageHandler(messaggi);

@@ -55,10 +55,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# A display of its own: Xvfb picks a free number and writes it.
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$base/display" 2>/dev/null &
-xvfb=$!
-while [ ! -s "$base/display" ]; do sleep 0.1; done
+# A display of its own: the number in AVVIO_SCHERMO, else Xvfb picks a free
+# number and writes it.
+if [ -n "${AVVIO_SCHERMO:-}" ]; then
+    echo "$AVVIO_SCHERMO" >"$base/display"
+    Xvfb ":$AVVIO_SCHERMO" -screen 0 1024x600x24 -nolisten tcp 2>/dev/null &
+    xvfb=$!
+    until xdpyinfo -display ":$AVVIO_SCHERMO" >/dev/null 2>&1; do sleep 0.1; done
+else
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$base/display" 2>/dev/null &
+    xvfb=$!
+    while [ ! -s "$base/display" ]; do sleep 0.1; done
+fi
 export DISPLAY=":$(cat "$base/display")"
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true 2>/dev/null &
 host=$!
