@@ -6,15 +6,68 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-void seguiIlFuoco(QScrollArea& area) {
-    area.setFocusPolicy(Qt::NoFocus);
-    QObject::connect(qApp, &QApplication::focusChanged, &area, [&area](QWidget*, QWidget* ora) {
-        // A press of the mouse put the focus where the user pointed: the
-        // list never moves under the pointer between press and release.
-        if (ora != nullptr && QGuiApplication::mouseButtons() == Qt::NoButton)
-            mostraNellArea(area, *ora);
-    });
-}
+namespace {
+
+// The keyboard's focus inside one scrolling area, kept in view: brought
+// into view when it arrives, and kept there when the content's layout
+// changes, as long as the user left it in view.
+class Guardia : public QObject {
+  public:
+    explicit Guardia(QScrollArea& area) : QObject(&area), area_(area) {
+        area.setFocusPolicy(Qt::NoFocus);
+        QScrollBar* barra = area.verticalScrollBar();
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+            // A press of the mouse put the focus where the user pointed: the
+            // list never moves under the pointer between press and release.
+            if (dentro(ora) && QGuiApplication::mouseButtons() == Qt::NoButton)
+                mostraNellArea(area_, daMostrare(*ora));
+            seguito_ = inVista();
+        });
+        // The user scrolled, or the area did: what is in view now.
+        connect(barra, &QScrollBar::valueChanged, this, [this] { seguito_ = inVista(); });
+        // The content grew or shrank: things moved under a focus that was
+        // in view.
+        connect(barra, &QScrollBar::rangeChanged, this, [this] {
+            if (!seguito_) return;
+            if (QWidget* fuoco = QApplication::focusWidget(); dentro(fuoco))
+                mostraNellArea(area_, daMostrare(*fuoco));
+            seguito_ = inVista();
+        });
+    }
+
+  private:
+    bool dentro(const QWidget* vista) const {
+        return vista != nullptr && area_.widget() != nullptr && area_.widget()->isAncestorOf(vista);
+    }
+
+    // Whether any part of the focus lies in the area's view.
+    bool inVista() const {
+        QWidget* fuoco = QApplication::focusWidget();
+        if (!dentro(fuoco)) return false;
+        const QRect dove(fuoco->mapTo(area_.viewport(), QPoint(0, 0)), fuoco->size());
+        return dove.intersects(area_.viewport()->rect());
+    }
+
+    // What is shown for the focus: the box around it that takes the focus
+    // itself (a row, for a button inside it) when it fits in the view, so
+    // the row is seen whole; else the focus alone.
+    QWidget& daMostrare(QWidget& fuoco) const {
+        for (QWidget* su = fuoco.parentWidget(); su != nullptr && su != area_.widget();
+             su = su->parentWidget()) {
+            if (su->focusPolicy() == Qt::NoFocus) continue;
+            if (su->height() <= area_.viewport()->height()) return *su;
+            break;
+        }
+        return fuoco;
+    }
+
+    QScrollArea& area_;
+    bool seguito_ = false;  // the focus lies inside and the user can see it
+};
+
+}  // namespace
+
+void seguiIlFuoco(QScrollArea& area) { new Guardia(area); }
 
 void mostraNellArea(QScrollArea& area, QWidget& vista) {
     QWidget* contenuto = area.widget();

@@ -1,7 +1,10 @@
 // The keyboard's focus in a scrolling area. The area itself is never a Tab
 // stop: it would show no mark of its focus. Whatever inside it takes the
 // focus from the keyboard is scrolled into view, wherever the focus came
-// from (Qt's own scroll area does that only for a Tab press inside it).
+// from (Qt's own scroll area does that only for a Tab press inside it),
+// together with the box around it that takes the focus itself (the row of
+// a button inside a row) when that fits. A focus the user can see stays in
+// view when what lies above it grows or shrinks.
 #pragma once
 
 class QScrollArea;
