@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/fuoco_in_vista.hpp"
@@ -60,33 +58,9 @@ void Interruttore::paintEvent(QPaintEvent*) {
 
 // --- Casella -------------------------------------------------------------
 
-namespace {
-
-// A checkbox whose box has an edge that stands out from the window: the
-// style draws it in a shade of the window colour, too faint to find.
-class Spunta : public QCheckBox {
-  protected:
-    void paintEvent(QPaintEvent* evento) override {
-        QCheckBox::paintEvent(evento);
-        QStyleOptionButton opzione;
-        initStyleOption(&opzione);
-        // The style marks the keyboard's focus on the edge itself.
-        if (opzione.state.testFlag(QStyle::State_HasFocus) &&
-            opzione.state.testFlag(QStyle::State_KeyboardFocusChange)) {
-            return;
-        }
-        const QRect quadrato = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opzione, this);
-        QPainter pittore(this);
-        pittore.setPen(QPen(Stile::tinta(Colore::bordo, palette()), 1));
-        pittore.drawRect(QRectF(quadrato).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-};
-
-}  // namespace
-
 Casella::Casella(const std::string& testo, QWidget* genitore)
     : QWidget(genitore),
-      casella_(new Spunta),
+      casella_(new QCheckBox),
       etichetta_(new Scritta(testo, Stile::Testo::finestra)) {
     auto* riga = new QHBoxLayout(this);
     riga->setContentsMargins(0, 0, 0, 0);

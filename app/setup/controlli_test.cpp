@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLayout>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -56,6 +57,34 @@ TEST_F(ControlliTest, EdgesStandOutFromTheWindow) {
             EXPECT_GE(contrasto(pixel(interruttore, interruttore.width() - 4, interruttore.height() / 2), finestra),
                       3.0);
         }
+    }
+}
+
+// A checkbox the keyboard reached marks its box's edge at 3:1 from the
+// window around it, light and dark: never fainter than the edge it has
+// without the focus.
+TEST_F(ControlliTest, TheFocusOfACheckboxStandsOut) {
+    for (bool scura : {false, true}) {
+        SCOPED_TRACE(scura ? "dark" : "light");
+        QWidget finestra;
+        finestra.setPalette(Stile::palette(scura));
+        auto* primo = new QPushButton(QStringLiteral("Ok"), &finestra);
+        auto* casella = new Casella("Avvia all'accesso", &finestra);
+        casella->setGeometry(QRect(QPoint(0, 40), casella->sizeHint()));
+        finestra.show();
+        finestra.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&finestra));
+        primo->setFocus();
+        QTest::keyClick(primo, Qt::Key_Tab);
+        QCheckBox& box = *casella->casella();
+        ASSERT_TRUE(box.hasFocus());
+        QStyleOptionButton opzione;
+        opzione.initFrom(&box);
+        const QRect quadrato = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opzione, &box);
+        const QColor fondo = finestra.palette().color(QPalette::Window);
+        EXPECT_GE(contrasto(pixel(box, quadrato.left(), quadrato.center().y()), fondo), 3.0);
+        EXPECT_GE(contrasto(pixel(box, quadrato.center().x(), quadrato.top()), fondo), 3.0);
+        EXPECT_GE(contrasto(pixel(box, quadrato.right(), quadrato.center().y()), fondo), 3.0);
     }
 }
 

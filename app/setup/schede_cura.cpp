@@ -10,6 +10,7 @@
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
 #include "app/windows/mostra_se.hpp"
+#include "app/windows/numeri.hpp"
 #include "core/notebook/archivio.hpp"
 #include "core/notebook/lingua.hpp"
 
@@ -123,12 +124,13 @@ void SchedeCura::ricostruisci() {
             testoPerdita_->imposta(TestiCura::cartellaSparita(progetto->cartella));
         } else {
             const std::string data = TestiCura::data(copia.data);
-            const std::string righe = std::to_string(Copie::numeroRighe(copia.testo()));
+            const std::string righe =
+                quanti(Copie::numeroRighe(copia.testo()), L("1 riga", "1 line"), L(" righe", " lines"));
             testoPerdita_->imposta(
                 L("Se non l'hai voluto tu, rimetti la versione di prima (" + data + ", " + righe +
-                      " righe). Quella di adesso resta fra le versioni precedenti.",
+                      "). Quella di adesso resta fra le versioni precedenti.",
                   "If you didn't mean to, put back the previous version (" + data + ", " + righe +
-                      " lines). The current one stays among the previous versions."));
+                      "). The current one stays among the previous versions."));
         }
     }
     perdita_->setVisible(perdita);

@@ -44,9 +44,8 @@ std::string archiviate(const std::vector<Progetti::Spostamento>& spostate) {
     std::string voci;
     for (const std::string& nome : ordine) {
         const long long totale = totali[nome];
-        const std::string quante =
-            totale == 1 ? L("1 riga", "1 line") : std::to_string(totale) + L(" righe", " lines");
-        voci += (voci.empty() ? "" : ", ") + nome + " (" + quante + ")";
+        voci += (voci.empty() ? "" : ", ") + nome + " (" +
+                quanti(static_cast<std::size_t>(totale), L("1 riga", "1 line"), L(" righe", " lines")) + ")";
     }
     return L("Righe vecchie spostate nell'archivio: " + voci + ".",
              "Old lines moved to the archive: " + voci + ".");
@@ -94,16 +93,34 @@ std::string direttiveLunghe(std::size_t caratteri, const std::string& nome) {
                  "longer apply.");
 }
 
-std::string data(Date::Istante istante) {
+namespace {
+
+// The local date and time of day, to the minute or to the second.
+std::string data(Date::Istante istante, bool secondi) {
     const QDateTime quando = QDateTime::fromSecsSinceEpoch(Date::secondi(istante));
     if (Lingua::italiano()) {
         return QLocale(QLocale::Italian, QLocale::Italy)
-            .toString(quando, QStringLiteral("d MMM yyyy, HH:mm"))
+            .toString(quando, secondi ? QStringLiteral("d MMM yyyy, HH:mm:ss")
+                                      : QStringLiteral("d MMM yyyy, HH:mm"))
             .toStdString();
     }
     return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(quando, QStringLiteral("MMM d, yyyy 'at' h:mm AP"))
+        .toString(quando, secondi ? QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP")
+                                  : QStringLiteral("MMM d, yyyy 'at' h:mm AP"))
         .toStdString();
+}
+
+}  // namespace
+
+std::string data(Date::Istante istante) { return data(istante, false); }
+
+std::vector<std::string> date(const std::vector<Date::Istante>& istanti) {
+    std::vector<std::string> testi;
+    std::map<std::string, int> volte;
+    for (Date::Istante istante : istanti) ++volte[testi.emplace_back(data(istante, false))];
+    for (std::size_t i = 0; i < istanti.size(); ++i)
+        if (volte[testi[i]] > 1) testi[i] = data(istanti[i], true);
+    return testi;
 }
 
 }  // namespace TestiCura

@@ -42,4 +42,8 @@ std::string direttiveLunghe(std::size_t caratteri, const std::string& nome);
 // The local date and time of day: "5 dic 2026, 10:00" / "Dec 5, 2026 at 10:00 AM".
 std::string data(Date::Istante istante);
 
+// The dates of several backup copies, each as `data` gives it, with the
+// seconds where two would read the same: "18 dic 2026, 09:53:07".
+std::vector<std::string> date(const std::vector<Date::Istante>& istanti);
+
 }  // namespace TestiCura

@@ -14,6 +14,7 @@
 #include "app/setup/controlli.hpp"
 #include "app/setup/testi_cura.hpp"
 #include "app/windows/componenti.hpp"
+#include "app/windows/numeri.hpp"
 #include "app/windows/testi_finestre.hpp"
 #include "core/notebook/lingua.hpp"
 
@@ -46,10 +47,12 @@ class RigaCopia : public QAbstractButton {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    void imposta(const Copie::Copia& copia, bool adesso, bool selezionata) {
-        data_->imposta(TestiCura::data(copia.data));
+    // `data`: the copy's date as the list shows it.
+    void imposta(const Copie::Copia& copia, const std::string& data, bool adesso,
+                 bool selezionata) {
+        data_->imposta(data);
         const std::string righe =
-            std::to_string(Copie::numeroRighe(copia.testo())) + L(" righe", " lines");
+            quanti(Copie::numeroRighe(copia.testo()), L("1 riga", "1 line"), L(" righe", " lines"));
         righe_->imposta(adesso ? L("adesso · ", "now · ") + righe : righe);
         setChecked(selezionata);
     }
@@ -72,6 +75,14 @@ class RigaCopia : public QAbstractButton {
     Scritta* data_;
     Scritta* righe_;
 };
+
+// The copies' dates as the list and the restore question show them: two
+// copies of the same minute differ by their seconds.
+std::vector<std::string> date(const std::vector<Copie::Copia>& copie) {
+    std::vector<Date::Istante> istanti;
+    for (const Copie::Copia& copia : copie) istanti.push_back(copia.data);
+    return TestiCura::date(istanti);
+}
 
 }  // namespace
 
@@ -157,11 +168,14 @@ QWidget* VersioniView::creaCorpo() {
     anteprima_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     anteprima_->setFrameShape(QFrame::NoFrame);
     anteprima_->setFont(Stile::carattereFisso(Testo::richiamo));
-    anteprima_->document()->setDocumentMargin(8);
+    anteprima_->document()->setDocumentMargin(6);  // 8 from the box, with its room for the focus
     anteprima_->viewport()->setAutoFillBackground(false);
     anteprima_->setAutoFillBackground(false);
+    // The read-only text shows only a caret where it has the focus: its box
+    // marks it, around the text and its scroll bar.
+    fondoAnteprima->segnaFuocoDi(*anteprima_);
     auto* colonnaAnteprima = new QVBoxLayout(fondoAnteprima);
-    colonnaAnteprima->setContentsMargins(0, 0, 0, 0);
+    colonnaAnteprima->setContentsMargins(2, 2, 2, 2);
     colonnaAnteprima->addWidget(anteprima_);
 
     auto* riga = new QHBoxLayout(corpo_);
@@ -222,10 +236,11 @@ void VersioniView::ricostruisci() {
 
     std::vector<std::string> chiavi;
     for (const Copie::Copia& copia : copie) chiavi.push_back(copia.percorso);
+    const std::vector<std::string> etichette = date(copie);
     auto aggiorna = [&](QWidget* vista, std::size_t i) {
         auto* riga = static_cast<RigaCopia*>(vista);
         riga->setObjectName(QStringLiteral("copia%1").arg(i));
-        riga->imposta(copie[i], attuale && i == 0, scelta == i);
+        riga->imposta(copie[i], etichette[i], attuale && i == 0, scelta == i);
     };
     righe_->allinea(
         chiavi,
@@ -260,7 +275,7 @@ void VersioniView::ricostruisci() {
 void VersioniView::conferma() {
     const std::vector<Copie::Copia> copie = this->copie();
     const std::optional<std::size_t> scelta = selezionata(copie, scelta_, primaAttuale());
-    const std::string data = scelta ? TestiCura::data(copie[*scelta].data) : "";
+    const std::string data = scelta ? date(copie)[*scelta] : "";
     Avviso domanda;
     domanda.titolo =
         L("Rimettere la versione del " + data + "?", "Put back the version from " + data + "?");

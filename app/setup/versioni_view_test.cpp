@@ -123,8 +123,7 @@ TEST_P(VersioniViewTest, OneCopyIsTheCurrentNotebookAndCannotBeRestored) {
     vista(sito);
     EXPECT_FALSE(visibile("nessunaCopia"));
     EXPECT_EQ(selezione(), std::vector<bool>{true});
-    // One entry line still takes the plural word here.
-    EXPECT_EQ(righe(0), it() ? "adesso · 1 righe" : "now · 1 lines");
+    EXPECT_EQ(righe(0), it() ? "adesso · 1 riga" : "now · 1 line");
     EXPECT_EQ(anteprima(), quaderno(1));
     EXPECT_FALSE(visibile("ripristina"));
 }
@@ -138,7 +137,7 @@ TEST_P(VersioniViewTest, TheCopyBeforeTheCurrentIsSelectedAtFirst) {
 
     EXPECT_EQ(selezione(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(riga(1)->findChild<QLabel*>(QStringLiteral("data"))->text().toStdString(),
-              TestiCura::data(copie[1].data));
+              TestiCura::date({copie[0].data, copie[1].data, copie[2].data})[1]);
     EXPECT_EQ(righe(0), it() ? "adesso · 0 righe" : "now · 0 lines");
     EXPECT_EQ(righe(1), it() ? "4 righe" : "4 lines");
     EXPECT_EQ(righe(2), it() ? "10 righe" : "10 lines");
@@ -176,7 +175,7 @@ TEST_P(VersioniViewTest, RestoreOnlyAfterTheQuestionThenClose) {
     clicca(trova<QAbstractButton>(QStringLiteral("ripristina")));
     ASSERT_EQ(dialoghi.avvisi.size(), 1u);
     const Avviso& domanda = dialoghi.avvisi[0];
-    const std::string data = TestiCura::data(copie[2].data);
+    const std::string data = TestiCura::date({copie[0].data, copie[1].data, copie[2].data})[2];
     EXPECT_EQ(domanda.titolo, it() ? "Rimettere la versione del " + data + "?"
                                    : "Put back the version from " + data + "?");
     EXPECT_EQ(
@@ -245,6 +244,29 @@ TEST_P(VersioniViewTest, EachDateStaysOnOneLine) {
     }
 }
 
+// Two copies of the same minute read apart in the list and in the restore
+// question: their dates carry the seconds, the others' do not.
+TEST_P(VersioniViewTest, CopiesOfTheSameMinuteShowTheirSeconds) {
+    const std::string sito = progetto({});
+    std::vector<Copie::Copia> copie;
+    for (int secondo : {41, 7}) copie.push_back({sito + "/a" + std::to_string(secondo), Prova::alle(2026, 12, 18, 9, 53, secondo)});
+    copie.push_back({sito + "/b", Prova::alle(2026, 12, 18, 9, 10, 30)});
+    vista(sito, copie);
+    const std::vector<std::string> attese =
+        it() ? std::vector<std::string>{"18 dic 2026, 09:53:41", "18 dic 2026, 09:53:07", "18 dic 2026, 09:10"}
+             : std::vector<std::string>{"Dec 18, 2026 at 9:53:41 AM", "Dec 18, 2026 at 9:53:07 AM",
+                                        "Dec 18, 2026 at 9:10 AM"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(riga(i)->findChild<QLabel*>(QStringLiteral("data"))->text().toStdString(), attese[i]);
+
+    banco.finti().dialoghi.pulsanti = {1};  // Cancel
+    clicca(trova<QAbstractButton>(QStringLiteral("ripristina")));
+    ASSERT_EQ(banco.finti().dialoghi.avvisi.size(), 1u);
+    EXPECT_EQ(banco.finti().dialoghi.avvisi[0].titolo,
+              it() ? "Rimettere la versione del 18 dic 2026, 09:53:07?"
+                   : "Put back the version from Dec 18, 2026 at 9:53:07 AM?");
+}
+
 // Gone with its folder, the notebook has no current copy: the newest is
 // dated like the others and selected, and nothing can be restored, saying why.
 TEST_P(VersioniViewTest, ANotebookGoneWithItsFolderHasNoCurrentCopyAndNoRestore) {
@@ -297,6 +319,33 @@ TEST_P(VersioniViewTest, ANotebookGoneFromItsFolderCanBePutBack) {
     clicca(ripristina);
     EXPECT_EQ(Prova::leggi(sito + "/BREVANO.md"), quaderno(4));
     EXPECT_EQ(chiusure, 1);
+}
+
+// The read-only preview, reached from the keyboard, shows a mark all
+// around it that stands out by 3:1 from the window, not a caret alone.
+TEST_P(VersioniViewTest, ThePreviewMarksItsFocusAllAround) {
+    const std::string sito = progetto({4});
+    for (bool scura : {false, true}) {
+        SCOPED_TRACE(scura ? "dark" : "light");
+        ProvaFinestre::impostaAspetto(scura);
+        vista(sito);
+        vista_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(vista_.get()));
+        auto* anteprima = trova<QPlainTextEdit>(QStringLiteral("anteprima"));
+        anteprima->setFocus(Qt::TabFocusReason);
+        gira();
+        ASSERT_TRUE(anteprima->hasFocus());
+        QWidget* fondo = anteprima->parentWidget();  // the box around it
+        const QImage immagine = fondo->grab().toImage();
+        const QRect r = immagine.rect();
+        const QColor finestra = vista_->palette().color(QPalette::Window);
+        for (const QPoint punto : {QPoint(r.left(), r.center().y()), QPoint(r.right(), r.center().y()),
+                                   QPoint(r.center().x(), r.top()), QPoint(r.center().x(), r.bottom())}) {
+            EXPECT_GE(ProvaFinestre::contrasto(immagine.pixelColor(punto), finestra), 3.0)
+                << punto.x() << "," << punto.y();
+        }
+    }
+    ProvaFinestre::impostaAspetto(false);
 }
 
 TEST_P(VersioniViewTest, Picture) {

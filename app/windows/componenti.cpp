@@ -297,7 +297,19 @@ void Riquadro::paintEvent(QPaintEvent*) {
     pittore.setPen(Qt::NoPen);
     pittore.setBrush(Stile::tinta(colore_, palette(), opacita_));
     pittore.drawRoundedRect(QRectF(rect()), raggio_, raggio_);
-    if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), raggio_, palette());
+    if (hasFocus() || (interno_ && interno_->hasFocus()))
+        disegnaFuoco(pittore, QRectF(rect()), raggio_, palette());
+}
+
+void Riquadro::segnaFuocoDi(QWidget& interno) {
+    interno_ = &interno;
+    interno.installEventFilter(this);
+}
+
+bool Riquadro::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (oggetto == interno_ && (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(oggetto, evento);
 }
 
 QPushButton* pulsanteStandard(const std::string& testo, const QFont& font, QWidget* genitore) {

@@ -117,14 +117,20 @@ class Riquadro : public QWidget {
 public:
     Riquadro(Stile::Colore colore, double opacita, int raggio, QWidget* genitore = nullptr);
     void impostaRiempimento(Stile::Colore colore, double opacita);
+    // Shows the focus outline also while `interno`, a widget inside the box
+    // that marks its focus no other way (a read-only text with its caret),
+    // has the focus. The box's layout leaves room for the outline.
+    void segnaFuocoDi(QWidget& interno);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
     Stile::Colore colore_;
     double opacita_;
     int raggio_;
+    QPointer<QWidget> interno_;
 };
 
 // The place of a view that another module supplies (notices, cards). It is

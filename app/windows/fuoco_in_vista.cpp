@@ -9,19 +9,36 @@
 
 namespace {
 
-// Watches the focus coming into widgets, which only the widget itself is
-// told of with its reason, for the area it belongs to.
-class SeguiFuoco : public QObject {
+// The keyboard's focus inside one scrolling area, kept in view: brought
+// into view when it moves there, and kept there when the content's layout
+// changes, as long as the user left it in view.
+class Guardia : public QObject {
   public:
-    explicit SeguiFuoco(QScrollArea& area) : QObject(&area), area_(area) {
+    explicit Guardia(QScrollArea& area) : QObject(&area), area_(area) {
+        area.setFocusPolicy(Qt::NoFocus);
+        // Only the widget that takes the focus is told why it came: the
+        // application's filter sees that event for every widget.
         qApp->installEventFilter(this);
+        QScrollBar* barra = area.verticalScrollBar();
+        // The user scrolled, or the area did: what is in view now.
+        connect(barra, &QScrollBar::valueChanged, this, [this] { seguito_ = inVista(); });
+        // The content grew or shrank: things moved under a focus that was
+        // in view.
+        connect(barra, &QScrollBar::rangeChanged, this, [this] {
+            if (!seguito_) return;
+            if (QWidget* fuoco = QApplication::focusWidget(); dentro(fuoco))
+                mostraNellArea(area_, daMostrare(*fuoco));
+            seguito_ = inVista();
+        });
     }
 
   protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override {
-        if (evento->type() == QEvent::FocusIn && oggetto->isWidgetType() &&
-            spostato(static_cast<const QFocusEvent&>(*evento).reason()))
-            mostraNellArea(area_, static_cast<QWidget&>(*oggetto));
+        if (evento->type() != QEvent::FocusIn || !oggetto->isWidgetType()) return false;
+        QWidget& ora = static_cast<QWidget&>(*oggetto);
+        if (dentro(&ora) && spostato(static_cast<const QFocusEvent&>(*evento).reason()))
+            mostraNellArea(area_, daMostrare(ora));
+        seguito_ = inVista();
         return false;
     }
 
@@ -35,15 +52,38 @@ class SeguiFuoco : public QObject {
                motivo != Qt::MouseFocusReason && QGuiApplication::mouseButtons() == Qt::NoButton;
     }
 
+    bool dentro(const QWidget* vista) const {
+        return vista != nullptr && area_.widget() != nullptr && area_.widget()->isAncestorOf(vista);
+    }
+
+    // Whether any part of the focus lies in the area's view.
+    bool inVista() const {
+        QWidget* fuoco = QApplication::focusWidget();
+        if (!dentro(fuoco)) return false;
+        const QRect dove(fuoco->mapTo(area_.viewport(), QPoint(0, 0)), fuoco->size());
+        return dove.intersects(area_.viewport()->rect());
+    }
+
+    // What is shown for the focus: the box around it that takes the focus
+    // itself (a row, for a button inside it) when it fits in the view, so
+    // the row is seen whole; else the focus alone.
+    QWidget& daMostrare(QWidget& fuoco) const {
+        for (QWidget* su = fuoco.parentWidget(); su != nullptr && su != area_.widget();
+             su = su->parentWidget()) {
+            if (su->focusPolicy() == Qt::NoFocus) continue;
+            if (su->height() <= area_.viewport()->height()) return *su;
+            break;
+        }
+        return fuoco;
+    }
+
     QScrollArea& area_;
+    bool seguito_ = false;  // the focus lies inside and the user can see it
 };
 
 }  // namespace
 
-void seguiIlFuoco(QScrollArea& area) {
-    area.setFocusPolicy(Qt::NoFocus);
-    new SeguiFuoco(area);
-}
+void seguiIlFuoco(QScrollArea& area) { new Guardia(area); }
 
 void mostraNellArea(QScrollArea& area, QWidget& vista) {
     QWidget* contenuto = area.widget();

@@ -2,9 +2,12 @@
 // stop: it would show no mark of its focus. Whatever inside it takes the
 // focus from the keyboard or the program is scrolled into view, wherever the
 // focus came from (Qt's own scroll area does that only for a Tab press
-// inside it). The focus given back to where it was, when its window comes
-// forward again or a context menu closes, moves nothing: the area stays
-// where it was left or was put meanwhile.
+// inside it), together with the box around it that takes the focus itself
+// (the row of a button inside a row) when that fits. A focus the user can
+// see stays in view when what lies above it grows or shrinks. The focus
+// given back to where it was, when its window comes forward again or a
+// context menu closes, moves nothing: the area stays where it was left or
+// was put meanwhile.
 #pragma once
 
 class QScrollArea;

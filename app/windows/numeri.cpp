@@ -9,3 +9,7 @@ std::string numeroRaggruppato(std::int64_t numero) {
                                               : QLocale(QLocale::English, QLocale::UnitedStates);
     return lingua.toString(static_cast<qlonglong>(numero)).toStdString();
 }
+
+std::string quanti(std::size_t numero, const std::string& uno, const std::string& piu) {
+    return numero == 1 ? uno : std::to_string(numero) + piu;
+}

@@ -411,6 +411,36 @@ TEST_F(QuadernoViewTest, LinesTypedAndNotAddedAreUnsavedText) {
               "La cartella del progetto non c'è più: " + cartella);
 }
 
+// Lines added from the keyboard in a short window, the field at the foot
+// of the view: it keeps the focus and stays in view as its card grows.
+TEST_F(QuadernoViewTest, TheAddFieldStaysInViewAsItsCardGrows) {
+    const std::string cartella = banco.progetto("sito", modello);
+    Progetti& progetti = banco.avvia();
+    quaderno(cartella);
+    vista_->resize(640, 520);
+    vista_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vista_.get()));
+    gira();
+    auto* lista = trova<QScrollArea>("lista");
+    auto* campo = sezione("dafare")->findChild<QLineEdit*>("campo");
+    auto inVista = [&] {
+        const QRect dove(campo->mapTo(lista->viewport(), QPoint(0, 0)), campo->size());
+        return lista->viewport()->rect().contains(dove);
+    };
+    campo->setFocus(Qt::TabFocusReason);
+    gira();
+    ASSERT_TRUE(inVista());
+    ASSERT_GT(lista->verticalScrollBar()->value(), 0) << "the field came up from below the view";
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClicks(campo, QStringLiteral("pagina %1").arg(i));
+        QTest::keyClick(campo, Qt::Key_Return);
+        gira();
+        EXPECT_TRUE(campo->hasFocus());
+        EXPECT_TRUE(inVista()) << "after line " << i;
+    }
+    EXPECT_EQ(progetti.progetto(cartella)->righe().at("dafare").size(), 5u);
+}
+
 // A view whose «Stato» place is tall, so that the list scrolls.
 class QuadernoViewRigaTest : public QuadernoViewTest {
 protected:

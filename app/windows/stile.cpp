@@ -161,10 +161,22 @@ QPalette palette(bool scura) {
 
 namespace {
 
-// Fusion draws the focus of a push button or a text field and the handle of
-// a scroll bar in colours it derives from the palette, which in the dark one
-// stand out from their surroundings by less than 2:1. These are drawn in our
-// colours.
+// The edge of a control, 1 pixel wide just inside `bordo`, in the colour
+// that stands out from the window and from the control's face.
+void disegnaBordo(QPainter& pittore, const QRectF& bordo, qreal raggio, const QPalette& palette) {
+    pittore.save();
+    pittore.setRenderHint(QPainter::Antialiasing);
+    pittore.setPen(QPen(tinta(Colore::bordo, palette), 1));
+    pittore.setBrush(Qt::NoBrush);
+    pittore.drawRoundedRect(bordo.adjusted(0.5, 0.5, -0.5, -0.5), raggio, raggio);
+    pittore.restore();
+}
+
+// Fusion draws the focus of a push button, a text field or a checkbox, the
+// mark of a dialog's default button, the edges of text fields, checkboxes
+// and menus and the handle of a scroll bar in colours it derives from the
+// palette, which stand out from their surroundings by less than 3:1 (in the
+// dark palette by less than 2:1). These are drawn in our colours.
 class Fusion : public QProxyStyle {
 public:
     Fusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -172,13 +184,40 @@ public:
     void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
                        const QWidget* widget) const override {
         QProxyStyle::drawPrimitive(elemento, opzione, pittore, widget);
-        // As Fusion does, a button marks the focus only when the keyboard
-        // moved it there, a text field whenever it has it.
+        const QRectF bordo(opzione->rect);
+        // As Fusion does, a button or a checkbox marks the focus only when
+        // the keyboard moved it there, a text field whenever it has it.
         const State tastiera = State_HasFocus | State_KeyboardFocusChange | State_Enabled;
-        const bool segna = elemento == PE_PanelButtonCommand
-                               ? (opzione->state & tastiera) == tastiera
-                               : elemento == PE_FrameLineEdit && (opzione->state & State_HasFocus);
-        if (segna) disegnaFuoco(*pittore, QRectF(opzione->rect), 3, opzione->palette);
+        const bool daTastiera = (opzione->state & tastiera) == tastiera;
+        switch (elemento) {
+            case PE_PanelButtonCommand: {
+                // The button that Return presses in a dialog is marked as
+                // well, from the dialog's opening.
+                const auto* pulsante = qstyleoption_cast<const QStyleOptionButton*>(opzione);
+                const bool predefinito = pulsante != nullptr &&
+                                         (pulsante->features & QStyleOptionButton::DefaultButton) &&
+                                         (opzione->state & State_Enabled);
+                if (daTastiera || predefinito) disegnaFuoco(*pittore, bordo, 3, opzione->palette);
+                break;
+            }
+            case PE_FrameLineEdit:
+                if (opzione->state & State_HasFocus)
+                    disegnaFuoco(*pittore, bordo, 3, opzione->palette);
+                else if (opzione->state & State_Enabled)
+                    disegnaBordo(*pittore, bordo, 2, opzione->palette);
+                break;
+            case PE_IndicatorCheckBox:
+                if (daTastiera)
+                    disegnaFuoco(*pittore, bordo, 2, opzione->palette);
+                else
+                    disegnaBordo(*pittore, bordo, 0, opzione->palette);
+                break;
+            case PE_PanelMenu:
+                disegnaBordo(*pittore, bordo, 0, opzione->palette);
+                break;
+            default:
+                break;
+        }
     }
 
     void drawComplexControl(ComplexControl controllo, const QStyleOptionComplex* opzione,
