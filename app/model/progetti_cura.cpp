@@ -600,9 +600,6 @@ void Progetti::dimenticaSpostate() {
 
 bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
                              const std::optional<std::string>& base) {
-    // A notebook shown but never written: the reason goes to the caller.
-    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(quaderno))
-        throw Quaderno::NonScrivibile(*motivo);
     // What an agent wrote into the file an earlier write displaced comes
     // first: put back, it makes this write give up.
     if (Tenuta::tiene(quaderno)) prendi(Tenuta::giudica(quaderno, adesso()));

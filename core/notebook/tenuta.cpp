@@ -9,6 +9,7 @@
 
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace Tenuta {
 
@@ -138,6 +139,8 @@ void tieni(const std::string& quaderno, File::Spostato spostato) {
 
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, File::Sincronia sincronia, mode_t modoNuovo) {
+    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(percorso))
+        throw Quaderno::NonScrivibile(*motivo);
     File::Spostato spostato;
     if (!File::scriviSe(percorso, testo, valido, sincronia, modoNuovo, &spostato)) return false;
     if (spostato) tieni(percorso, std::move(spostato));

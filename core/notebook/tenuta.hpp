@@ -42,7 +42,9 @@ struct Perdita {
 };
 
 // As File::scriviSe, holding the file it displaced while a process may still
-// write into it. Throws std::system_error when the write fails.
+// write into it. Throws Quaderno::NonScrivibile, writing nothing, for a file
+// the program must not write (Quaderno::nonScrivibile), and std::system_error
+// when the write fails.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, File::Sincronia sincronia = File::Sincronia::si,
               mode_t modoNuovo = 0644);

@@ -16,6 +16,7 @@
 #include "core/base/prova_senza_lease.hpp"
 #include "core/base/prova_utente.hpp"
 #include "core/base/scrittori.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace {
 
@@ -76,6 +77,16 @@ TEST(TenutaNomi, AHeldFileHasANameOfItsOwn) {
           ".brevano-tenuto-0123456789ab", "BREVANO.md.brevano-tenuto-0123456789ab",
           ".BREVANO.md.brevano-tenuto-0123456789aB", "BREVANO.md"})
         EXPECT_FALSE(Tenuta::nomeTenuto(nome)) << nome;
+}
+
+// A notebook the program must not write (here a link to a file that does
+// not exist) is refused before anything is written.
+TEST_F(TenutaTest, ANotebookThatMustNotBeWrittenIsRefused) {
+    fs::remove(quaderno());
+    fs::create_symlink("manca.md", quaderno());
+    EXPECT_THROW(scriviNostro(), Quaderno::NonScrivibile);
+    EXPECT_FALSE(fs::exists(progetto() + "/manca.md"));
+    EXPECT_FALSE(Tenuta::tiene());
 }
 
 // Nobody holds the notebook open: nothing is held.
