@@ -175,28 +175,33 @@ std::string codificaTutto(const PreferenzeFile::Valori& valori) {
     return Json::scrivi(radice, {.bello = true, .accapoFinale = true});
 }
 
-// What the file holds, with its fingerprint taken before the read.
+// What the file holds.
 struct Letto {
     bool usabile = true;  // false: something is there that cannot be read back
     PreferenzeFile::Valori valori;
-    std::optional<Impronta> impronta;
+    std::optional<std::string> testo;  // its bytes; nothing when it is missing or unusable
+    bool noto = false;                 // the bytes are the known ones: valori not decoded
 };
 
-// Needs no lock: every writer replaces the file whole.
-Letto leggiFile(const std::string& percorso) {
+// Needs no lock: every writer replaces the file whole. Bytes equal to
+// `noto` are not decoded again.
+Letto leggiFile(const std::string& percorso, const std::optional<std::string>& noto) {
     Letto lettura;
-    lettura.impronta = Impronta::di(percorso);
     File::Contenuto contenuto = File::leggi(percorso);
-    if (contenuto.stato == File::Stato::mancante) {
-        lettura.impronta.reset();
+    if (contenuto.stato == File::Stato::mancante) return lettura;
+    if (contenuto.letto() && contenuto.testo == noto) {
+        lettura.noto = true;
+        lettura.testo = std::move(contenuto.testo);
         return lettura;
     }
     std::optional<PreferenzeFile::Valori> valori;
     if (contenuto.letto()) valori = decodificaTutto(contenuto.testo);
-    if (valori)
+    if (valori) {
         lettura.valori = std::move(*valori);
-    else
+        lettura.testo = std::move(contenuto.testo);
+    } else {
         lettura.usabile = false;
+    }
     return lettura;
 }
 
@@ -310,12 +315,11 @@ void PreferenzeFile::togli(std::string_view chiave) {
 }
 
 bool PreferenzeFile::rileggi() {
-    if (cambiati_.empty() && Impronta::di(percorso_) == impronta_) return false;
     const Valori prima = conCambiati();
     // Changes kept in memory go now if the lock is free; the refresh never
     // waits for it.
     if (!cambiati_.empty()) scrivi(std::chrono::milliseconds(0));
-    if (Impronta::di(percorso_) != impronta_) carica(false);
+    carica(false);
     return conCambiati() != prima;
 }
 
@@ -369,18 +373,19 @@ void PreferenzeFile::scrivi(std::chrono::milliseconds attesa) {
     }
     Blocco blocco(percorso_, attesa);
     if (!blocco.preso()) return;
-    // Another process's write gives the file another fingerprint: read again
-    // only then.
-    const bool stesso = impronta_ && !illeggibile_ && Impronta::di(percorso_) == impronta_;
-    if (!stesso && !carica(true)) return;
+    // The file is read again under the lock: only its bytes tell that no
+    // other process wrote it since (its identity, size and times may repeat:
+    // a freed inode number comes back, times come from a coarse clock).
+    if (!carica(true)) return;
     Valori valori = conCambiati();
-    if (valori != letti_ || !impronta_) {
+    if (valori != letti_ || !testo_) {
+        std::string testo = codificaTutto(valori);
         try {
-            File::scrivi(percorso_, codificaTutto(valori), File::Sincronia::si, 0600);
+            File::scrivi(percorso_, testo, File::Sincronia::si, 0600);
         } catch (const std::exception&) {
             return;
         }
-        impronta_ = Impronta::di(percorso_);
+        testo_ = std::move(testo);
     }
     letti_ = std::move(valori);
     cambiati_.clear();
@@ -398,19 +403,15 @@ PreferenzeFile::Valori PreferenzeFile::conCambiati() const {
 }
 
 bool PreferenzeFile::carica(bool accantonando) {
-    Letto lettura = leggiFile(percorso_);
-    impronta_ = lettura.impronta;
-    illeggibile_ = !lettura.usabile;
+    Letto lettura = leggiFile(percorso_, testo_);
+    testo_ = std::move(lettura.testo);
     if (lettura.usabile) {
-        letti_ = std::move(lettura.valori);
+        if (!lettura.noto) letti_ = std::move(lettura.valori);
         return true;
     }
     // The values last read stay: the next write puts them back in place of
     // the file set aside.
-    if (!accantonando || !accantona()) return false;
-    impronta_.reset();
-    illeggibile_ = false;
-    return true;
+    return accantonando && accantona();
 }
 
 bool PreferenzeFile::accantona() const {

@@ -13,7 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/model/impronta.hpp"
 #include "app/model/registro.hpp"
 #include "core/base/date.hpp"
 
@@ -104,9 +103,9 @@ private:
 // second (another process may hold it for as long as it likes, stopped with
 // Ctrl-Z for one), then stays in memory like a change that could not be written,
 // and goes with the next write, the next rileggi() or at the store's end.
-// rileggi() also takes the others' changes when the file's fingerprint
-// changed; a write re-reads the file only when it is not the one this process
-// last read or wrote. A file that does not parse is set aside beside it,
+// rileggi() also takes the others' changes. The file's bytes tell whether it
+// is the one this process last read or wrote: then it is not decoded again
+// (its identity and times cannot tell: they repeat). A file that does not parse is set aside beside it,
 // never overwritten. Each log is a file of its own beside it (Registro),
 // "<name>.log", under a lock of its own.
 class PreferenzeFile : public Preferenze {
@@ -153,9 +152,10 @@ private:
     void scrivi(std::chrono::milliseconds attesa);
     // The values as this process sees them: the file's with its own changes.
     Valori conCambiati() const;
-    // Reads the file into letti_. With `accantonando` (under the lock) a file
-    // that cannot be read back is set aside; false when it stays there, and
-    // letti_ keeps the values last read.
+    // Reads the file into letti_, unless it holds the bytes last read or
+    // written. With `accantonando` (under the lock) a file that cannot be
+    // read back is set aside; false when it stays there, and letti_ keeps
+    // the values last read.
     bool carica(bool accantonando);
     // Moves an unusable file aside, beside it; false when it could not.
     bool accantona() const;
@@ -165,8 +165,8 @@ private:
     Valori letti_;  // the file's values as last read or written
     // This process's changes not in the file yet; nothing for a removal.
     std::map<std::string, std::optional<Valore>, std::less<>> cambiati_;
-    std::optional<Impronta> impronta_;  // the file's fingerprint at that read or write
-    // The file last read cannot be read back: letti_ is not what it holds.
-    bool illeggibile_ = false;
+    // The file's bytes as last read or written, which letti_ holds decoded;
+    // nothing when it was missing or could not be read back.
+    std::optional<std::string> testo_;
     bool registroInRitardo_ = false;  // a log's last write did not go
 };

@@ -187,10 +187,15 @@ TEST(Preferenze, DueArchiviSulloStessoFileTengonoLeChiaviDiEntrambi) {
 }
 
 // `processi` processes at once each set `chiavi` keys of their own in the
-// store at `percorso`, as another user when `altroUtente` and this one is
-// root (whom no permission stops); every key is there in the end.
-void scrittoriInParallelo(const std::string& percorso, int processi, int chiavi, bool altroUtente) {
+// store at `percorso`, each `volte` times, as another user when `altroUtente`
+// and this one is root (whom no permission stops); every key holds its last
+// value in the end.
+void scrittoriInParallelo(const std::string& percorso, int processi, int chiavi, bool altroUtente,
+                          int volte = 1) {
     constexpr uid_t nessuno = 65534;
+    auto nome = [](int processo, int chiave) {
+        return std::to_string(processo) + "." + std::to_string(chiave);
+    };
     std::vector<pid_t> figli;
     for (int processo = 0; processo < processi; ++processo) {
         pid_t figlio = fork();
@@ -202,8 +207,9 @@ void scrittoriInParallelo(const std::string& percorso, int processi, int chiavi,
                 _exit(2);
             // Waits for the others however long they take on a busy machine.
             PreferenzeFile preferenze(percorso, std::chrono::minutes(1));
-            for (int chiave = 0; chiave < chiavi; ++chiave)
-                preferenze.imposta(std::to_string(processo) + "." + std::to_string(chiave), true);
+            for (std::int64_t volta = 0; volta < volte; ++volta)
+                for (int chiave = 0; chiave < chiavi; ++chiave)
+                    preferenze.imposta(nome(processo, chiave), volta % 10);
             _exit(0);
         }
         figli.push_back(figlio);
@@ -216,13 +222,26 @@ void scrittoriInParallelo(const std::string& percorso, int processi, int chiavi,
     PreferenzeFile letta(percorso);
     for (int processo = 0; processo < processi; ++processo)
         for (int chiave = 0; chiave < chiavi; ++chiave)
-            EXPECT_EQ(letta.booleano(std::to_string(processo) + "." + std::to_string(chiave)), true)
-                << processo << "." << chiave;
+            EXPECT_EQ(letta.intero(nome(processo, chiave)), (volte - 1) % 10)
+                << nome(processo, chiave);
 }
 
 TEST(Preferenze, ScrittoriConcorrentiNonPerdonoChiavi) {
     Prova::Cartella cartella;
     scrittoriInParallelo(cartella / "preferenze.json", 4, 25, false);
+}
+
+// Processes that each store one key of their own over and over, as the
+// application, the link mode and a second launch may: every file they write
+// has the same size, often on the inode number the last write freed, and
+// where the file times come from a coarse clock, at the same times. Each
+// store still takes in the others' keys.
+TEST(Preferenze, ChiStoreRipeteNonPerdeLeChiaviDegliAltri) {
+    for (const auto& [processi, volte] : {std::pair{8, 200}, std::pair{3, 300}}) {
+        SCOPED_TRACE(std::to_string(processi) + " x " + std::to_string(volte));
+        Prova::Cartella cartella;
+        scrittoriInParallelo(cartella / "preferenze.json", processi, 1, false, volte);
+    }
 }
 
 // A lock file this user may not write (left by a run as another user, or a

@@ -15,6 +15,7 @@
 #include <exception>
 #include <string_view>
 
+#include "core/base/file.hpp"
 #include "core/base/percorsi.hpp"
 
 namespace {
@@ -83,12 +84,8 @@ IstanzaUnica::~IstanzaUnica() {
     if (fdBlocco_ >= 0) close(fdBlocco_);
 }
 
-QString IstanzaUnica::cartellaDati() {
-    try {
-        return QString::fromStdString(Percorsi::creaCartellaDati());
-    } catch (const std::exception&) {
-        return QString::fromStdString(Percorsi::cartellaDati());
-    }
+QString IstanzaUnica::cartellaBlocco(const std::string& casa) {
+    return QString::fromStdString(Percorsi::cartellaDatiIn(casa));
 }
 
 QString IstanzaUnica::cartellaRuntime() {
@@ -106,6 +103,11 @@ bool IstanzaUnica::cartellaNostra(const std::string& percorso) {
 }
 
 bool IstanzaUnica::prima() {
+    try {
+        File::creaCartella(locale(cartella_), 0700);
+    } catch (const std::exception&) {
+        // The lock below cannot be opened either: this copy runs.
+    }
     const std::string blocco = Percorsi::unisci(locale(cartella_), "brevano.lock");
     fdBlocco_ = apriBlocco(blocco, O_RDWR | O_CREAT);
     if (fdBlocco_ < 0) return true;

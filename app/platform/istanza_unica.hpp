@@ -1,7 +1,9 @@
 // One running copy of the application per user. The first copy holds a lock
-// on "brevano.lock" in the data folder, one fixed place per user whatever
-// the environment of the launch (a runtime folder or none, a su from another
-// session, a cron job). It listens on a local socket and writes the socket's
+// on "brevano.lock" in the default data folder of the user's home as the
+// password database gives it (~/.local/share/Brevano): one fixed place per
+// user that no environment variable moves (HOME or XDG_DATA_HOME set
+// otherwise, a runtime folder or none, a su from another session, a cron
+// job). It listens on a local socket and writes the socket's
 // path into the lock file; a later normal launch finds the lock taken, reads
 // where the first copy listens, asks it to show its menu window and exits,
 // so two refresh loops never run at once. The lock goes with the process,
@@ -26,18 +28,21 @@
 #include <chrono>
 #include <string>
 
+#include "core/base/percorsi.hpp"
+
 class IstanzaUnica : public QObject {
     Q_OBJECT
 
   public:
-    // The lock goes into `cartella`, the socket preferably into `runtime`
-    // (none: beside the lock).
-    explicit IstanzaUnica(QString cartella = cartellaDati(), QString runtime = cartellaRuntime(),
-                          QObject* genitore = nullptr);
+    // The lock goes into `cartella` (made with mode 0700 when missing), the
+    // socket preferably into `runtime` (none: beside the lock).
+    explicit IstanzaUnica(QString cartella = cartellaBlocco(Percorsi::casaDellAccount()),
+                          QString runtime = cartellaRuntime(), QObject* genitore = nullptr);
     ~IstanzaUnica() override;
 
-    // The data folder, created with mode 0700.
-    static QString cartellaDati();
+    // The lock's folder for the user whose home is `casa`: the data folder's
+    // default place there (Percorsi::cartellaDatiIn). Not created here.
+    static QString cartellaBlocco(const std::string& casa = Percorsi::casaDellAccount());
     // $XDG_RUNTIME_DIR when it is an absolute folder of ours (cartellaNostra),
     // else nothing.
     static QString cartellaRuntime();

@@ -53,32 +53,47 @@ TEST(IstanzaUnica, DopoLaPrimaLaProssimaEPrima) {
     EXPECT_TRUE(mostra.wait(5000));
 }
 
-// Launches from different environments (a runtime folder, then another one
-// not ours or none: a su from another session, a cron job) share one lock in
-// the data folder: a later one hands over to the first.
+// Launches from different environments (another XDG_DATA_HOME or HOME, a
+// runtime folder, then another one not ours or none: a su from another
+// session, a cron job, a desktop session that sets its own data folder)
+// share one lock: a later one hands over to the first. The account's home
+// is given here as the password database would give it.
 TEST(IstanzaUnica, DaAmbientiDiversiUnaSolaCopia) {
     ProvaPiattaforma::applicazione();
+    const Prova::Cartella account;
     const Prova::Cartella runtime;
     const Prova::Cartella condivisa;
+    const Prova::Cartella dati;
     chmod(condivisa.percorso().c_str(), 0755);
+    const std::string casa = getenv("HOME");
+    const std::string datiPrima = getenv("XDG_DATA_HOME");
     setenv("XDG_RUNTIME_DIR", runtime.percorso().c_str(), 1);
-    IstanzaUnica prima;
+    setenv("XDG_DATA_HOME", (dati / "uno").c_str(), 1);
+    IstanzaUnica prima(IstanzaUnica::cartellaBlocco(account.percorso()));
     ASSERT_TRUE(prima.prima());
     EXPECT_EQ(prima.presa().toStdString(), runtime / "brevano.sock");
     QSignalSpy mostra(&prima, &IstanzaUnica::mostraRichiesto);
 
+    const std::string altraCasa = dati / "casa";
     for (const char* altro : {condivisa.percorso().c_str(), static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(altro ? altro : "unset");
         if (altro)
             setenv("XDG_RUNTIME_DIR", altro, 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        IstanzaUnica seconda;
+        setenv("XDG_DATA_HOME", (dati / "due").c_str(), 1);
+        setenv("HOME", altraCasa.c_str(), 1);
+        IstanzaUnica seconda(IstanzaUnica::cartellaBlocco(account.percorso()));
         EXPECT_FALSE(seconda.prima()) << "a second copy never runs its own refresh loop";
         EXPECT_TRUE(seconda.chiediDiMostrare());
         EXPECT_TRUE(mostra.wait(5000));
     }
+    setenv("HOME", casa.c_str(), 1);
+    setenv("XDG_DATA_HOME", datiPrima.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    ASSERT_EQ(stat((account / ".local/share/Brevano").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST(IstanzaUnica, NessunoInAscoltoNonBlocca) {
@@ -136,8 +151,7 @@ TEST(IstanzaUnica, IlBloccoNonSegueICollegamenti) {
     close(fd);
 }
 
-// The lock's folder is the data folder whatever the environment; the
-// runtime folder serves the socket only when it is ours.
+// The runtime folder serves the socket only when it is ours.
 TEST(IstanzaUnica, CartellePredefinite) {
     const Prova::Cartella nostra;
     const Prova::Cartella aperta;
@@ -162,12 +176,28 @@ TEST(IstanzaUnica, CartellePredefinite) {
         else
             unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(IstanzaUnica::cartellaRuntime().toStdString(), caso.attesa);
-        EXPECT_EQ(IstanzaUnica::cartellaDati().toStdString(), Percorsi::cartellaDati());
     }
     unsetenv("XDG_RUNTIME_DIR");
-    struct stat dati {};
-    ASSERT_EQ(stat(Percorsi::cartellaDati().c_str(), &dati), 0);
-    EXPECT_EQ(dati.st_mode & 07777, 0700u);
+}
+
+// The lock's folder follows the password database, never the environment:
+// launches with another XDG_DATA_HOME or HOME find the same lock.
+TEST(IstanzaUnica, IlBloccoNonSegueLAmbiente) {
+    const std::string casa = getenv("HOME");
+    const std::string datiPrima = getenv("XDG_DATA_HOME");
+    const std::string atteso = Percorsi::casaDellAccount() + "/.local/share/Brevano";
+    const Prova::Cartella altra;
+    for (const char* dati : {"/tmp/uno", "/tmp/due", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(dati ? dati : "unset");
+        if (dati)
+            setenv("XDG_DATA_HOME", dati, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        setenv("HOME", (dati ? casa : altra.percorso()).c_str(), 1);
+        EXPECT_EQ(IstanzaUnica::cartellaBlocco().toStdString(), atteso);
+    }
+    setenv("HOME", casa.c_str(), 1);
+    setenv("XDG_DATA_HOME", datiPrima.c_str(), 1);
 }
 
 }  // namespace

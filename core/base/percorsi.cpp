@@ -17,6 +17,10 @@ namespace Percorsi {
 std::string casa() {
     const char* home = getenv("HOME");
     if (home != nullptr && *home != '\0') return home;
+    return casaDellAccount();
+}
+
+std::string casaDellAccount() {
     if (const passwd* utente = getpwuid(getuid()); utente != nullptr && utente->pw_dir != nullptr)
         return utente->pw_dir;
     return "/";
@@ -25,7 +29,11 @@ std::string casa() {
 std::string cartellaDati() {
     const char* xdg = getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return unisci(xdg, "Brevano");
-    return unisci(casa(), ".local/share/Brevano");
+    return cartellaDatiIn(casa());
+}
+
+std::string cartellaDatiIn(std::string_view casa) {
+    return unisci(casa, ".local/share/Brevano");
 }
 
 std::string creaCartellaDati() {

@@ -7,13 +7,21 @@
 
 namespace Percorsi {
 
-// $HOME when set and not empty, else the password database's entry.
+// $HOME when set and not empty, else casaDellAccount().
 std::string casa();
 
+// The home folder of this process's user as the password database gives it,
+// whatever the environment says; "/" when it has none.
+std::string casaDellAccount();
+
 // The application's data folder: $XDG_DATA_HOME/Brevano (when absolute), else
-// ~/.local/share/Brevano. Not created here: writers create it with mode 0700
+// cartellaDatiIn(casa()). Not created here: writers create it with mode 0700
 // through creaCartellaDati().
 std::string cartellaDati();
+
+// The data folder's default place in the home folder `casa`:
+// "<casa>/.local/share/Brevano".
+std::string cartellaDatiIn(std::string_view casa);
 
 // Creates the data folder (mode 0700) when missing and returns it.
 std::string creaCartellaDati();

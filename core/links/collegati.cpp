@@ -385,7 +385,7 @@ void preparaSezioni(std::string_view derivato, std::string_view riferimento) {
         } catch (const std::system_error&) {
             // A notebook that cannot be written keeps its sections as they are.
         } catch (const Quaderno::NonScrivibile&) {
-            // Nor is one that may not be written (a link out of its project).
+            // Nor does one that must not be written.
         }
     }
 }
