@@ -12,11 +12,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QStyleFactory>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -31,9 +28,8 @@
 #include "app/setup/cura_finestre.hpp"
 #include "app/windows/ambiente.hpp"
 #include "app/windows/menu_view.hpp"
-#include "app/windows/stile.hpp"
+#include "bench/viste_offscreen.hpp"
 #include "core/base/file.hpp"
-#include "core/notebook/quaderno.hpp"
 
 namespace {
 
@@ -55,37 +51,9 @@ std::string quaderno(int seme, std::size_t byte) {
     return t;
 }
 
-// Processor time of the whole process, in seconds.
-double cpu() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// The program's one application: offscreen, as the views' tests run (the
-// tests' own support carries a test main, which a bench cannot link).
-QApplication& applicazione() {
-    static int argc = 1;
-    static char nome[] = "brevano-bench";
-    static char* argv[] = {nome, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        auto* nuova = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(Stile::palette(false));
-        return nuova;
-    }();
-    return *app;
-}
-
-// Runs the event loop until the queued notices and rebuilds are done.
-void gira() {
-    for (int giro = 0; giro < 10; ++giro) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
+using VisteOffscreen::applicazione;
+using VisteOffscreen::cpu;
+using VisteOffscreen::gira;
 
 // A temporary home with `numero` projects, the model on it and the menu
 // window built and shown, as the tray shows it.
@@ -93,14 +61,7 @@ class Banco {
   public:
     explicit Banco(int numero) {
         applicazione();
-        std::string modello = (std::filesystem::temp_directory_path() / "cambiato-XXXXXX").string();
-        base_ = mkdtemp(modello.data());
-        setenv("HOME", base_.c_str(), 1);
-        setenv("XDG_DATA_HOME", (base_ + "/.local/share").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (base_ + "/.config").c_str(), 1);
-        setenv("TESSARO_COLLEGAMENTI", (base_ + "/tessaro").c_str(), 1);
-        setenv("TESSARO_APPLICAZIONI", (base_ + "/applicazioni").c_str(), 1);
-        Quaderno::percorsoGenerale() = base_ + "/.local/share/Brevano/Generale/BREVANO.md";
+        base_ = VisteOffscreen::casaTemporanea("cambiato");
         std::vector<std::string> cartelle;
         for (int i = 0; i < numero; ++i) {
             const std::string cartella = base_ + "/Projects/p" + std::to_string(i);

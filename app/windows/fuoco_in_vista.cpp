@@ -85,14 +85,19 @@ class Guardia : public QObject {
 
 void seguiIlFuoco(QScrollArea& area) { new Guardia(area); }
 
+void disponi(QScrollArea& area) {
+    // The content's layout, then the content's size and the scroll range.
+    if (area.widget() != nullptr && area.widget()->layout() != nullptr)
+        area.widget()->layout()->activate();
+    QEvent richiesta(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&area, &richiesta);
+}
+
 void mostraNellArea(QScrollArea& area, QWidget& vista) {
     QWidget* contenuto = area.widget();
     if (contenuto == nullptr || !contenuto->isAncestorOf(&vista)) return;
-    // Where things stand once what was just built or shown is laid out: the
-    // content's layout, then the content's size and the scroll range.
-    if (QLayout* disposizione = contenuto->layout()) disposizione->activate();
-    QEvent richiesta(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(&area, &richiesta);
+    // Where things stand once what was just built or shown is laid out.
+    disponi(area);
 
     QScrollBar* barra = area.verticalScrollBar();
     const int alto = vista.mapTo(contenuto, QPoint(0, 0)).y();

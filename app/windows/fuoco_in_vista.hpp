@@ -19,3 +19,7 @@ void seguiIlFuoco(QScrollArea& area);
 // Scrolls `area` the least that shows `vista`, a widget inside it, whole:
 // its top when it is taller than the view. Nothing for a widget elsewhere.
 void mostraNellArea(QScrollArea& area, QWidget& vista);
+
+// Lays out the content of `area` as it stands now: what was just built or
+// shown takes its place, and the scroll range follows.
+void disponi(QScrollArea& area);

@@ -89,7 +89,8 @@ QuadernoView::QuadernoView(Ambiente ambiente, std::string id, QWidget* genitore)
     : QWidget(genitore),
       ambiente_(ambiente),
       id_(std::move(id)),
-      ricostruzione_(this, [this] { ricostruisci(); }) {
+      ricostruzione_(this, [this] { ricostruisci(); }),
+      visibili_(this, [this] { costruisciVisibili(); }) {
     setObjectName(QStringLiteral("quaderno"));
     pagine_ = new QStackedLayout(this);
 
@@ -242,6 +243,10 @@ QWidget* QuadernoView::creaLista() {
     lista_->setWidgetResizable(true);
     lista_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     seguiIlFuoco(*lista_);
+    // A long notebook's lines get their rows as they come into view.
+    QScrollBar* barra = lista_->verticalScrollBar();
+    connect(barra, &QScrollBar::valueChanged, this, [this] { visibili_.chiedi(); });
+    connect(barra, &QScrollBar::rangeChanged, this, [this] { visibili_.chiedi(); });
     contenutoLista_ = new QWidget;
     contenutoLista_->setObjectName(QStringLiteral("contenutoLista"));
 
@@ -383,6 +388,7 @@ void QuadernoView::aggiornaLista(const Progetto& progetto,
     auto trovato = progetti.rigaDaMostrare().find(id_);
     if (trovato != progetti.rigaDaMostrare().end()) risultato = trovato->second;
     aggiornaSezioni(progetto, risultato, nonScrivibile);
+    costruisciVisibili();
 
     // The list scrolls to a hit once per hit while it is shown.
     const bool listaMostrata = isVisible() && !modifica_;
@@ -494,8 +500,7 @@ void QuadernoView::vaiAllaRiga(const Ricerca::Risultato& risultato, const Quader
     if (!i) return;
 
     Pianificatore& pianificatore = *ambiente_.piattaforma.pianificatore;
-    const std::string riga = risultato.sezione + "-" + std::to_string(*i);
-    pianificatore.dopo(200ms, [this, riga, sezione = risultato.sezione] { scorriA(riga, sezione); }, vita_);
+    pianificatore.dopo(200ms, [this, sezione = risultato.sezione, i = *i] { scorriA(sezione, i); }, vita_);
 
     // The clearing belongs to the model, not to this window: it runs even if
     // the window is gone, and spares a newer hit of the same project.
@@ -511,13 +516,27 @@ void QuadernoView::vaiAllaRiga(const Ricerca::Risultato& risultato, const Quader
         ambiente_.segnale.vita());
 }
 
-void QuadernoView::scorriA(const std::string& riga, const std::string& sezione) {
-    QWidget* bersaglio = contenutoLista_->findChild<QWidget*>(nomeOggetto(riga));
-    if (bersaglio == nullptr) bersaglio = sezioni_->vista(sezione);
-    if (bersaglio == nullptr) return;
-    contenutoLista_->layout()->activate();
+void QuadernoView::scorriA(const std::string& sezione, std::size_t indice) {
+    auto* posto = static_cast<PostoSezione*>(sezioni_->vista(sezione));
+    if (posto == nullptr) return;
+    posto->scheda().costruisciFinoA(indice + 1);
+    disponi(*lista_);
+    QWidget* bersaglio = posto->findChild<QWidget*>(nomeOggetto(sezione + "-" + std::to_string(indice)));
+    if (bersaglio == nullptr) bersaglio = posto;
     const int centro = bersaglio->mapTo(contenutoLista_, QPoint(0, 0)).y() + bersaglio->height() / 2;
     lista_->verticalScrollBar()->setValue(centro - lista_->viewport()->height() / 2);
+}
+
+void QuadernoView::costruisciVisibili() {
+    if (!lista_->isVisible()) return;
+    // Rows built move what lies below them: what is in view is asked again
+    // once they are laid out.
+    for (bool costruite = true; costruite;) {
+        disponi(*lista_);
+        costruite = false;
+        for (PostoSezione* posto : sezioni())
+            if (posto->scheda().costruisciVisibili()) costruite = true;
+    }
 }
 
 void QuadernoView::showEvent(QShowEvent* evento) {

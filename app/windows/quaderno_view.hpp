@@ -122,11 +122,15 @@ private:
     // Scrolls to the hit's line 0.2 s from now and clears the hit 6 s from
     // now unless a newer one took its place.
     void vaiAllaRiga(const Ricerca::Risultato& risultato, const Quaderno::Voci& righe);
-    void scorriA(const std::string& riga, const std::string& sezione);
+    // Centres the row of line `indice` of `sezione`, built first if need be.
+    void scorriA(const std::string& sezione, std::size_t indice);
+    // Builds the cards' line rows that came into view.
+    void costruisciVisibili();
 
     Ambiente ambiente_;
     const std::string id_;
     Ricostruzione ricostruzione_;
+    Ricostruzione visibili_;  // the rows in view, once laid out
 
     bool modifica_ = false;
     std::string base_;

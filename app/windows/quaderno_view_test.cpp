@@ -441,6 +441,42 @@ TEST_F(QuadernoViewTest, TheAddFieldStaysInViewAsItsCardGrows) {
     EXPECT_EQ(progetti.progetto(cartella)->righe().at("dafare").size(), 5u);
 }
 
+// A long notebook's window builds the rows of the lines in view, and the
+// others as the list scrolls to them; a search hit far down is built and
+// shown.
+TEST_F(QuadernoViewTest, ALongNotebookBuildsItsRowsAsTheyComeIntoView) {
+    std::string testo = "# Lungo\n\n## Stato\n";
+    for (int i = 0; i < 1000; ++i) testo += "- voce " + std::to_string(i) + "\n";
+    const std::string cartella = banco.progetto("lungo", testo);
+    banco.avvia();
+    quaderno(cartella);
+    auto* lista = trova<QScrollArea>("lista");
+    auto righe = [&] { return sezione("stato")->findChildren<Scritta*>(QStringLiteral("testo")).size(); };
+    auto restoInVista = [&] {
+        auto* resto = sezione("stato")->findChild<QWidget*>(QStringLiteral("resto"));
+        return resto != nullptr && resto->isVisible() && !resto->visibleRegion().isEmpty();
+    };
+    const std::size_t prima = righe();
+    EXPECT_GT(prima, 0u);
+    EXPECT_LT(prima, 100u);
+    EXPECT_FALSE(restoInVista());
+    EXPECT_GT(lista->verticalScrollBar()->maximum(), 10000) << "the lines not built take their room";
+
+    lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->value() + 3000);
+    gira();
+    EXPECT_GT(righe(), prima);
+    EXPECT_LT(righe(), 1000u);
+    EXPECT_FALSE(restoInVista()) << "every line in view has its row";
+
+    banco.progetti().impostaRigaDaMostrare(cartella, risultato(cartella, "stato", 900, "voce 900"));
+    gira();
+    banco.finti.pianificatore.avanza(0.2);
+    auto* riga = sezione("stato")->findChild<QWidget*>(QStringLiteral("stato-900"));
+    ASSERT_NE(riga, nullptr);
+    const QRect dove(riga->mapTo(lista->viewport(), QPoint(0, 0)), riga->size());
+    EXPECT_TRUE(lista->viewport()->rect().contains(dove));
+}
+
 // A view whose «Stato» place is tall, so that the list scrolls.
 class QuadernoViewRigaTest : public QuadernoViewTest {
 protected:

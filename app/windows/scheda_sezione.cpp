@@ -1,11 +1,13 @@
 #include "app/windows/scheda_sezione.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
@@ -25,6 +27,7 @@ SchedaSezione::SchedaSezione(Ambiente ambiente, std::string progetto, const Dati
       numero_(new Scritta("", Stile::Testo::richiamo, Colore::secondario)),
       vuota_(new Scritta(L("Ancora niente.", "Nothing yet."), Stile::Testo::finestra, Colore::terziario)),
       elencoRighe_(new QVBoxLayout),
+      resto_(new QWidget),
       spiegazioneRami_(new Scritta(L("Ogni AI scrive qui il suo ramo quando finisce un lavoro: cosa ha "
                                      "fatto e cosa resta.",
                                      "Each AI writes its branch here when it finishes a job: what it "
@@ -61,6 +64,8 @@ SchedaSezione::SchedaSezione(Ambiente ambiente, std::string progetto, const Dati
 
     elencoRighe_->setContentsMargins(0, 0, 0, 0);
     elencoRighe_->setSpacing(8);
+    resto_->setObjectName(QStringLiteral("resto"));
+    elencoRighe_->addWidget(resto_);
 
     auto* aggiunta = new QHBoxLayout(rigaAggiunta_);
     aggiunta->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +95,7 @@ bool SchedaSezione::conAggiunta(const std::string& sezione) {
 }
 
 void SchedaSezione::imposta(const DatiSezione& dati) {
+    const bool intera = righe_.size() >= dati_.righe.size() && !righe_.empty();
     dati_ = dati;
     const Quaderno::Sezione& sezione = dati_.sezione;
     simbolo_->imposta(sezione.simbolo, Colore::accento);
@@ -97,7 +103,7 @@ void SchedaSezione::imposta(const DatiSezione& dati) {
     spiegazione_->imposta(sezione.spiegazione);
     numero_->imposta(std::to_string(dati_.righe.size()));
     vuota_->setVisible(dati_.righe.empty());
-    aggiornaRighe();
+    aggiornaRighe(intera);
     spiegazioneRami_->setVisible(sezione.id == "rami" && dati_.righe.empty());
     rigaAggiunta_->setVisible(conAggiunta(sezione.id));
     // A notebook that cannot be written takes no line: the field keeps what
@@ -130,7 +136,7 @@ SchedaSezione::Riga SchedaSezione::creaRiga() {
     return riga;
 }
 
-void SchedaSezione::aggiornaRighe() {
+void SchedaSezione::aggiornaRighe(bool intera) {
     const std::vector<std::string>& testi = dati_.righe;
     while (righe_.size() > testi.size()) {
         Riquadro* vecchio = righe_.back().riquadro;
@@ -139,16 +145,32 @@ void SchedaSezione::aggiornaRighe() {
         vecchio->hide();
         vecchio->deleteLater();
     }
-    while (righe_.size() < testi.size()) {
+    aggiungiRighe(intera ? testi.size() : std::max(righe_.size(), primeRighe));
+    impostaRighe(0);
+}
+
+void SchedaSezione::costruisciFinoA(std::size_t numero) {
+    const std::size_t prima = righe_.size();
+    if (numero <= prima) return;
+    aggiungiRighe(numero);
+    impostaRighe(prima);
+}
+
+void SchedaSezione::aggiungiRighe(std::size_t numero) {
+    numero = std::min(numero, dati_.righe.size());
+    while (righe_.size() < numero) {
         righe_.push_back(creaRiga());
-        elencoRighe_->addWidget(righe_.back().riquadro);
+        elencoRighe_->insertWidget(elencoRighe_->count() - 1, righe_.back().riquadro);
         righe_.back().riquadro->show();
     }
+}
 
+void SchedaSezione::impostaRighe(std::size_t da) {
+    const std::vector<std::string>& testi = dati_.righe;
     // Every branch is looked up again: packed-refs is read at most once here.
     std::optional<Rami::Riferimenti> rami;
     if (dati_.cartellaGit) rami.emplace(*dati_.cartellaGit);
-    for (std::size_t i = 0; i < testi.size(); ++i) {
+    for (std::size_t i = da; i < righe_.size(); ++i) {
         const Riga& riga = righe_[i];
         riga.riquadro->setObjectName(QString::fromStdString(dati_.sezione.id + "-" + std::to_string(i)));
         riga.testo->imposta(testi[i]);
@@ -157,6 +179,30 @@ void SchedaSezione::aggiornaRighe() {
         riga.riquadro->impostaRiempimento(Colore::accento, evidenziata ? 0.22 : 0);
         riga.riquadro->layout()->setContentsMargins(evidenziata ? QMargins(6, 4, 6, 4) : QMargins());
     }
+
+    const int attese = static_cast<int>(testi.size() - righe_.size());
+    resto_->setVisible(attese > 0);
+    // The spacing between the rows it stands for, not the one before it.
+    if (attese > 0) {
+        const int spazio = elencoRighe_->spacing();
+        resto_->setFixedHeight(attese * (altezzaStimata() + spazio) - spazio);
+    }
+    layout()->activate();
+}
+
+int SchedaSezione::altezzaStimata() const { return QFontMetrics(Stile::carattere(Stile::Testo::finestra)).height(); }
+
+bool SchedaSezione::costruisciVisibili() {
+    if (!resto_->isVisible()) return false;
+    const QRect visto = resto_->visibleRegion().boundingRect();
+    if (visto.isEmpty()) return false;
+    // A screenful further down, so that scrolling finds rows already there.
+    constexpr int oltre = 400;
+    const int passo = altezzaStimata() + elencoRighe_->spacing();
+    const std::size_t nuove = static_cast<std::size_t>((visto.bottom() + oltre) / passo + 1);
+    const std::size_t prima = righe_.size();
+    costruisciFinoA(prima + nuove);
+    return righe_.size() > prima;
 }
 
 std::string SchedaSezione::rigaNonAggiunta() const {

@@ -28,6 +28,17 @@ public:
     // its text.
     void imposta(const DatiSezione& dati);
 
+    // The line rows are built from the top down: the first ones at once,
+    // the others as they come into view. Below the last one built, the rest
+    // of the lines wait in a blank of about their height. A card whose rows
+    // were all built builds the lines added later too.
+    //
+    // Builds the rows down to the foot of what is in view of the card and a
+    // little further; whether it built any.
+    bool costruisciVisibili();
+    // Builds the rows of the first `numero` lines.
+    void costruisciFinoA(std::size_t numero);
+
     // Whether a section takes lines added by hand: all but "lavoro", "esiti"
     // and "rami".
     static bool conAggiunta(const std::string& sezione);
@@ -51,7 +62,18 @@ private:
     };
 
     Riga creaRiga();
-    void aggiornaRighe();
+    // The rows built at once.
+    static constexpr std::size_t primeRighe = 20;
+
+    // Sets the built rows from the data, and the blank for the others;
+    // `intera`: every line had its row before, and keeps it.
+    void aggiornaRighe(bool intera);
+    // Builds the rows of the first `numero` lines, without their content.
+    void aggiungiRighe(std::size_t numero);
+    // Sets the rows from `da` on from the data, and the blank below them.
+    void impostaRighe(std::size_t da);
+    // The height of a line's row before it is built: one line of text.
+    int altezzaStimata() const;
     void aggiornaPulsante();
 
     Ambiente ambiente_;
@@ -64,7 +86,8 @@ private:
     Scritta* numero_;
     Scritta* vuota_;
     QVBoxLayout* elencoRighe_;
-    std::vector<Riga> righe_;
+    std::vector<Riga> righe_;  // the rows built, of the first lines
+    QWidget* resto_;           // the blank of the lines not built yet
     Scritta* spiegazioneRami_;
     QWidget* rigaAggiunta_;
     QLineEdit* campo_;
