@@ -2,13 +2,16 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/fuoco_in_vista.hpp"
@@ -260,6 +263,19 @@ void RicercaView::changeEvent(QEvent* evento) {
     }
 }
 
+void RicercaView::hideEvent(QHideEvent* evento) {
+    QWidget::hideEvent(evento);
+    if (evento->spontaneous()) return;
+    chiusa_ = true;
+    ambiente_.progetti.lasciaRicerca();
+}
+
+void RicercaView::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!std::exchange(chiusa_, false)) return;
+    ricostruzione_.chiedi();
+}
+
 void RicercaView::aggiornaPassaggioPannoro() {
     // Whether Pannoro is installed, as the model's refresh last found it:
     // typing never waits on a look for its desktop entry.
@@ -277,6 +293,7 @@ void RicercaView::aggiornaPassaggioPannoro() {
 }
 
 void RicercaView::ricostruisci() {
+    if (chiusa_) return;
     const std::string testo = campo_->text().toStdString();
     const std::vector<std::string> parti = Ricerca::parti(testo);
     risultati_->setVisible(!parti.empty());
