@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file.hpp"
+#include "core/notebook/archivio.hpp"
 #include "core/notebook/ricerca.hpp"
 
 namespace {
@@ -105,18 +107,27 @@ BENCHMARK(CercaDueParole)
     ->Complexity(benchmark::oN);
 
 // A search over the first n notebooks prepared once, as a window that
-// searches at every keystroke keeps them: only the comparisons remain.
+// searches at every keystroke keeps them: only the comparisons remain, and
+// the entries of the hits are taken from the texts.
 void CercaPreparati(benchmark::State& state, const char* domanda, std::size_t limite) {
     const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> testi;
     std::vector<Ricerca::Preparato> preparati;
-    for (const std::string& percorso : cartella().primi(n))
-        preparati.push_back(*Ricerca::prepara(percorso));
+    for (const std::string& percorso : cartella().primi(n)) {
+        testi.push_back(*File::testo(percorso));
+        testi.push_back(*File::testo(Archivio::percorso(percorso)));
+        preparati.push_back(Ricerca::prepara(testi[testi.size() - 2], testi.back()));
+    }
+    const std::vector<std::string> percorsi = cartella().primi(n);
     std::size_t risultati = 0;
     for (auto _ : state) {
         const std::vector<std::string> parti = Ricerca::parti(domanda);
         std::vector<Ricerca::Risultato> trovati;
-        for (const Ricerca::Preparato& preparato : preparati)
-            Ricerca::cercaIn(preparato, parti, trovati, limite);
+        for (std::size_t i = 0; i < preparati.size() && trovati.size() < limite; ++i) {
+            std::vector<Ricerca::Posto> posti;
+            Ricerca::cercaIn(preparati[i], parti, posti, limite - trovati.size());
+            Ricerca::accodaRisultati(percorsi[i], testi[2 * i], testi[2 * i + 1], posti, trovati);
+        }
         risultati = trovati.size();
         benchmark::DoNotOptimize(trovati);
     }
@@ -129,7 +140,7 @@ BENCHMARK_CAPTURE(CercaPreparati, ogni_risultato, "rilascio citta", SIZE_MAX)
     ->Arg(10)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
-// A query with few hits, kept up to the window's cap: every entry is compared.
+// A query with few hits, kept up to the window's cap.
 BENCHMARK_CAPTURE(CercaPreparati, pochi_risultati, "rilascio 471", Ricerca::massimo)
     ->Arg(10)
     ->Arg(100)

@@ -1,6 +1,7 @@
 #include "app/model/indice_ricerca.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,39 @@ TEST_F(IndiceRicercaTest, AReadThatFailedOnceIsTriedAgain) {
     // The same files, readable now.
     EXPECT_EQ(indice.cerca("trovata", quaderni, 200), Ricerca::cerca("trovata", quaderni));
     EXPECT_EQ(indice.cerca("trovata", quaderni, 200).size(), 2u);
+}
+
+
+// The heap's bytes in use.
+std::size_t inUso() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What a search keeps is no more than the text it searched, and letting go
+// of it gives it back.
+TEST_F(IndiceRicercaTest, KeepsNoMoreThanTheTextItSearched) {
+    std::string testo = "# P\n\n## Stato\n";
+    for (int i = 0; testo.size() < 50000; ++i)
+        testo += "- 2026-02-0" + std::to_string(i % 9 + 1) + " · il rilascio per Città Alta, " +
+                 std::to_string(i) + "\n";
+    std::vector<std::string> quaderni;
+    for (int i = 0; i < 20; ++i) quaderni.push_back(quaderno(std::to_string(i), testo, testo));
+    const std::size_t cercato = quaderni.size() * 2 * testo.size();
+    // What the first search of the process sets up once (the folding's
+    // tables) is not the index's.
+    Ricerca::cerca("città", {quaderno("altro", "## Stato\n- città é\n")});
+
+    const std::size_t prima = inUso();
+    ASSERT_EQ(indice.cerca("città 4242", quaderni, 200).size(), 0u);
+    EXPECT_LE(inUso() - prima, cercato);
+    EXPECT_EQ(indice.cerca("città 2026-02-01", quaderni, 200).size(), 200u);
+    EXPECT_LE(inUso() - prima, cercato);
+
+    indice.svuota();
+    EXPECT_LE(inUso() - prima, cercato / 100);
+    // A search after that reads every notebook again.
+    EXPECT_EQ(indice.cerca("città 2026-02-01", quaderni, 200).size(), 200u);
 }
 
 }  // namespace

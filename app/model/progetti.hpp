@@ -281,6 +281,11 @@ public:
     // --- Search, hits, hand-off and web-chat copy ---------------------------
     std::string percorsoDaMostrare(const std::string& percorso) const;
     std::vector<Ricerca::Risultato> cercaNeiQuaderni(const std::string& testo);
+    // Lets go of what the searches keep (the search window closed): the next
+    // search reads every notebook again.
+    void lasciaRicerca();
+    // The bytes the searches keep.
+    std::size_t byteRicerca() const;
     std::optional<Progetto> progettoDelQuaderno(const std::string& quaderno) const;
     void mostraRisultato(const Ricerca::Risultato& risultato);
     bool cercaConPannoro(const std::string& testo);

@@ -57,10 +57,21 @@ std::string Progetti::percorsoDaMostrare(const std::string& percorso) const {
 }
 
 std::vector<Ricerca::Risultato> Progetti::cercaNeiQuaderni(const std::string& testo) {
+    // Every project's notebook goes, missing or not: the search skips a
+    // notebook it cannot read, with its archive, as it would skip one not
+    // given, and looking for each file at every keystroke would cost as much
+    // as the search.
     std::vector<std::string> quaderni = {generale_.quaderno()};
-    for (const Progetto& progetto : elenco_)
-        if (progetto.esiste()) quaderni.push_back(progetto.quaderno());
+    for (const Progetto& progetto : elenco_) quaderni.push_back(progetto.quaderno());
     return indice_.cerca(testo, quaderni, Ricerca::massimo);
+}
+
+void Progetti::lasciaRicerca() {
+    indice_.svuota();
+}
+
+std::size_t Progetti::byteRicerca() const {
+    return indice_.byte();
 }
 
 std::optional<Progetto> Progetti::progettoDelQuaderno(const std::string& quaderno) const {

@@ -97,24 +97,31 @@ Sorveglianza::~Sorveglianza() {
     if (fd_ >= 0) close(fd_);
 }
 
-void Sorveglianza::raccogli() {
+bool Sorveglianza::raccogli() {
     appenaCambiati_.clear();
-    if (fd_ < 0) return;
+    if (fd_ < 0) return false;
+    bool cambiati = false;
     alignas(inotify_event) char eventi[16 * 1024];
     for (;;) {
         const ssize_t letti = read(fd_, eventi, sizeof eventi);
         if (letti < 0 && errno == EINTR) continue;
-        if (letti < 0 && errno == EAGAIN) return;
+        if (letti < 0 && errno == EAGAIN) return cambiati;
         // A read that fails otherwise may have lost events.
-        if (letti <= 0) return ricomincia();
+        if (letti <= 0) {
+            ricomincia();
+            return true;
+        }
         for (std::size_t i = 0; i < static_cast<std::size_t>(letti);) {
             inotify_event evento;
             std::memcpy(&evento, eventi + i, sizeof evento);
             const std::string nome(evento.len > 0 ? eventi + i + sizeof evento : "");
             i += sizeof evento + evento.len;
-            if ((evento.mask & IN_Q_OVERFLOW) != 0) return ricomincia();
+            if ((evento.mask & IN_Q_OVERFLOW) != 0) {
+                ricomincia();
+                return true;
+            }
             if (auto file = nomiFile_.find(evento.wd); file != nomiFile_.end()) {
-                for (const std::string& percorso : file->second) sospetta(percorso);
+                for (const std::string& percorso : file->second) cambiati |= sospetta(percorso);
                 if ((evento.mask & IN_IGNORED) != 0) nomiFile_.erase(file);
                 continue;
             }
@@ -123,11 +130,11 @@ void Sorveglianza::raccogli() {
             for (const std::string& percorso : std::vector<std::string>(cartella->second)) {
                 if (!nome.empty()) {
                     const std::string voce = Percorsi::unisci(percorso, nome);
-                    sospetta(voce);
+                    cambiati |= sospetta(voce);
                     if ((evento.mask & nomiCambiati) != 0) lasciaCartelle(voce);
                 } else {
                     // The folder itself: other permissions, or it moved or went.
-                    sospetta(percorso);
+                    cambiati |= sospetta(percorso);
                     if ((evento.mask & cartellaAndata) != 0) lasciaCartelle(percorso);
                 }
             }
@@ -205,9 +212,12 @@ int Sorveglianza::cartella(const std::string& percorso, bool delFile) {
     return guardia;
 }
 
-void Sorveglianza::sospetta(const std::string& percorso) {
-    for (const std::string& file : sotto(tranquilli_, percorso)) tranquilli_.erase(file);
-    for (const std::string& file : sotto(esclusi_, percorso)) esclusi_.erase(file);
+bool Sorveglianza::sospetta(const std::string& percorso) {
+    const std::vector<std::string> tranquilli = sotto(tranquilli_, percorso);
+    const std::vector<std::string> esclusi = sotto(esclusi_, percorso);
+    for (const std::string& file : tranquilli) tranquilli_.erase(file);
+    for (const std::string& file : esclusi) esclusi_.erase(file);
+    return !tranquilli.empty() || !esclusi.empty();
 }
 
 void Sorveglianza::lasciaCartelle(const std::string& percorso) {

@@ -27,7 +27,9 @@ public:
     Sorveglianza& operator=(const Sorveglianza&) = delete;
 
     // Takes in the events queued since the last call. Call it before asking.
-    void raccogli();
+    // Whether a file vouched for may have changed since (or every watch was
+    // dropped): when not, only the files not vouched for need asking.
+    bool raccogli();
     // Whether the file at the absolute path `percorso` may have changed since
     // the call of raccogli() before the one that last answered true for it.
     // True the first time, when the file cannot be watched, and after an
@@ -47,8 +49,9 @@ private:
     // watched (missing, a link, not a local file system, no watch left).
     // `delFile`: the folder holds a watched file, so its permissions count.
     int cartella(const std::string& percorso, bool delFile);
-    // Everything vouched for at `percorso` or below it is possibly changed.
-    void sospetta(const std::string& percorso);
+    // Everything vouched for at `percorso` or below it is possibly changed;
+    // whether there was any.
+    bool sospetta(const std::string& percorso);
     // Stops watching the folders at `percorso` and below: the names no longer
     // lead to what the watches see.
     void lasciaCartelle(const std::string& percorso);

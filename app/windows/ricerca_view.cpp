@@ -2,13 +2,16 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/fuoco_in_vista.hpp"
@@ -286,6 +289,19 @@ QAbstractButton* RicercaView::primoRisultato() {
     return nullptr;
 }
 
+void RicercaView::hideEvent(QHideEvent* evento) {
+    QWidget::hideEvent(evento);
+    if (evento->spontaneous()) return;
+    chiusa_ = true;
+    ambiente_.progetti.lasciaRicerca();
+}
+
+void RicercaView::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!std::exchange(chiusa_, false)) return;
+    ricostruzione_.chiedi();
+}
+
 void RicercaView::aggiornaPassaggioPannoro() {
     // Whether Pannoro is installed, as the model's refresh last found it:
     // typing never waits on a look for its desktop entry.
@@ -303,6 +319,7 @@ void RicercaView::aggiornaPassaggioPannoro() {
 }
 
 void RicercaView::ricostruisci() {
+    if (chiusa_) return;
     cercato_ = campo_->text();
     const std::string testo = cercato_.toStdString();
     const std::vector<std::string> parti = Ricerca::parti(testo);

@@ -42,6 +42,10 @@ public:
     void changeEvent(QEvent* evento) override;
     // In the field, Down goes to the first hit and Return opens it.
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    // Closed, the window lets the model free what its searches keep, and
+    // searches again only when it is shown again.
+    void hideEvent(QHideEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
 
   private:
     void ricostruisci();
@@ -53,6 +57,7 @@ public:
     Ambiente ambiente_;
     Ricostruzione ricostruzione_;
     bool copiataPerPannoro_ = false;
+    bool chiusa_ = false;  // hidden by the program or the user, not minimised
 
     QLineEdit* campo_;
     QScrollArea* area_;

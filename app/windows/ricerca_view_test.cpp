@@ -404,6 +404,29 @@ TEST_F(RicercaViewTest, HitsFollowTheNotebooksWhileTheWindowIsOpen) {
     EXPECT_EQ(testo("riepilogo"), "1 riga trovata");
 }
 
+TEST_F(RicercaViewTest, ClosedTheWindowLetsGoOfWhatItsSearchesKept) {
+    const std::string alfa = banco.progetto("alfa", quaderno("Stato", {"menu rifatto"}));
+    Progetti& progetti = banco.avvia();
+    ricerca("menu");
+    EXPECT_EQ(testo("riepilogo"), "1 riga trovata");
+    EXPECT_GT(progetti.byteRicerca(), 0u);
+
+    vista_->close();
+    gira();
+    EXPECT_EQ(progetti.byteRicerca(), 0u);
+    // Closed, it does not search again when the notebooks change; shown
+    // again, it does.
+    Prova::scrivi(alfa + "/BREVANO.md", quaderno("Stato", {"menu rifatto", "menu a tendina"}));
+    progetti.aggiorna();
+    gira();
+    EXPECT_EQ(progetti.byteRicerca(), 0u);
+
+    vista_->show();
+    gira();
+    EXPECT_EQ(testo("riepilogo"), "2 righe trovate");
+    EXPECT_GT(progetti.byteRicerca(), 0u);
+}
+
 TEST_F(RicercaViewTest, TheHandOffToPannoroSaysWhatHappened) {
     banco.avvia();
     for (bool italiano : {true, false}) {

@@ -1,8 +1,10 @@
 #include "core/notebook/ricerca.hpp"
 
+#include <string.h>
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "core/base/espressione.hpp"
@@ -236,6 +238,62 @@ std::string virgolettePiane(std::string_view testo) {
     return risultato;
 }
 
+
+constexpr std::string_view archivio = "archivio";
+
+// The filter's hash of the byte string of one to four bytes at `p`.
+std::uint64_t hashPezzo(const char* p, std::size_t n) {
+    std::uint64_t chiave = n;
+    for (std::size_t i = 0; i < n; ++i)
+        chiave = (chiave << 8) | static_cast<unsigned char>(p[i]);
+    return chiave * 0x9E3779B97F4A7C15u;
+}
+
+void segna(Preparato& preparato, const char* p, std::size_t n) {
+    const std::uint64_t bit = hashPezzo(p, n) >> preparato.spostamento;
+    preparato.filtro[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool segnato(const Preparato& preparato, const char* p, std::size_t n) {
+    const std::uint64_t bit = hashPezzo(p, n) >> preparato.spostamento;
+    return (preparato.filtro[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+// Marks every byte string of one to four bytes within an entry, with about
+// a bit for every eight bytes of text.
+void riempiFiltro(Preparato& preparato) {
+    const std::size_t bit = std::bit_ceil(std::max<std::size_t>(512, preparato.piegato.size() / 8));
+    preparato.spostamento = 64 - std::countr_zero(bit);
+    preparato.filtro.assign(bit / 64, 0);
+    const std::string_view piegato = preparato.piegato;
+    for (std::size_t inizio = 0; inizio < piegato.size();) {
+        const std::size_t fine = piegato.find('\n', inizio);
+        for (std::size_t i = inizio; i < fine; ++i)
+            for (std::size_t n = 1; n <= 4 && i + n <= fine; ++n) segna(preparato, &piegato[i], n);
+        inizio = fine + 1;
+    }
+}
+
+// Whether the part may occur in the prepared entries: false only when it
+// cannot, since one of its byte strings of four bytes (or the whole part,
+// when shorter) is in none of them.
+bool forseIn(const Preparato& preparato, std::string_view parte) {
+    if (parte.empty()) return true;
+    const std::size_t n = std::min<std::size_t>(parte.size(), 4);
+    for (std::size_t i = 0; i + n <= parte.size(); ++i)
+        if (!segnato(preparato, &parte[i], n)) return false;
+    return true;
+}
+
+// The first occurrence of `parte` in `testo` at or after `da`, or npos:
+// memmem, much faster than a search by first byte when that byte is common.
+std::size_t cercaDa(std::string_view testo, std::string_view parte, std::size_t da) {
+    if (da > testo.size()) return std::string_view::npos;
+    const void* trovata = memmem(testo.data() + da, testo.size() - da, parte.data(), parte.size());
+    if (trovata == nullptr) return std::string_view::npos;
+    return static_cast<std::size_t>(static_cast<const char*>(trovata) - testo.data());
+}
+
 }  // namespace
 
 std::string Risultato::id() const {
@@ -307,46 +365,88 @@ std::vector<std::string> righeArchivio(std::string_view testo) {
     return voci;
 }
 
-Preparato prepara(const std::string& quaderno, std::string_view testo,
-                  std::optional<std::string_view> testoArchivio) {
-    Preparato preparato{quaderno, Archivio::percorso(quaderno), {}, {}};
+std::size_t Preparato::byte() const {
+    return sizeof(Preparato) + piegato.capacity() + tratti.capacity() * sizeof(Tratto) +
+           filtro.capacity() * sizeof(std::uint64_t);
+}
+
+Preparato prepara(std::string_view testo, std::optional<std::string_view> testoArchivio) {
+    Preparato preparato;
+    // Each entry is shorter than its line, which has "- " and a line feed.
     preparato.piegato.reserve(testo.size() + (testoArchivio ? testoArchivio->size() : 0));
-    auto aggiungi = [&](const std::string& sezione, std::vector<std::string>& righe) {
-        for (std::size_t i = 0; i < righe.size(); ++i) {
-            const std::size_t inizio = preparato.piegato.size();
-            accodaPiegato(righe[i], preparato.piegato);
-            preparato.voci.push_back(
-                {sezione, i, std::move(righe[i]), inizio, preparato.piegato.size()});
+    auto aggiungi = [&](std::string_view sezione, const std::vector<std::string>& righe) {
+        if (righe.empty()) return;
+        for (const std::string& riga : righe) {
+            accodaPiegato(riga, preparato.piegato);
+            preparato.piegato += '\n';
         }
+        preparato.tratti.push_back({sezione, righe.size()});
     };
-    Quaderno::Voci voci = Quaderno::righe(testo);
+    const Quaderno::Voci voci = Quaderno::righe(testo);
     for (const Quaderno::Sezione& sezione : Quaderno::sezioni())
         if (auto trovate = voci.find(sezione.id); trovate != voci.end())
             aggiungi(sezione.id, trovate->second);
-    if (testoArchivio) {
-        std::vector<std::string> archiviate = righeArchivio(*testoArchivio);
-        aggiungi("archivio", archiviate);
-    }
+    if (testoArchivio) aggiungi(archivio, righeArchivio(*testoArchivio));
+    preparato.piegato.shrink_to_fit();
+    riempiFiltro(preparato);
     return preparato;
 }
 
-std::optional<Preparato> prepara(const std::string& quaderno) {
-    std::optional<std::string> testo = File::testo(quaderno);
-    if (!testo) return std::nullopt;
-    std::optional<std::string> archivio = File::testo(Archivio::percorso(quaderno));
-    return prepara(quaderno, *testo,
-                   archivio ? std::optional<std::string_view>(*archivio) : std::nullopt);
+void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
+             std::vector<Posto>& posti, std::size_t limite) {
+    if (parti.empty() || posti.size() >= limite) return;
+    for (const std::string& parte : parti)
+        if (!forseIn(preparato, parte)) return;
+    // Every hit holds the longest part: only the entries where it occurs are
+    // compared.
+    const std::string& guida = *std::max_element(
+        parti.begin(), parti.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    const std::string_view piegato = preparato.piegato;
+    auto tratto = preparato.tratti.begin();
+    std::size_t posizione = 0;  // of the entry starting at `inizio` within its run
+    std::size_t inizio = 0;
+    for (std::size_t trovata = cercaDa(piegato, guida, 0); trovata != std::string_view::npos;
+         trovata = cercaDa(piegato, guida, inizio)) {
+        // Moves to the entry holding the occurrence.
+        for (std::size_t fine = piegato.find('\n', inizio); fine < trovata;
+             fine = piegato.find('\n', inizio)) {
+            inizio = fine + 1;
+            if (++posizione == tratto->voci) {
+                ++tratto;
+                posizione = 0;
+            }
+        }
+        const std::size_t fine = piegato.find('\n', trovata);
+        if (fine == std::string_view::npos) return;
+        if (contieneTutte(piegato.substr(inizio, fine - inizio), parti)) {
+            posti.push_back({tratto->sezione, posizione});
+            if (posti.size() >= limite) return;
+        }
+        inizio = fine + 1;
+        if (++posizione == tratto->voci) {
+            ++tratto;
+            posizione = 0;
+        }
+    }
 }
 
-void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
-             std::vector<Risultato>& risultati, std::size_t limite) {
-    const std::string_view piegato = preparato.piegato;
-    for (const Preparato::Voce& voce : preparato.voci) {
-        if (risultati.size() >= limite) return;
-        if (!contieneTutte(piegato.substr(voce.inizio, voce.fine - voce.inizio), parti)) continue;
-        const bool archiviata = voce.sezione == "archivio";
-        risultati.push_back({archiviata ? preparato.archivio : preparato.quaderno,
-                             preparato.quaderno, voce.sezione, voce.riga, voce.posizione});
+void accodaRisultati(const std::string& quaderno, std::string_view testo,
+                     std::optional<std::string_view> testoArchivio,
+                     const std::vector<Posto>& posti, std::vector<Risultato>& risultati) {
+    std::optional<Quaderno::Voci> voci;
+    std::optional<std::vector<std::string>> archiviate;
+    const std::string percorsoArchivio = Archivio::percorso(quaderno);
+    for (const Posto& posto : posti) {
+        if (posto.sezione == archivio) {
+            if (!archiviate) archiviate = righeArchivio(testoArchivio.value_or(""));
+            risultati.push_back({percorsoArchivio, quaderno, std::string(archivio),
+                                 (*archiviate)[posto.posizione], posto.posizione});
+        } else {
+            if (!voci) voci = Quaderno::righe(testo);
+            risultati.push_back({quaderno, quaderno, std::string(posto.sezione),
+                                 voci->at(std::string(posto.sezione))[posto.posizione],
+                                 posto.posizione});
+        }
     }
 }
 
@@ -354,9 +454,16 @@ std::vector<Risultato> cerca(std::string_view domanda, const std::vector<std::st
     std::vector<Risultato> risultati;
     const std::vector<std::string> cercate = parti(domanda);
     if (cercate.empty()) return risultati;
-    for (const std::string& quaderno : quaderni)
-        if (std::optional<Preparato> preparato = prepara(quaderno))
-            cercaIn(*preparato, cercate, risultati);
+    for (const std::string& quaderno : quaderni) {
+        std::optional<std::string> testo = File::testo(quaderno);
+        if (!testo) continue;
+        std::optional<std::string> testoArchivio = File::testo(Archivio::percorso(quaderno));
+        const std::optional<std::string_view> vistaArchivio =
+            testoArchivio ? std::optional<std::string_view>(*testoArchivio) : std::nullopt;
+        std::vector<Posto> posti;
+        cercaIn(prepara(*testo, vistaArchivio), cercate, posti);
+        accodaRisultati(quaderno, *testo, vistaArchivio, posti, risultati);
+    }
     return risultati;
 }
 

@@ -1,14 +1,16 @@
 // Search across notebooks and their archives: the entries that contain every
 // word or quoted phrase of a query, without regard to case or accents. No
-// index and no ranking: hits come in file order.
+// ranking: hits come in file order.
 //
 // cerca() reads and folds the files at every call. A caller that searches
 // the same notebooks again and again (at every keystroke) prepares each
 // notebook once with prepara(), keeps it until the notebook or its archive
-// changes, and searches the prepared notebooks with cercaIn().
+// changes, searches the prepared notebooks with cercaIn() and takes the
+// entries' texts of the hits from the notebook's texts with accodaRisultati().
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -66,39 +68,52 @@ std::vector<Evidenza> evidenze(std::string_view riga, const std::vector<std::str
 // The entries of an archive text, outside HTML comments, whatever their heading.
 std::vector<std::string> righeArchivio(std::string_view testo);
 
-// A notebook and its archive made ready for searching: their entries in the
-// order hits come, and the entries' folded texts one after the other in one
-// text, so that a search reads one block of memory.
+// A notebook and its archive made ready for searching, in no more memory
+// than their texts: the entries' folded texts in the order hits come, each
+// followed by a line feed, and a filter of the byte strings of one to three
+// bytes they hold, so that a search passes over a notebook that lacks one of
+// a query's parts without reading its text. The entries' own texts are not
+// kept: a hit is found again in the texts the notebook was prepared from.
 struct Preparato {
-    struct Voce {
-        std::string sezione;        // the section id, or "archivio"
-        std::size_t posizione = 0;  // the entry's index within its section (or archive)
-        std::string riga;           // the entry's text
-        std::size_t inizio = 0;     // where its folded text starts in `piegato`
-        std::size_t fine = 0;       // and ends
-        bool operator==(const Voce&) const = default;
+    // A run of consecutive entries of one section (or of the archive).
+    struct Tratto {
+        std::string_view sezione;  // the section id, or "archivio"
+        std::size_t voci = 0;
+        bool operator==(const Tratto&) const = default;
     };
-    std::string quaderno;  // the notebook's path
-    std::string archivio;  // its archive's path
-    std::vector<Voce> voci;
     std::string piegato;
+    std::vector<Tratto> tratti;
+    std::vector<std::uint64_t> filtro;  // a bit per hashed byte string
+    int spostamento = 64;               // 64 less the bits of a hash into `filtro`
     bool operator==(const Preparato&) const = default;
+
+    // The bytes it holds.
+    std::size_t byte() const;
 };
 
-// The notebook at `quaderno`, already read as `testo`, and its archive's
-// text (none when the archive cannot be read), made ready.
-Preparato prepara(const std::string& quaderno, std::string_view testo,
-                  std::optional<std::string_view> testoArchivio);
+// Where a hit is in a prepared notebook.
+struct Posto {
+    std::string_view sezione;   // the section id, or "archivio"
+    std::size_t posizione = 0;  // the entry's index within its section (or archive)
+    bool operator==(const Posto&) const = default;
+};
 
-// Reads the notebook and its archive and makes them ready; nothing when the
-// notebook cannot be read.
-std::optional<Preparato> prepara(const std::string& quaderno);
+// The notebook's text and its archive's text (none when the archive cannot
+// be read), made ready.
+Preparato prepara(std::string_view testo, std::optional<std::string_view> testoArchivio);
 
-// Appends the hits of the parts in a prepared notebook to `risultati`, in
-// order, stopping once `risultati` holds `limite` hits. No parts, no hits.
+// Appends the places of the hits of the parts in a prepared notebook to
+// `posti`, in order, stopping once `posti` holds `limite` of them. No parts,
+// no hits.
 void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
-             std::vector<Risultato>& risultati,
+             std::vector<Posto>& posti,
              std::size_t limite = std::numeric_limits<std::size_t>::max());
+
+// Appends the hits at `posti` to `risultati`: the places cercaIn() found in
+// the notebook at `quaderno` prepared from `testo` and `testoArchivio`.
+void accodaRisultati(const std::string& quaderno, std::string_view testo,
+                     std::optional<std::string_view> testoArchivio,
+                     const std::vector<Posto>& posti, std::vector<Risultato>& risultati);
 
 // Every hit of the query in the notebooks, in the order given, each notebook's
 // sections in table order followed by its archive. Unreadable files are skipped;

@@ -10,6 +10,7 @@
 #include "core/base/prova.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno.hpp"
 
 namespace {
 
@@ -253,46 +254,83 @@ TEST_F(RicercaCerca, HitsInNotebookSectionAndFileOrder) {
     EXPECT_EQ(Ricerca::cerca("rilascio CITTA", {uno, due, tre, quattro}), attesi);
 }
 
-TEST_F(RicercaCerca, PreparedNotebooksGiveTheSameHitsWithoutReadingAgain) {
-    EXPECT_EQ(Ricerca::prepara(tre), std::nullopt);      // missing
-    EXPECT_EQ(Ricerca::prepara(quattro), std::nullopt);  // not UTF-8
-    std::vector<Ricerca::Preparato> preparati = {*Ricerca::prepara(uno), *Ricerca::prepara(due)};
-    const std::vector<Ricerca::Risultato> attesi = Ricerca::cerca("rilascio CITTA", {uno, due});
-    std::filesystem::remove_all(cartella / "uno");
-    std::filesystem::remove_all(cartella / "due");
-
-    const std::vector<std::string> parti = Ricerca::parti("rilascio CITTA");
+TEST(RicercaPrepara, PlacesOfTheHitsAndTheirEntries) {
+    const std::string testo = "## Stato\n- Città\n## Decisioni\n- ok\n- città e ok\n";
+    const std::string archivio = "- ok\n- città ok\n";
+    const Ricerca::Preparato preparato = Ricerca::prepara(testo, archivio);
+    std::vector<Ricerca::Posto> posti;
+    Ricerca::cercaIn(preparato, Ricerca::parti("OK citta"), posti);
+    EXPECT_EQ(posti, (std::vector<Ricerca::Posto>{{"decisioni", 1}, {"archivio", 1}}));
     std::vector<Ricerca::Risultato> trovati;
-    for (const Ricerca::Preparato& preparato : preparati)
-        Ricerca::cercaIn(preparato, parti, trovati);
-    EXPECT_EQ(trovati, attesi);
+    Ricerca::accodaRisultati("/p/BREVANO.md", testo, archivio, posti, trovati);
+    EXPECT_EQ(trovati,
+              (std::vector<Ricerca::Risultato>{
+                  {"/p/BREVANO.md", "/p/BREVANO.md", "decisioni", "città e ok", 1},
+                  {"/p/BREVANO-archivio.md", "/p/BREVANO.md", "archivio", "città ok", 1}}));
 
-    // The cap counts the hits already there.
-    std::vector<Ricerca::Risultato> primi = {attesi[0]};
-    for (const Ricerca::Preparato& preparato : preparati)
-        Ricerca::cercaIn(preparato, parti, primi, 3);
-    EXPECT_EQ(primi, (std::vector<Ricerca::Risultato>{attesi[0], attesi[0], attesi[1]}));
+    // The cap counts the places already there.
+    std::vector<Ricerca::Posto> primi = {{"stato", 0}};
+    Ricerca::cercaIn(preparato, Ricerca::parti("ok"), primi, 3);
+    EXPECT_EQ(primi,
+              (std::vector<Ricerca::Posto>{{"stato", 0}, {"decisioni", 0}, {"decisioni", 1}}));
 
-    std::vector<Ricerca::Risultato> nessuno;
-    Ricerca::cercaIn(preparati[0], {}, nessuno);
+    std::vector<Ricerca::Posto> nessuno;
+    Ricerca::cercaIn(preparato, {}, nessuno);
     EXPECT_TRUE(nessuno.empty());
+    Ricerca::cercaIn(Ricerca::prepara(testo, std::nullopt), Ricerca::parti("città ok"), nessuno);
+    EXPECT_EQ(nessuno, (std::vector<Ricerca::Posto>{{"decisioni", 1}}));
 }
 
-TEST(RicercaPrepara, TextsAlreadyRead) {
-    const Ricerca::Preparato preparato =
-        Ricerca::prepara("/p/BREVANO.md", "## Stato\n- Città\n## Decisioni\n- ok\n", std::nullopt);
-    EXPECT_EQ(preparato.archivio, "/p/BREVANO-archivio.md");
-    ASSERT_EQ(preparato.voci.size(), 2u);
-    std::vector<Ricerca::Risultato> trovati;
-    Ricerca::cercaIn(preparato, Ricerca::parti("citta"), trovati);
-    EXPECT_EQ(
-        trovati,
-        (std::vector<Ricerca::Risultato>{{"/p/BREVANO.md", "/p/BREVANO.md", "stato", "Città", 0}}));
-    trovati.clear();
-    Ricerca::cercaIn(Ricerca::prepara("/p/BREVANO.md", "", "- ok\n- città ok\n"),
-                     Ricerca::parti("OK citta"), trovati);
-    EXPECT_EQ(trovati, (std::vector<Ricerca::Risultato>{{"/p/BREVANO-archivio.md", "/p/BREVANO.md",
-                                                         "archivio", "città ok", 1}}));
+// What a prepared notebook keeps is no larger than its texts: the entries'
+// folded texts and a filter of about a bit per byte.
+TEST(RicercaPrepara, KeepsNoMoreThanItsTexts) {
+    std::string testo = "# P\n\n## Stato\n";
+    for (int i = 0; testo.size() < 100000; ++i)
+        testo += "- 2026-02-0" + std::to_string(i % 9 + 1) + " · il rilascio per Città Alta, " +
+                 std::to_string(i) + "\n";
+    const std::string archivio = "# Archivio\n" + testo.substr(15);
+    EXPECT_LE(Ricerca::prepara(testo, archivio).byte(), testo.size() + archivio.size());
+}
+
+// The filter never passes over a notebook that holds a hit: every query of
+// the table finds, in a prepared notebook, the entries that match it one by
+// one.
+TEST(RicercaPrepara, TheFilterNeverLosesAHit) {
+    const std::vector<std::string> voci = {
+        "2026-02-01 · Rilascio a Città Alta",
+        "perché la sincronizzazione è lenta?",
+        "Straße chiusa, strasse aperta",
+        "Cafe\u0301 con 👍🏽 e «lavoro finito»",
+        "ricerca.cpp: piegare maiuscole/accenti",
+        "ΟΔΥΣΣΕΥΣ e Ѐ cirillica, ﬁne",
+        "a",
+        "x-y_z 1,5% (nota)",
+    };
+    std::string testo = "## Stato\n";
+    for (const std::string& voce : voci) testo += "- " + voce + "\n";
+    // Filler, so that the filter is far from every bit set.
+    for (int i = 0; i < 300; ++i) testo += "- riga di riempimento numero " + std::to_string(i) + "\n";
+    const std::vector<std::string> righe = Quaderno::righe(testo).at("stato");
+    const Ricerca::Preparato preparato = Ricerca::prepara(testo, "- città archiviata\n");
+    const char* domande[] = {
+        "a",        "à",          "À",           "ci",          "CIT",        "città alta",
+        "\"a città\"", "ß",      "straße",      "SS",          "e\u0301",    "café",
+        "cafe",     "👍",         "🏽",          "👍🏽",          "«lavoro",    "\"lavoro finito\"",
+        "·",        "?",          "lenta?",      ".cpp:",       "/acc",       "ὀδυσσευς",
+        "οδυσσευς", "е",          "ѐ",           "ﬁ",           "fi",         "x-y_z",
+        "1,5%",     "%",          "(nota)",      "e rilascio",  "2026-02-01 ·", "archiviata città",
+        "zanzibar", "riga 29",    "\"numero 29\"", "29 numero", "é",          "perche",
+        "PERCHÉ",   "\u00a0",     "z",           "zz"};
+    for (const char* domanda : domande) {
+        const std::vector<std::string> parti = Ricerca::parti(domanda);
+        std::vector<Ricerca::Posto> attesi;
+        for (std::size_t i = 0; i < righe.size(); ++i)
+            if (Ricerca::corrisponde(righe[i], parti)) attesi.push_back({"stato", i});
+        if (Ricerca::corrisponde("città archiviata", parti)) attesi.push_back({"archivio", 0});
+        std::vector<Ricerca::Posto> trovati;
+        Ricerca::cercaIn(preparato, parti, trovati);
+        EXPECT_EQ(trovati, attesi) << domanda;
+    }
 }
 
 TEST_F(RicercaCerca, NoPartsOrNoNotebooksGiveNoHits) {
