@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base/file.hpp"
+#include "core/base/percorsi.hpp"
 #include "core/base/prova.hpp"
 
 namespace {
@@ -178,21 +179,17 @@ TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
     const int altrui = open((aperta / "brevano.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(altrui, 0);
     ASSERT_EQ(flock(altrui, LOCK_EX | LOCK_NB), 0);
-    // A data folder whose socket path would not fit a local socket's address.
-    const std::string lunga = casa / std::string(120, 'd');
-
-    const std::string dati = casa / ".local/share/Brevano";
+    // The lock lies under the account's home as the password database gives
+    // it, whatever the launch's environment says.
+    const std::string blocco = Percorsi::cartellaDatiIn(Percorsi::casaDellAccount()) + "/brevano.lock";
     const struct {
         const char* nome;
         std::optional<std::string> runtime;  // nothing: unset
-        std::optional<std::string> datiXdg;
-        std::string blocco;  // where the first copy takes the lock
     } casi[] = {
-        {"runtime folder of ours", runtime.percorso(), {}, dati + "/brevano.lock"},
-        {"runtime folder not writable", "/proc", {}, dati + "/brevano.lock"},
-        {"runtime folder that others can write", aperta.percorso(), {}, dati + "/brevano.lock"},
-        {"no runtime folder", {}, {}, dati + "/brevano.lock"},
-        {"no runtime folder, long data folder", {}, lunga, lunga + "/Brevano/brevano.lock"},
+        {"runtime folder of ours", runtime.percorso()},
+        {"runtime folder not writable", "/proc"},
+        {"runtime folder that others can write", aperta.percorso()},
+        {"no runtime folder", {}},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -201,15 +198,17 @@ TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
             ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(*caso.runtime));
         else
             ambiente.remove("XDG_RUNTIME_DIR");
-        if (caso.datiXdg) ambiente.insert("XDG_DATA_HOME", QString::fromStdString(*caso.datiXdg));
+        // Another launch sees other data and home folders too.
         QProcessEnvironment altro = ambiente;
         if (caso.runtime)
             altro.remove("XDG_RUNTIME_DIR");
         else
             altro.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.percorso()));
+        altro.insert("XDG_DATA_HOME", QString::fromStdString(casa / "altri-dati"));
+        altro.insert("HOME", QString::fromStdString(casa / "altra-casa"));
 
         QProcess prima;
-        ASSERT_FALSE(avviaPrima(prima, ambiente, caso.blocco).empty());
+        ASSERT_FALSE(avviaPrima(prima, ambiente, blocco).empty());
         for (const QProcessEnvironment& seconda : {ambiente, altro}) {
             Esito esito = esegui({}, BREVANO_PROGRAMMA, seconda);
             EXPECT_EQ(esito.stato, 0) << esito.errori;
@@ -222,8 +221,8 @@ TEST_F(Programma, UnaSecondaCopiaPassaLaManoAllaPrima) {
 }
 
 // The session's end quits as "Esci" does: at SIGTERM (logout, shutdown) or
-// SIGHUP the socket goes, and the private folder made for it where the
-// folders' paths are too long for it.
+// SIGHUP the socket goes, also the one beside the lock where the runtime
+// folder's path is too long for it.
 TEST_F(Programma, AllaFineDellaSessioneLaPresaVaVia) {
     const std::string lunga = casa / std::string(120, 'r');
     std::filesystem::create_directories(lunga);
@@ -236,19 +235,16 @@ TEST_F(Programma, AllaFineDellaSessioneLaPresaVaVia) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
         QProcessEnvironment ambiente = this->ambiente();
-        std::string blocco = casa / ".local/share/Brevano/brevano.lock";
-        if (caso.lunga) {
-            ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(lunga));
-            ambiente.insert("XDG_DATA_HOME", QString::fromStdString(lunga));
-            blocco = lunga + "/Brevano/brevano.lock";
-        }
+        const std::string blocco =
+            Percorsi::cartellaDatiIn(Percorsi::casaDellAccount()) + "/brevano.lock";
+        if (caso.lunga) ambiente.insert("XDG_RUNTIME_DIR", QString::fromStdString(lunga));
         QProcess prima;
         const std::string presa = avviaPrima(prima, ambiente, blocco);
         ASSERT_FALSE(presa.empty());
         ASSERT_TRUE(std::filesystem::exists(presa));
         const std::string cartella = presa.substr(0, presa.rfind('/'));
         if (caso.lunga) {
-            EXPECT_TRUE(cartella.substr(cartella.rfind('/') + 1).starts_with("brevano-")) << presa;
+            EXPECT_EQ(cartella, Percorsi::cartellaDi(blocco)) << presa;  // beside the lock
         } else {
             EXPECT_EQ(cartella, runtime.percorso());
         }
@@ -258,9 +254,6 @@ TEST_F(Programma, AllaFineDellaSessioneLaPresaVaVia) {
         EXPECT_EQ(prima.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prima.exitCode(), 0);
         EXPECT_FALSE(std::filesystem::exists(presa));
-        if (caso.lunga) {
-            EXPECT_FALSE(std::filesystem::exists(cartella));
-        }
     }
 }
 

@@ -33,3 +33,11 @@ target_compile_definitions(app_brevano_test PRIVATE
   BREVANO_CMAKE="${CMAKE_COMMAND}"
   BREVANO_BUILD="${PROJECT_BINARY_DIR}")
 add_dependencies(app_brevano_test brevano brevano-hook)
+# A normal launch takes its one lock under the account's home, which no test
+# environment moves: the tests that launch the program never run at once.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/app_brevano_test_blocco.cmake
+  "foreach(prova IN LISTS app_brevano_test_TESTS)\n"
+  "  set_tests_properties(\"\${prova}\" PROPERTIES RESOURCE_LOCK brevano_blocco)\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/app_brevano_test_blocco.cmake)

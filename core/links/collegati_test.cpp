@@ -12,6 +12,7 @@
 #include "core/base/prova.hpp"
 #include "core/links/collegati_prova.hpp"
 #include "core/notebook/lingua.hpp"
+#include "core/notebook/quaderno_scrivibile.hpp"
 
 namespace {
 
@@ -388,6 +389,24 @@ TEST_F(CollegatiTest, PreparaSezioniAggiungeSoloLeMancanti) {
     EXPECT_EQ(Prova::leggi(app + "/BREVANO.md"), der);
     Collegati::preparaSezioni(guasto, guasto);
     EXPECT_EQ(Prova::leggi(guasto + "/BREVANO.md"), "# \xff\n");
+}
+
+// A derived project whose notebook links out of it (a cloned project may ship
+// one pointing at any file): neither the sections nor a decision are written
+// through the link; recording a decision says why.
+TEST_F(CollegatiTest, UnQuadernoCollegatoFuoriNonSiRiscrive) {
+    const std::string vittima = "questo file non e' un quaderno di nessuno\n";
+    Prova::scrivi(radice / "fuori/vittima.txt", vittima);
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
+    std::string app = cartella("app");
+    std::filesystem::create_symlink("../fuori/vittima.txt", app + "/BREVANO.md");
+    Collegati::imposta(app, nucleo);
+
+    EXPECT_NO_THROW(Collegati::preparaSezioni(app, nucleo));
+    EXPECT_THROW(Collegati::segna(Collegati::Esito::applicata, "2026-03-01 · API nuova", app,
+                                 Prova::alle(2026, 3, 10)),
+                 Quaderno::NonScrivibile);
+    EXPECT_EQ(Prova::leggi(radice / "fuori/vittima.txt"), vittima);
 }
 
 }  // namespace
