@@ -79,10 +79,9 @@ enum class Sincronia { no, si };
 // fsync when asked, rename onto the target. Through a symbolic link the
 // link's target is replaced; a link whose target is missing is refused
 // (Cosa::apertura, ENOENT), never made to point at a new file. An existing
-// file keeps its mode, owner and
-// group; one that this user may not write is never replaced, and one with a
-// second name, or whose owner or group a new file cannot take, is written in
-// place instead. A new file gets `modoNuovo`. Our temporary files left in the
+// file keeps its mode, owner and group; one that this user may not write is
+// never replaced, and one with a second name, or whose owner or group a new
+// file cannot take, is written in place instead. A new file gets `modoNuovo`. Our temporary files left in the
 // folder by a process that died mid-write go first (togliProvvisoriVecchi).
 // Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
@@ -90,9 +89,9 @@ void scrivi(const std::string& percorso, std::string_view testo,
 
 // The file that a conditional write displaced, kept open, locked and under
 // our temporary name beside the target (or the name tieni gives it) instead
-// of removed: a program that
-// held it open (writing it in place, or appending through a descriptor it
-// keeps) may still write its end there after the check. Removed when let go,
+// of removed: a program that held it open (writing it in place, or
+// appending through a descriptor it keeps) may still write its end there
+// after the check. Removed when let go,
 // unless something else took its name meanwhile.
 class Spostato {
 public:
@@ -148,8 +147,9 @@ private:
 // then goes to `spostato` when given, as a file displaced when it held our
 // text. A file that scrivi would write in place is refused (soloInPosto).
 // The file displaced goes to `spostato` when given (a write still to come
-// through a descriptor held open lands there), else it is removed. A missing file is created only while nothing is there.
-// Where the file system cannot exchange names, a plain rename.
+// through a descriptor held open lands there), else it is removed. A
+// missing file is created only while nothing is there. Where the file
+// system cannot exchange names, a plain rename.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, Sincronia sincronia = Sincronia::no,
               mode_t modoNuovo = 0644, Spostato* spostato = nullptr);
