@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     if (Modi::migra(argomenti)) Migrazione::daFendro(preferenze);
     // A mode that ends here judges what the migration's writes held now; the
     // tray application's model does so at every refresh and when it quits.
-    if (scelta.modo != Modi::Modo::normale) Tenuta::giudicaTutti(std::chrono::system_clock::now());
+    if (scelta.modo != Modi::Modo::normale) Tenuta::chiudi(std::chrono::system_clock::now());
 
     switch (scelta.modo) {
         case Modi::Modo::collega:

@@ -46,8 +46,11 @@ void rinominaIntestazione(const std::string& quaderno) {
     if (!testo || !testo->starts_with(titoloFendro)) return;
     std::string nuovo = std::string(titoloBrevano) + testo->substr(titoloFendro.size());
     try {
-        // An agent may write the notebook meanwhile: its text is kept.
-        Tenuta::scriviSe(quaderno, nuovo, [&] { return File::testo(quaderno) == testo; });
+        // Done once, never again: it goes ahead while an agent writes the
+        // notebook, and what the agent writes is merged afterwards.
+        Tenuta::scriviSe(
+            quaderno, nuovo, [&] { return File::testo(quaderno) == testo; }, File::Sincronia::si,
+            0644, Tenuta::Chi::utente);
     } catch (const std::exception&) {
     }
 }

@@ -36,15 +36,10 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
     // Also an empty scan is stored: it stops every later scan.
     if (scansione) salva();
 
-    // What a run that ended without judging the files it held left beside
-    // the notebooks, before anything writes or cleans up there.
-    // Their notices show once the first refresh has checked the notebooks.
-    if (!vetrina_) {
-        lasciate_ = Tenuta::riprendiLasciati(generale_.cartella, adesso());
-        for (const Progetto& progetto : elenco_)
-            for (Tenuta::Perdita& persa : Tenuta::riprendiLasciati(progetto.cartella, adesso()))
-                lasciate_.push_back(std::move(persa));
-    }
+    // The files the last run held and left, judged before anything writes
+    // or cleans up, and the notices its quit found. They show once the
+    // first refresh has checked the notebooks.
+    if (!vetrina_) lasciate_ = Tenuta::riprendi(adesso());
     try {
         Quaderno::creaGenerale();
     } catch (const std::exception&) {
@@ -65,12 +60,13 @@ Progetti::Progetti(Dipendenze dipendenze, std::optional<Vetrina> vetrina)
 }
 
 Progetti::~Progetti() {
-    // Quitting: what agents wrote into the files our writes displaced goes
-    // back in place or into a backup copy now, whoever still holds them.
-    // Removed lines whose store did not go get a last try; nobody is told.
-    // What the last passes found is kept for the next start.
+    // Quitting: what agents wrote into the files our writes displaced is
+    // merged now, or kept as a backup copy; a file a process still writes
+    // stays for the next start, with the notices found here. Removed lines
+    // whose store did not go get a last try; nobody is told. What the last
+    // passes found is kept for the next start.
     osservatori_.clear();
-    if (!vetrina_ && Tenuta::tiene()) Tenuta::giudicaTutti(adesso());
+    if (!vetrina_ && Tenuta::tiene()) Tenuta::chiudi(adesso());
     salvaTolte();
     ricordaQuiete();
     if (!vetrina_) Copie::ricordaUltime();

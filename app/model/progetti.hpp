@@ -393,9 +393,10 @@ private:
     // The model's own write of a notebook: replaces the file only when it
     // still holds `base` (nothing: when it is still missing), compared right
     // before the rename, then records it (scritto). False when it changed
-    // meanwhile; throws Quaderno::NonScrivibile for a notebook that must not
-    // be written, std::system_error when the write fails.
-    bool scriviProprio(const std::string& quaderno, const std::string& testo,
+    // meanwhile, or, for an automatic write, while another process writes it
+    // (Tenuta::Chi); throws Quaderno::NonScrivibile for a notebook that must
+    // not be written, std::system_error when the write fails.
+    bool scriviProprio(Tenuta::Chi chi, const std::string& quaderno, const std::string& testo,
                        const std::optional<std::string>& base);
     // Shows what judging the files our writes displaced found: each agent's
     // text that could not go back in place, kept as a backup copy, as its

@@ -302,8 +302,16 @@ bool Progetti::controllaPerdita(const Progetto& progetto) {
         progetto.impronta ? std::optional(progetto.impronta->versione()) : std::nullopt);
     // A loss seen at an earlier refresh is judged again against the copy
     // from before it, however the file changed since; a new one waits for
-    // the next refresh.
+    // the next refresh. It is confirmed only on the text as it stands then:
+    // never while a process holds the notebook open for writing (one
+    // rewriting it leaves it short until it is done), nor on a text that
+    // changed while it was read.
+    std::optional<File::Contenuto> fermo;
     if (auto dubbio = inDubbio_.find(quaderno); dubbio != inDubbio_.end()) {
+        fermo = Tenuta::testoFermo(quaderno);
+        if (!fermo || fermo->stato == File::Stato::illeggibile) return false;
+        nuovo.reset();
+        if (fermo->letto()) nuovo = fermo->testo;
         const Copie::Copia prima = std::move(dubbio->second);
         inDubbio_.erase(dubbio);
         perdita.reset();
@@ -361,9 +369,10 @@ void Progetti::togliRigheVecchie(const Progetto& progetto) {
     }
     // Only a rewrite asks whether the file may be written (shown, never
     // written otherwise) and waits for the other writers, just before it.
-    if (Quaderno::nonScrivibile(quaderno) || inScrittura(quaderno, impronta, adesso())) return;
+    if (Tenuta::nonCurato(quaderno) || inScrittura(quaderno, impronta, adesso())) return;
     try {
-        if (!scriviProprio(quaderno, esito->testo, std::string(*testo))) return;
+        if (!scriviProprio(Tenuta::Chi::automatica, quaderno, esito->testo, std::string(*testo)))
+            return;
     } catch (const std::exception&) {
         return;  // tried again at a later call
     }
@@ -395,10 +404,12 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
     if (direttive) {
         std::string ordinato = Quaderno::direttiveInCima(*testo);
         if (ordinato != *testo) {
-            if (Quaderno::nonScrivibile(quaderno)) return;
+            if (Tenuta::nonCurato(quaderno)) return;
             Copie::salva(*testo, quaderno, this->adesso());
             try {
-                if (!scriviProprio(quaderno, ordinato, std::string(*testo))) return;
+                if (!scriviProprio(Tenuta::Chi::automatica, quaderno, ordinato,
+                                   std::string(*testo)))
+                    return;
             } catch (const std::exception&) {
                 return;  // not marked: tried again at a later call
             }
@@ -418,7 +429,7 @@ void Progetti::ordinaEArchivia(const Progetto& progetto, Date::Istante adesso) {
         quieteCambiate_ = true;
         return;
     }
-    if (Quaderno::nonScrivibile(quaderno) || inScrittura(quaderno, impronta, adesso)) return;
+    if (Tenuta::nonCurato(quaderno) || inScrittura(quaderno, impronta, adesso)) return;
     Copie::salva(*testo, quaderno, this->adesso());
     std::string nuovo;
     try {
@@ -598,16 +609,16 @@ void Progetti::dimenticaSpostate() {
 
 // --- Own writes -----------------------------------------------------------------------
 
-bool Progetti::scriviProprio(const std::string& quaderno, const std::string& testo,
+bool Progetti::scriviProprio(Tenuta::Chi chi, const std::string& quaderno, const std::string& testo,
                              const std::optional<std::string>& base) {
     // What an agent wrote into the file an earlier write displaced comes
-    // first: put back, it makes this write give up.
+    // first: merged, it makes this write give up.
     if (Tenuta::tiene(quaderno)) prendi(Tenuta::giudica(quaderno, adesso()));
     auto invariato = [&] {
         File::Contenuto ora = File::leggi(quaderno);
         return base ? ora.letto() && ora.testo == *base : ora.stato == File::Stato::mancante;
     };
-    if (!Tenuta::scriviSe(quaderno, testo, invariato)) return false;
+    if (!Tenuta::scriviSe(quaderno, testo, invariato, File::Sincronia::si, 0644, chi)) return false;
     scritto(quaderno, testo);
     return true;
 }
@@ -659,7 +670,7 @@ void Progetti::ripristina(const Copie::Copia& copia, const Progetto& progetto) {
             base = std::move(attuale.testo);
         }
         try {
-            if (scriviProprio(quaderno, daCopia.testo, base)) {
+            if (scriviProprio(Tenuta::Chi::utente, quaderno, daCopia.testo, base)) {
                 inDubbio_.erase(quaderno);  // the user chose this text
                 if (avvisi_.erase(progetto.cartella) > 0) avvisa(campoAvvisi);
                 impostaErrore(std::nullopt);

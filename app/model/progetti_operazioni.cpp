@@ -295,7 +295,7 @@ bool Progetti::scrivi(const std::string& testo, const Progetto& progetto, const 
     const std::optional<std::string> prima =
         attuale->letto() ? std::optional<std::string>(base) : std::nullopt;
     try {
-        if (!scriviProprio(progetto.quaderno(), testo, prima)) {
+        if (!scriviProprio(Tenuta::Chi::utente, progetto.quaderno(), testo, prima)) {
             impostaErrore(messaggioCambiato());
             return false;
         }

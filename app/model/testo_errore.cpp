@@ -27,6 +27,9 @@ std::string parole(ErroreFile::Cosa cosa) {
         case Cosa::nonCartella: return L("Non è una cartella:", "Not a folder:");
         case Cosa::modo:
             return L("Non riesco a impostare i permessi di", "Cannot set the permissions of");
+        case Cosa::soloInPosto:
+            return L("Si potrebbe scrivere solo sul posto, quindi non lo scrivo:",
+                     "It could be written only in place, so I do not write it:");
     }
     return L("Non riesco a usare", "Cannot use");
 }

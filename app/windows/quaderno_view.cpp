@@ -28,6 +28,7 @@
 #include "core/notebook/quaderno_scrivibile.hpp"
 #include "core/notebook/lingua.hpp"
 #include "core/notebook/rami.hpp"
+#include "core/notebook/tenuta.hpp"
 
 using Stile::Colore;
 using Stile::Testo;
@@ -366,7 +367,7 @@ void QuadernoView::aggiornaLista(const Progetto& progetto,
     avvisoMancante_->imposta(progetto.cartellaSparita ? testoCartellaSparita() : testoMancante());
     avvisoMancante_->setVisible(!progetto.esiste());
     avvisoIlleggibile_->setVisible(progetto.illeggibile);
-    const std::optional<std::string> soloLettura = Quaderno::nonScrivibile(progetto.quaderno());
+    const std::optional<std::string> soloLettura = Tenuta::nonCurato(progetto.quaderno());
     avvisoSoloLettura_->imposta(soloLettura.value_or(""));
     avvisoSoloLettura_->setVisible(soloLettura.has_value());
     errore_->imposta(progetti.errore().value_or(""));

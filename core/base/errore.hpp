@@ -40,6 +40,7 @@ public:
         nonFile,      // not a regular file
         nonCartella,  // not a folder
         modo,         // its permissions could not be set
+        soloInPosto,  // a second name, or an owner a new file cannot take
     };
 
     ErroreFile(Cosa cosa, const std::string& percorso, int numero)
@@ -64,6 +65,7 @@ public:
             case Cosa::nonFile: return "not a regular file:";
             case Cosa::nonCartella: return "not a folder:";
             case Cosa::modo: return "cannot set the mode of";
+            case Cosa::soloInPosto: return "could be written only in place, so it is not:";
         }
         return "cannot use";
     }

@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/base/errore.hpp"
 #include "core/base/percorsi.hpp"
@@ -278,9 +280,10 @@ void rimetti(Provvisorio& nuovo, const std::string& bersaglio) {
 // put back and the answer is false. An exchange of the two names puts our
 // text in place and leaves the displaced file at the temporary name, checked
 // there and given in `spostato` (locked, with what the check found); where
-// the file system cannot exchange, a plain rename.
+// the file system cannot exchange, a plain rename. `scambiato` tells whether
+// the names were traded back after our text stood at the target.
 bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotografia& prima,
-                 Fotografia& spostato) {
+                 Fotografia& spostato, bool& scambiato) {
     if (prima.cosa == Fotografia::Cosa::nulla) {
         if (rinomina(nuovo.nome, bersaglio, RENAME_NOREPLACE) == 0) {
             nuovo.lascia();
@@ -305,6 +308,7 @@ bool sostituisci(Provvisorio& nuovo, const std::string& bersaglio, const Fotogra
             // while it was read.
             uguale = uguale && fstat(spostato.fd.fd, &ora) == 0 && intatto(spostato.info, ora) &&
                      stessoIstante(spostato.info.st_ctim, ora.st_ctim);
+            scambiato = !uguale;
             if (!uguale) rimetti(nuovo, bersaglio);
             if (uguale) flock(spostato.fd.fd, LOCK_EX | LOCK_NB);
             return uguale;  // the displaced file goes with the temporary name
@@ -347,17 +351,23 @@ bool prendiProprietario(int fd, const struct stat& vecchio, mode_t modo) {
 // Writes the text over the file itself: for a file that a replacement would
 // change (a second name, an owner or group our file cannot take). With
 // `valido`, only over the file as `valido` approved it, unchanged since it
-// was taken.
+// was taken, and only once the space the text needs is reserved: a full
+// disk leaves the file as it was.
 bool scriviInPosto(const std::string& bersaglio, std::string_view testo,
                    const std::function<bool()>& valido, Sincronia sincronia) {
     Descrittore fd(
         open(bersaglio.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) errore(Cosa::apertura, bersaglio);
     if (valido) {
+        // Reserved first: the reservation may change the file's times.
+        if (!testo.empty() &&
+            fallocate(fd.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(testo.size())) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS)
+            errore(Cosa::scrittura, bersaglio);
         Fotografia prima = fotografa(bersaglio);
-        struct stat aperto, ora;
         if (prima.cosa != Fotografia::Cosa::file || !eQuello(bersaglio, fd.fd) || !valido())
             return false;
+        struct stat aperto, ora;
         if (lstat(bersaglio.c_str(), &ora) != 0 || !intatto(prima.info, ora) ||
             fstat(fd.fd, &aperto) != 0 || !intatto(prima.info, aperto))
             return false;
@@ -368,6 +378,19 @@ bool scriviInPosto(const std::string& bersaglio, std::string_view testo,
     return true;
 }
 
+// Whether a new file of ours can take the owner and group of `info`'s.
+bool proprietarioPrendibile(const struct stat& info) {
+    if (geteuid() == 0) return true;
+    if (info.st_uid != geteuid()) return false;
+    if (info.st_gid == getegid()) return true;
+    const int quanti = getgroups(0, nullptr);
+    std::vector<gid_t> gruppi(static_cast<std::size_t>(std::max(quanti, 0)));
+    if (quanti > 0 && getgroups(quanti, gruppi.data()) == quanti)
+        for (gid_t gruppo : gruppi)
+            if (gruppo == info.st_gid) return true;
+    return false;
+}
+
 }  // namespace
 
 // The displaced file under its temporary name, as the write checked it, and
@@ -376,8 +399,6 @@ struct Spostato::Stato {
     Provvisorio file;          // the displaced file: its name and descriptor
     Fotografia visto;          // what the check found in it
     std::string bersaglio;
-    struct stat nostro {};     // our file at the target, as the write left it
-    std::string testoNostro;
 };
 
 Spostato::Spostato() = default;
@@ -434,6 +455,11 @@ std::optional<std::string> Spostato::testo() const {
     return tuttoDa(stato_->file.fd.fd);
 }
 
+const std::string& Spostato::nome() const {
+    static const std::string nulla;
+    return stato_ ? stato_->file.nome : nulla;
+}
+
 const std::string& Spostato::bersaglio() const {
     static const std::string nulla;
     return stato_ ? stato_->bersaglio : nulla;
@@ -450,36 +476,6 @@ Scrittori::Risposta Spostato::scrittori() const {
 bool Spostato::tieni(const std::string& nome) {
     if (!alSuoPosto() || rinomina(stato_->file.nome, nome, RENAME_NOREPLACE) != 0) return false;
     stato_->file.nome = nome;
-    return true;
-}
-
-bool Spostato::rimetti() {
-    if (!alSuoPosto()) return false;
-    Stato& stato = *stato_;
-    // Its text as it goes back: what the file at the target must still be
-    // at the next put-back.
-    struct stat suo;
-    std::optional<std::string> testo;
-    if (fstat(stato.file.fd.fd, &suo) != 0 || !(testo = tuttoDa(stato.file.fd.fd))) return false;
-    Fotografia nostro;
-    nostro.cosa = Fotografia::Cosa::file;
-    nostro.info = stato.nostro;
-    nostro.byte = stato.testoNostro;
-    Fotografia spostato;
-    // A conditional write of the displaced file over ours.
-    try {
-        if (!sostituisci(stato.file, stato.bersaglio, nostro, spostato)) return false;
-    } catch (const ErroreFile&) {
-        return false;
-    }
-    if (spostato.cosa != Fotografia::Cosa::file) {
-        stato_.reset();  // put back by a plain rename: nothing displaced to hold
-        return true;
-    }
-    stato.nostro = suo;
-    stato.testoNostro = std::move(*testo);
-    stato.visto = std::move(spostato);
-    stato.file.fd = Descrittore(dup(stato.visto.fd.fd));
     return true;
 }
 
@@ -638,6 +634,11 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
               Spostato* spostato) {
     rifiutaNul(percorso);
     std::string bersaglio = destinazione(percorso);
+    // Through a link whose target is missing nothing is created.
+    if (bersaglio != percorso && !esiste(bersaglio)) {
+        errno = ENOENT;
+        errore(Cosa::apertura, bersaglio);
+    }
     const std::string cartella = Percorsi::cartellaDi(bersaglio);
     togliProvvisoriVecchi(cartella, std::time(nullptr));
     mode_t modo = modoNuovo;
@@ -651,8 +652,15 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
     }
     Provvisorio nuovo;
     scriviProvvisorio(nuovo, bersaglio, testo, sincronia, modo);
-    if (regolare && (info.st_nlink > 1 || !prendiProprietario(nuovo.fd.fd, info, modo)))
-        return scriviInPosto(bersaglio, testo, valido, sincronia);
+    if (regolare && (info.st_nlink > 1 || !prendiProprietario(nuovo.fd.fd, info, modo))) {
+        // A conditional write never writes in place: a crash, a full disk or
+        // another writer in the middle would leave a mix of two texts.
+        if (valido) {
+            errno = EMLINK;
+            errore(Cosa::soloInPosto, bersaglio);
+        }
+        return scriviInPosto(bersaglio, testo, nullptr, sincronia);
+    }
     if (!valido) {
         if (rename(nuovo.nome.c_str(), bersaglio.c_str()) != 0) errore(Cosa::sostituzione, bersaglio);
         nuovo.lascia();
@@ -661,20 +669,50 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
         // exactly this, else a write made after the comparison would be lost.
         Fotografia prima = fotografa(bersaglio);
         Fotografia visto;
-        if (!valido() || !sostituisci(nuovo, bersaglio, prima, visto)) return false;
-        if (spostato && visto.cosa == Fotografia::Cosa::file) {
+        if (!valido()) return false;
+        // Hands a file now at our temporary name to `spostato`, as the check
+        // found it.
+        auto consegna = [&](Fotografia foto) {
             auto stato = std::make_unique<Spostato::Stato>();
-            fstat(nuovo.fd.fd, &stato->nostro);
-            stato->testoNostro = testo;
             stato->bersaglio = bersaglio;
-            stato->visto = std::move(visto);
+            stato->visto = std::move(foto);
             stato->file.nome = std::exchange(nuovo.nome, {});
             stato->file.fd = Descrittore(dup(stato->visto.fd.fd));
             spostato->stato_ = std::move(stato);
+        };
+        bool scambiato = false;
+        if (!sostituisci(nuovo, bersaglio, prima, visto, scambiato)) {
+            // Traded back: our file stood at the path for an instant, where a
+            // process may have opened it and written into it. It goes to the
+            // caller as a displaced file whose text at the check was ours.
+            if (spostato && scambiato && !nuovo.nome.empty() && eQuello(nuovo.nome, nuovo.fd.fd)) {
+                Fotografia nostro = fotografa(nuovo.nome);
+                if (nostro.cosa == Fotografia::Cosa::file) {
+                    nostro.info = {};  // judged by its bytes alone
+                    nostro.byte = std::string(testo);
+                    nuovo.fd = Descrittore(-1);  // its lock goes with it
+                    flock(nostro.fd.fd, LOCK_EX | LOCK_NB);
+                    consegna(std::move(nostro));
+                }
+            }
+            return false;
         }
+        if (spostato && visto.cosa == Fotografia::Cosa::file) consegna(std::move(visto));
     }
     if (sincronia == Sincronia::si) sincronizzaCartella(cartella);
     return true;
+}
+
+bool soloInPosto(const std::string& percorso) {
+    struct stat info;
+    return !conNul(percorso) && stat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_nlink > 1 || !proprietarioPrendibile(info));
+}
+
+bool scriviInPostoSe(const std::string& percorso, std::string_view testo,
+                     const std::function<bool()>& valido, Sincronia sincronia) {
+    rifiutaNul(percorso);
+    return scriviInPosto(destinazione(percorso), testo, valido, sincronia);
 }
 
 bool creaSenzaSostituire(const std::string& percorso, std::string_view testo, Sincronia sincronia,

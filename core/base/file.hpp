@@ -77,19 +77,21 @@ enum class Sincronia { no, si };
 // Replaces the file atomically: the text goes to a temporary file in the
 // same folder (unnamed until complete where the file system allows it),
 // fsync when asked, rename onto the target. Through a symbolic link the
-// link's target is replaced. An existing file keeps its mode, owner and
-// group; one that this user may not write is never replaced, and one with a
-// second name, or whose owner or group a new file cannot take, is written in
-// place instead. A new file gets `modoNuovo`. Our temporary files left in the
+// link's target is replaced; a link whose target is missing is refused
+// (Cosa::apertura, ENOENT), never made to point at a new file. An existing
+// file keeps its mode, owner and group; one that this user may not write is
+// never replaced, and one with a second name, or whose owner or group a new
+// file cannot take, is written in place instead. A new file gets `modoNuovo`. Our temporary files left in the
 // folder by a process that died mid-write go first (togliProvvisoriVecchi).
 // Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
             Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
 
 // The file that a conditional write displaced, kept open, locked and under
-// our temporary name beside the target instead of removed: a program that
-// held it open (writing it in place, or appending through a descriptor it
-// keeps) may still write its end there after the check. Removed when let go,
+// our temporary name beside the target (or the name tieni gives it) instead
+// of removed: a program that held it open (writing it in place, or
+// appending through a descriptor it keeps) may still write its end there
+// after the check. Removed when let go,
 // unless something else took its name meanwhile.
 class Spostato {
 public:
@@ -123,11 +125,8 @@ public:
     Scrittori::Risposta scrittori() const;
     // Gives it `nome` in its folder, never over another file; whether it did.
     bool tieni(const std::string& nome);
-    // Puts it back in place of the target while the target still is exactly
-    // the text the write put there; whether it did. Then the file it
-    // displaces (that text) is held in its place, the same way. Never
-    // throws: a file gone or that cannot be moved stays where it is.
-    bool rimetti();
+    // The name it lies at now; empty once it has none of ours.
+    const std::string& nome() const;
 
 private:
     struct Stato;
@@ -144,14 +143,30 @@ private:
 // RENAME_EXCHANGE), and when the file it displaced is not exactly the one
 // taken (replaced, written to in place, or written to through a descriptor
 // held open across the exchange) the two trade back and the answer is false,
-// as when `valido` refuses. Written in place (see scrivi), it gives up the
-// same way over a file changed since it was taken. The file displaced goes to `spostato` when given
-// (a write still to come through a descriptor held open lands there), else
-// it is removed. A missing file is created only while nothing is there.
-// Where the file system cannot exchange names, a plain rename.
+// as when `valido` refuses; our file, which stood at the path meanwhile,
+// then goes to `spostato` when given, as a file displaced when it held our
+// text. A file that scrivi would write in place is refused (soloInPosto).
+// The file displaced goes to `spostato` when given (a write still to come
+// through a descriptor held open lands there), else it is removed. A
+// missing file is created only while nothing is there. Where the file
+// system cannot exchange names, a plain rename.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, Sincronia sincronia = Sincronia::no,
               mode_t modoNuovo = 0644, Spostato* spostato = nullptr);
+
+// Whether a write can change the file only in place: a regular file with a
+// second name, or whose owner or group a new file of ours cannot take. A
+// conditional write refuses it (Cosa::soloInPosto).
+bool soloInPosto(const std::string& percorso);
+
+// The user's own save of such a file, in place: only while it is the file
+// `valido` approved, unchanged since it was taken, and once the space the
+// text needs is reserved; false, changing nothing, when it changed. The
+// caller keeps a copy of the text first: a crash between the write and the
+// cut of the old tail leaves both. Throws std::system_error (a full disk,
+// changing nothing).
+bool scriviInPostoSe(const std::string& percorso, std::string_view testo,
+                     const std::function<bool()>& valido, Sincronia sincronia = Sincronia::si);
 
 // Creates the file with the whole text only when nothing is at the path: the
 // text goes to a temporary file first (unnamed where the file system allows

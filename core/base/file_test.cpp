@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,8 +294,7 @@ TEST(File, ConditionalWriteKeepsAWriteToTheDisplacedFile) {
 
 // An agent that holds the notebook open and writes its end after our text
 // took its place: the displaced file is held, locked against the cleanup,
-// until the caller takes that end back; it goes back in place only over
-// the very text we wrote.
+// and tells what was written into it after the check; let go, it goes.
 TEST(File, ConditionalWriteHoldsTheDisplacedFileForAWriteStillToCome) {
     Prova::Cartella c;
     const std::string file = c / "BREVANO.md";
@@ -309,27 +309,42 @@ TEST(File, ConditionalWriteHoldsTheDisplacedFileForAWriteStillToCome) {
     EXPECT_EQ(nomi(c.percorso()).size(), 2u);  // held under our temporary name
 
     accodaCome(agente, "- due\n");
-    EXPECT_EQ(spostato.scrittoDopo(), "- uno\n- due\n");
-    EXPECT_TRUE(spostato.rimetti());
-    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
-    accodaCome(agente, "- tre\n");  // in place now
-    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n- tre\n");
-    EXPECT_FALSE(spostato.scrittoDopo());  // our text, held in its turn, is untouched
-
-    // Written again by someone else before the end is taken back: the end
-    // stays held for the caller, and the notebook as it is.
-    File::Spostato altro;
-    ASSERT_TRUE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
-                               0644, &altro));
-    accodaCome(agente, "- quattro\n");
-    Prova::scrivi(file, "- di un altro agente\n");
-    EXPECT_FALSE(altro.rimetti());
-    EXPECT_EQ(altro.scrittoDopo(), "- uno\n- due\n- tre\n- quattro\n");
-    EXPECT_EQ(Prova::leggi(file), "- di un altro agente\n");
     close(agente);
+    EXPECT_EQ(spostato.scrittoDopo(), "- uno\n- due\n");
+    EXPECT_EQ(Prova::leggi(file), "- nostro\n");
     spostato = File::Spostato();
-    altro = File::Spostato();
     EXPECT_EQ(nomi(c.percorso()), std::vector<std::string>{"BREVANO.md"});
+}
+
+// The file our write displaced was written to while it was checked, so the
+// names trade back; an agent that opened the notebook in that instant
+// appended to our file, which stood at the path: that file goes to the
+// caller with the agent's line, never removed unread.
+TEST(File, ATradeBackKeepsALineWrittenIntoOurFile) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    Prova::scrivi(file, "- uno\n");
+    int agente = open(file.c_str(), O_WRONLY | O_APPEND);
+    bool scritto = false;
+    Prova::primaDiAprire() = [&](const char* percorso) {
+        // The first look at the displaced file: our text is at the path.
+        if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
+        accodaCome(agente, "- due\n");
+        int altro = open(file.c_str(), O_WRONLY | O_APPEND);
+        accodaCome(altro, "- dell'altro\n");
+        close(altro);
+        scritto = true;
+    };
+    File::Spostato spostato;
+    EXPECT_FALSE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
+                                0644, &spostato));
+    Prova::primaDiAprire() = nullptr;
+    close(agente);
+    ASSERT_TRUE(scritto);
+    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
+    ASSERT_TRUE(spostato);
+    EXPECT_EQ(spostato.visto(), "- nostro\n");
+    EXPECT_EQ(spostato.scrittoDopo(), "- nostro\n- dell'altro\n");
 }
 
 // A file as its user left it: read-only, another user's, shared with a
@@ -342,9 +357,12 @@ TEST(File, AWriteKeepsPermissionsOwnerGroupAndLinks) {
         EXPECT_THROW(File::scriviSe(c + "/sola-lettura.md", "nuovo", approvato), std::system_error);
         File::scrivi(c + "/di-root.md", "nuovo");
         EXPECT_TRUE(File::scriviSe(c + "/di-gruppo.md", "nuovo", approvato));
-        EXPECT_TRUE(File::scriviSe(c + "/doppio.md", "nuovo", approvato, File::Sincronia::si));
-        // In place, the write still gives up over a file changed meanwhile.
-        EXPECT_FALSE(File::scriviSe(c + "/doppio.md", "perso", [&] {
+        // A conditional write never writes in place; the user's own save
+        // does, and gives up over a file changed meanwhile.
+        EXPECT_TRUE(File::soloInPosto(c + "/doppio.md"));
+        EXPECT_THROW(File::scriviSe(c + "/doppio.md", "nuovo", approvato), std::system_error);
+        EXPECT_TRUE(File::scriviInPostoSe(c + "/doppio.md", "nuovo", approvato));
+        EXPECT_FALSE(File::scriviInPostoSe(c + "/doppio.md", "perso", [&] {
             Prova::scrivi(c + "/altro-nome.md", "dell'agente");
             return true;
         }));
@@ -387,6 +405,88 @@ TEST(File, AWriteKeepsPermissionsOwnerGroupAndLinks) {
     EXPECT_EQ(nomi(c.percorso()), (std::vector<std::string>{"altro-nome.md", "di-gruppo.md",
                                                             "di-root.md", "doppio.md",
                                                             "sola-lettura.md"}));
+}
+
+// A file with a second name could be changed only in place, where a crash,
+// a full disk or another writer in the middle would leave a mix of texts:
+// the conditional write refuses it. The user's own save writes it in place,
+// but only over the file as it was approved.
+TEST(File, AConditionalWriteNeverWritesInPlace) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    const std::string vecchio = "- uno\n- due\n";
+    Prova::scrivi(file, vecchio);
+    ASSERT_EQ(link(file.c_str(), (c / "altro-nome.md").c_str()), 0);
+    struct stat prima;
+    ASSERT_EQ(stat(file.c_str(), &prima), 0);
+    EXPECT_TRUE(File::soloInPosto(file));
+    EXPECT_THROW(File::scriviSe(file, "- nuovo\n", [] { return true; }), std::system_error);
+    EXPECT_EQ(Prova::leggi(file), vecchio);
+
+    // An append, or a rewrite, after the check: the save gives up.
+    EXPECT_FALSE(File::scriviInPostoSe(file, "- nostro\n", [&] {
+        int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        accodaCome(fd, "- tre\n");
+        close(fd);
+        return true;
+    }));
+    EXPECT_EQ(Prova::leggi(file), vecchio + "- tre\n");
+    EXPECT_FALSE(File::scriviInPostoSe(file, "- nostro\n", [&] {
+        Prova::scrivi(file, "- dell'agente\n");
+        return true;
+    }));
+    EXPECT_EQ(Prova::leggi(file), "- dell'agente\n");
+
+    EXPECT_TRUE(File::scriviInPostoSe(file, "- nostro\n", [] { return true; }));
+    EXPECT_EQ(Prova::leggi(c / "altro-nome.md"), "- nostro\n");
+    struct stat dopo;
+    ASSERT_EQ(stat(file.c_str(), &dopo), 0);
+    EXPECT_EQ(dopo.st_ino, prima.st_ino);
+    EXPECT_EQ(nomi(c.percorso()), (std::vector<std::string>{"BREVANO.md", "altro-nome.md"}));
+}
+
+// On a nearly full disk an in-place save reserves its space first: it fails
+// before it changes a byte, never leaving the file cut mid-line.
+TEST(File, AnInPlaceSaveOnAFullDiskChangesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system: runs as root";
+    Prova::Cartella c;
+    ASSERT_EQ(mount("tmpfs", c.percorso().c_str(), "tmpfs", 0, "size=256k"), 0);
+    const std::string file = c / "BREVANO.md";
+    std::string vecchio, nuovo;
+    for (int i = 0; i < 1500; ++i) {
+        vecchio += "- decisione " + std::to_string(i) + "\n";
+        nuovo += "- decisione " + std::to_string(i) + " con una riga più lunga di prima\n";
+    }
+    Prova::scrivi(file, vecchio);
+    ASSERT_EQ(link(file.c_str(), (c / "altro-nome.md").c_str()), 0);
+    // Fills the disk, then leaves `libero` bytes free.
+    auto lascia = [&](off_t libero) {
+        int pieno = open((c / "pieno").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const std::string blocco(4096, 'x');
+        while (write(pieno, blocco.data(), blocco.size()) == static_cast<ssize_t>(blocco.size())) {
+        }
+        close(pieno);
+        const auto misura = static_cast<off_t>(std::filesystem::file_size(c / "pieno"));
+        ASSERT_EQ(truncate((c / "pieno").c_str(), misura - libero), 0);
+    };
+    // Room for the new text beside the file, not for it to grow in place.
+    lascia(static_cast<off_t>(nuovo.size()) + 8192);
+    EXPECT_THROW(File::scriviSe(file, nuovo, [] { return true; }), std::system_error);
+    EXPECT_EQ(Prova::leggi(file), vecchio);
+    lascia(16384);
+    EXPECT_THROW(File::scriviInPostoSe(file, nuovo, [] { return true; }), std::system_error);
+    EXPECT_EQ(Prova::leggi(file), vecchio);
+    EXPECT_EQ(umount(c.percorso().c_str()), 0);
+}
+
+// Through a link whose target is missing, no write creates that target.
+TEST(File, AWriteThroughADanglingLinkCreatesNothing) {
+    Prova::Cartella c;
+    ASSERT_EQ(symlink("manca/BREVANO.md", (c / "BREVANO.md").c_str()), 0);
+    mkdir((c / "manca").c_str(), 0755);
+    EXPECT_THROW(File::scriviSe(c / "BREVANO.md", "x", [] { return true; }), std::system_error);
+    EXPECT_THROW(File::scrivi(c / "BREVANO.md", "x"), std::system_error);
+    EXPECT_FALSE(std::filesystem::exists(c / "manca/BREVANO.md"));
 }
 
 TEST(File, ConditionalWriteOfAMissingFileLeavesOneCreatedMeanwhile) {

@@ -91,7 +91,8 @@ std::string campiDa(const std::vector<std::string>& campi, std::size_t da) {
 // Returns false, writing nothing, when it changed or cannot be read.
 bool riscriviSeUguale(const std::string& file, const std::string& letto, const std::string& nuovo) {
     return Tenuta::scriviSe(
-        file, nuovo, [&] { return File::testo(file) == letto; }, File::Sincronia::si);
+        file, nuovo, [&] { return File::testo(file) == letto; }, File::Sincronia::si, 0644,
+        Tenuta::Chi::utente);
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ void sposta(const Proposta& proposta, const std::string& generale) {
             // general notebook since it was read is never overwritten.
             if (!Tenuta::scriviSe(
                     generale, aggiornato, [&] { return File::testo(generale) == testoGenerale; },
-                    File::Sincronia::si))
+                    File::Sincronia::si, 0644, Tenuta::Chi::utente))
                 throw Errore(Errore::cambiato);
         } else {
             File::creaCartella(Percorsi::cartellaDi(generale), 0700);
@@ -240,7 +240,8 @@ void sposta(const Proposta& proposta, const std::string& generale) {
     };
     bool scritto = false;
     try {
-        scritto = Tenuta::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si);
+        scritto = Tenuta::scriviSe(proposta.quaderno, *senza, invariato, File::Sincronia::si, 0644,
+                                   Tenuta::Chi::utente);
     } catch (const ErroreFile& fallimento) {
         throw Errore(Errore::restaNelProgetto, fallimento);
     } catch (const Quaderno::NonScrivibile&) {

@@ -1,35 +1,30 @@
 #include "core/notebook/tenuta.hpp"
 
-#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <set>
 #include <utility>
 
+#include "core/base/json.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
+#include "core/notebook/fusione.hpp"
+#include "core/notebook/lingua.hpp"
 #include "core/notebook/quaderno_scrivibile.hpp"
+#include "core/notebook/rami.hpp"
 
 namespace Tenuta {
 
 namespace {
 
 using Scrittori::Risposta;
-
-// A held file: "." + the notebook's name + marca + the first letters of the
-// hash of its text at the check (which finds that text again among the
-// backup copies after a crash), or random ones when that name is taken.
-constexpr std::string_view marca = ".brevano-tenuto-";
-constexpr std::size_t lettere = 12;
-constexpr std::string_view cifre = "0123456789abcdef";
-
-// The letters that name a held file whose text at the check was `visto`.
-std::string etichetta(std::string_view visto) {
-    std::string codice = Copie::codice(visto);
-    codice.insert(0, 16 - codice.size(), '0');
-    return codice.substr(0, lettere);
-}
 
 struct Tenuto {
     std::string quaderno;
@@ -39,25 +34,188 @@ struct Tenuto {
 
 // The held files, and the refreshes so far. Never destroyed: one still held
 // when the program ends stays on disk for the next start to judge.
-std::vector<Tenuto>& tenuti() {
-    static auto* elenco = new std::vector<Tenuto>;
-    return *elenco;
+std::vector<Tenuto>& elenco() {
+    static auto* tenuti = new std::vector<Tenuto>;
+    return *tenuti;
 }
 long long turno = 0;
 
+// The paths this process held or took over from the record: the record's
+// other entries are another run's, not ours to drop.
+std::set<std::string>& nostri() {
+    static auto* percorsi = new std::set<std::string>;
+    return *percorsi;
+}
+
+// --- The record --------------------------------------------------------------
+
+std::string fileRegistro() {
+    return Percorsi::unisci(Percorsi::cartellaDati(), "tenuti.json");
+}
+
+Json::Valore leggiRegistro() {
+    std::optional<std::string> testo = File::testo(fileRegistro());
+    std::optional<Json::Valore> registro = testo ? Json::leggi(*testo) : std::nullopt;
+    if (!registro || !registro->is_object()) return Json::Valore::object();
+    return *registro;
+}
+
+// The members of an array of the record that are objects.
+std::vector<Json::Valore> voci(const Json::Valore& registro, const char* chiave) {
+    std::vector<Json::Valore> risultato;
+    auto elenco = registro.find(chiave);
+    if (elenco == registro.end() || !elenco->is_array()) return risultato;
+    for (const Json::Valore& voce : *elenco)
+        if (voce.is_object()) risultato.push_back(voce);
+    return risultato;
+}
+
+// A member of a record's entry that must be a count; 0 when it is not.
+std::uint64_t numero(const Json::Valore& voce, const char* chiave) {
+    auto valore = voce.find(chiave);
+    return valore != voce.end() && valore->is_number_unsigned() ? valore->get<std::uint64_t>() : 0;
+}
+
+// The identity of the file at a path, as the record keeps it.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identita(const std::string& percorso) {
+    struct stat info;
+    if (lstat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(info.st_dev, info.st_ino);
+}
+
+Json::Valore daPerdita(const Perdita& persa) {
+    return {{"quaderno", persa.quaderno},
+            {"svuotato", persa.perdita.caso == Copie::Perdita::Caso::svuotato},
+            {"perse", persa.perdita.perse},
+            {"prima", persa.perdita.prima},
+            {"copia", persa.copia.percorso},
+            {"righe", persa.righe}};
+}
+
+// A notice the record kept; nothing once its copy is gone.
+std::optional<Perdita> aPerdita(const Json::Valore& voce) {
+    std::optional<std::string> quaderno = Json::testo(voce, "quaderno");
+    std::optional<std::string> copia = Json::testo(voce, "copia");
+    if (!quaderno || !copia) return std::nullopt;
+    Perdita persa;
+    persa.quaderno = *quaderno;
+    const int perse = static_cast<int>(numero(voce, "perse"));
+    const int prima = static_cast<int>(numero(voce, "prima"));
+    auto svuotato = voce.find("svuotato");
+    persa.perdita = svuotato != voce.end() && *svuotato == true
+                        ? Copie::Perdita::svuotato(prima)
+                        : Copie::Perdita::righePerse(perse, prima);
+    for (Copie::Copia& esistente : Copie::elenco(*quaderno))
+        if (esistente.percorso == *copia) persa.copia = std::move(esistente);
+    if (persa.copia.percorso.empty()) return std::nullopt;
+    if (auto righe = voce.find("righe"); righe != voce.end() && righe->is_array())
+        for (const Json::Valore& riga : *righe)
+            if (riga.is_string()) persa.righe.push_back(riga.get<std::string>());
+    return persa;
+}
+
+// Writes the record: the files held now, the entries another run left that
+// still name their file, and the notices kept for the next start (those of
+// the record, unless `senzaVecchi`, then `nuovi`). Quiet on failure.
+void ricorda(const std::vector<Perdita>& nuovi = {}, bool senzaVecchi = false) {
+    const Json::Valore vecchio = leggiRegistro();
+    Json::Valore tenuti = Json::Valore::array();
+    for (const Tenuto& tenuto : elenco()) {
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> chi = identita(tenuto.file.nome());
+        if (!chi) continue;
+        tenuti.push_back({{"file", tenuto.file.nome()},
+                          {"quaderno", tenuto.quaderno},
+                          {"bersaglio", tenuto.file.bersaglio()},
+                          {"dispositivo", chi->first},
+                          {"nodo", chi->second},
+                          {"visto", tenuto.file.visto()}});
+    }
+    for (const Json::Valore& voce : voci(vecchio, "tenuti")) {
+        std::optional<std::string> file = Json::testo(voce, "file");
+        if (!file || nostri().contains(*file)) continue;
+        if (identita(*file) == std::pair(numero(voce, "dispositivo"), numero(voce, "nodo")))
+            tenuti.push_back(voce);
+    }
+    Json::Valore avvisi = Json::Valore::array();
+    if (!senzaVecchi)
+        for (const Json::Valore& voce : voci(vecchio, "avvisi")) avvisi.push_back(voce);
+    for (const Perdita& persa : nuovi) avvisi.push_back(daPerdita(persa));
+    try {
+        if (tenuti.empty() && avvisi.empty()) {
+            if (File::esiste(fileRegistro())) unlink(fileRegistro().c_str());
+            return;
+        }
+        Percorsi::creaCartellaDati();
+        File::scrivi(fileRegistro(), Json::scrivi({{"tenuti", tenuti}, {"avvisi", avvisi}}),
+                     File::Sincronia::si, 0600);
+    } catch (const std::exception&) {
+        // The held files stay where they are; a later change writes it again.
+    }
+}
+
+// --- Holding -------------------------------------------------------------------
+
+// Twelve random hexadecimal digits.
+std::string lettere() {
+    static constexpr std::string_view cifre = "0123456789abcdef";
+    std::random_device casuale;
+    std::uniform_int_distribution<std::size_t> cifra(0, cifre.size() - 1);
+    std::string risultato;
+    for (int i = 0; i < 12; ++i) risultato += cifre[cifra(casuale)];
+    return risultato;
+}
+
+// Where a file displaced from `bersaglio` may be held, best first: the
+// program's data folder, the common git folder of its repository (git never
+// lists it, no clone carries it), then beside it under a hidden name. A
+// rename reaches only a folder of the same file system: the first that
+// takes it wins.
+std::vector<std::string> nomiPossibili(const std::string& bersaglio) {
+    const std::string cartella = Percorsi::cartellaDi(bersaglio);
+    const std::string nome = Percorsi::nome(bersaglio);
+    std::vector<std::string> nomi;
+    auto sottocartella = [&](const std::string& dove) {
+        try {
+            File::creaCartella(dove, 0700);
+            nomi.push_back(
+                Percorsi::unisci(dove, nome + "-" + Copie::codice(bersaglio) + "-" + lettere()));
+        } catch (const std::exception&) {
+        }
+    };
+    sottocartella(Percorsi::unisci(Percorsi::cartellaDati(), "tenuti"));
+    if (std::optional<Rami::Posizione> git = Rami::posizione(cartella))
+        sottocartella(Percorsi::unisci(git->cartellaGit, "brevano-tenuti"));
+    nomi.push_back(Percorsi::unisci(cartella, "." + nome + ".brevano-tenuto-" + lettere()));
+    return nomi;
+}
+
+// Holds a displaced file while a process may still write into it.
+void tieni(const std::string& quaderno, File::Spostato spostato) {
+    // Nobody holds it open any more and nothing came after the check: no
+    // write can reach it now.
+    if (spostato.scrittori() == Risposta::nessuno && !spostato.scrittoDopo()) return;
+    for (const std::string& nome : nomiPossibili(spostato.bersaglio()))
+        if (spostato.tieni(nome)) break;
+    nostri().insert(spostato.nome());
+    elenco().push_back(Tenuto{quaderno, std::move(spostato), turno});
+    ricorda();
+}
+
+// --- Judging -------------------------------------------------------------------
+
 // Keeps the text an agent wrote into a held file after our check as a
-// backup copy, and the lines it wrote that the notebook lacks in `perdite`;
+// backup copy, and the lines it wrote that the notebook (now `ora`) lacks in
+// `perdite`;
 // false when no copy holds it (the file then stays held).
-bool conserva(const Tenuto& tenuto, const std::string& dopo, Date::Istante adesso,
-              std::vector<Perdita>& perdite) {
+bool conserva(const Tenuto& tenuto, const std::string& dopo, const File::Contenuto& ora,
+              Date::Istante adesso, std::vector<Perdita>& perdite) {
     Copie::salva(dopo, tenuto.quaderno, adesso);
     std::vector<Copie::Copia> copie = Copie::elenco(tenuto.quaderno);
     auto copia = std::find_if(copie.begin(), copie.end(),
                               [&](const Copie::Copia& c) { return c.testo() == dopo; });
     if (copia == copie.end()) return false;
-    File::Contenuto ora = File::leggi(tenuto.quaderno);
-    std::vector<std::string> perse = Copie::righeSoloIn(
-        Testo::unisci(Copie::righeSoloIn(dopo, tenuto.file.visto())), ora.testo);
+    std::vector<std::string> perse =
+        Copie::righeSoloIn(Testo::unisci(Copie::righeSoloIn(dopo, tenuto.file.visto())), ora.testo);
     if (ora.stato == File::Stato::illeggibile || perse.empty()) return true;
     const int prima = Copie::numeroRighe(dopo);
     const int quante = static_cast<int>(perse.size());
@@ -68,38 +226,58 @@ bool conserva(const Tenuto& tenuto, const std::string& dopo, Date::Istante adess
     return true;
 }
 
-// Judges a held file: false when it stays held (put back, our text displaced
-// in turn, or its end not yet kept anywhere else), true when it goes, the
-// lines of its end that are lost in `perdite`. With `rimettibile` false it
-// never goes back in place.
-bool giudicaUno(Tenuto& tenuto, Date::Istante adesso, bool rimettibile,
-                std::vector<Perdita>& perdite) {
+// Judges a held file: true when it goes (nothing written into it after the
+// check, its text merged onto the notebook, or kept as a copy with the
+// lines the notebook lacks in `perdite`), false when it stays held (the
+// notebook is being written, the merge could not be written yet, or no copy
+// could keep it).
+bool giudicaUno(const Tenuto& tenuto, Date::Istante adesso, std::vector<Perdita>& perdite) {
     std::optional<std::string> dopo;
-    if (!tenuto.file.alSuoPosto()) {
+    if (tenuto.file.alSuoPosto()) {
+        dopo = tenuto.file.scrittoDopo();
+    } else {
         // Removed under us: its text is still there through the descriptor.
         dopo = tenuto.file.testo();
         if (dopo == tenuto.file.visto()) dopo.reset();
-    } else {
-        dopo = tenuto.file.scrittoDopo();
-        if (dopo && rimettibile && tenuto.file.rimetti()) {
-            tenuto.turno = turno;
-            return !tenuto.file;  // gone when put back by a plain rename
-        }
     }
-    return !dopo || conserva(tenuto, *dopo, adesso, perdite);
+    if (!dopo) return true;
+    const std::string& quaderno = tenuto.quaderno;
+    // Never judged against a text another process is writing.
+    const std::optional<File::Contenuto> ora = testoFermo(quaderno);
+    if (!ora) return false;
+    if (ora->letto())
+        if (std::optional<std::string> unito =
+                Fusione::treVie(tenuto.file.visto(), ora->testo, *dopo)) {
+            if (*unito == ora->testo) return true;
+            try {
+                return scriviSe(quaderno, *unito,
+                                [&] { return File::testo(quaderno) == ora->testo; });
+            } catch (const std::exception&) {
+                // Not to be written, or the write failed: kept as a copy.
+            }
+        }
+    return conserva(tenuto, *dopo, *ora, adesso, perdite);
 }
 
-// Judges the held files that `quale` picks, in order.
+// Judges the held files that `quale` picks, in order. A merge written while
+// judging may hold a file in turn: it is judged at a later call.
 template <class Quale>
-std::vector<Perdita> giudicaQuelli(Date::Istante adesso, Quale quale, bool rimettibile = true) {
+std::vector<Perdita> giudicaQuelli(Date::Istante adesso, Quale quale) {
     std::vector<Perdita> perdite;
-    std::vector<Tenuto>& elenco = tenuti();
-    for (std::size_t i = 0; i < elenco.size();) {
-        if (quale(elenco[i]) && giudicaUno(elenco[i], adesso, rimettibile, perdite))
-            elenco.erase(elenco.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Tenuto> daGiudicare = std::exchange(elenco(), {});
+    std::vector<Tenuto> restano;
+    bool andati = false;
+    for (Tenuto& tenuto : daGiudicare) {
+        if (quale(tenuto) && giudicaUno(tenuto, adesso, perdite))
+            andati = true;
         else
-            ++i;
+            restano.push_back(std::move(tenuto));
     }
+    // Those held meanwhile wrote a record without the others.
+    const bool nuovi = !elenco().empty();
+    std::move(elenco().begin(), elenco().end(), std::back_inserter(restano));
+    elenco() = std::move(restano);
+    if (andati || nuovi) ricorda();
     return perdite;
 }
 
@@ -118,42 +296,67 @@ bool libero(const Tenuto& tenuto) {
     return true;
 }
 
-// Holds a displaced file under a name of its own while a process may still
-// write into it.
-void tieni(const std::string& quaderno, File::Spostato spostato) {
-    // Nobody holds it open any more and nothing came after the check: no
-    // write can reach it now.
-    if (spostato.scrittori() == Risposta::nessuno && !spostato.scrittoDopo()) return;
-    const std::string cartella = Percorsi::cartellaDi(spostato.bersaglio());
-    const std::string radice =
-        Percorsi::unisci(cartella, "." + Percorsi::nome(spostato.bersaglio()) + std::string(marca));
-    // Another held file with the same text at the check: letters of another
-    // hash, so that none of the names can be the wrong one's.
-    std::string visto = spostato.visto();
-    for (int prova = 0; prova < 100 && !spostato.tieni(radice + etichetta(visto)); ++prova)
-        visto += '\n';
-    tenuti().push_back(Tenuto{quaderno, std::move(spostato), turno});
+// Whether no process is known to hold a held file open for writing.
+bool nonScritto(const Tenuto& tenuto) {
+    return !tenuto.file.alSuoPosto() || tenuto.file.scrittori() != Risposta::qualcuno;
 }
 
 }  // namespace
 
 bool scriviSe(const std::string& percorso, std::string_view testo,
-              const std::function<bool()>& valido, File::Sincronia sincronia, mode_t modoNuovo) {
+              const std::function<bool()>& valido, File::Sincronia sincronia, mode_t modoNuovo,
+              Chi chi) {
     if (std::optional<std::string> motivo = Quaderno::nonScrivibile(percorso))
         throw Quaderno::NonScrivibile(*motivo);
+    if (File::soloInPosto(percorso)) {
+        // In place only at the user's word, after a copy of what it held.
+        if (chi == Chi::automatica) return false;
+        if (std::optional<std::string> prima = File::testo(percorso))
+            Copie::salva(*prima, percorso, std::chrono::system_clock::now());
+        return File::scriviInPostoSe(percorso, testo, valido, sincronia);
+    }
+    if (chi == Chi::automatica && Scrittori::di(percorso) == Risposta::qualcuno) return false;
     File::Spostato spostato;
-    if (!File::scriviSe(percorso, testo, valido, sincronia, modoNuovo, &spostato)) return false;
+    const bool scritto = File::scriviSe(percorso, testo, valido, sincronia, modoNuovo, &spostato);
     if (spostato) tieni(percorso, std::move(spostato));
-    return true;
+    return scritto;
+}
+
+std::optional<File::Contenuto> testoFermo(const std::string& percorso) {
+    const std::optional<File::Versione> prima = File::versione(percorso);
+    if (Scrittori::di(percorso) == Risposta::qualcuno) return std::nullopt;
+    File::Contenuto letto = File::leggi(percorso);
+    if (Scrittori::di(percorso) == Risposta::qualcuno) return std::nullopt;
+    if (letto.stato != File::Stato::mancante &&
+        (letto.versione != prima || File::versione(percorso) != prima))
+        return std::nullopt;
+    return letto;
+}
+
+std::optional<std::string> nonCurato(const std::string& quaderno) {
+    if (std::optional<std::string> motivo = Quaderno::nonScrivibile(quaderno)) return motivo;
+    if (!File::soloInPosto(quaderno)) return std::nullopt;
+    return L(
+        "Il quaderno ha un secondo nome (un collegamento fisso) o un proprietario che un "
+        "file nuovo non può avere: Brevano non lo riordina da sé. Le tue modifiche si "
+        "scrivono sul posto, dopo una copia.",
+        "The notebook has a second name (a hard link) or an owner a new file cannot have: "
+        "Brevano does not tidy it by itself. Your edits are written in place, after a copy.");
 }
 
 bool tiene(const std::string& quaderno) {
-    return std::any_of(tenuti().begin(), tenuti().end(),
+    return std::any_of(elenco().begin(), elenco().end(),
                        [&](const Tenuto& tenuto) { return tenuto.quaderno == quaderno; });
 }
 
 bool tiene() {
-    return !tenuti().empty();
+    return !elenco().empty();
+}
+
+std::vector<std::string> tenuti() {
+    std::vector<std::string> percorsi;
+    for (const Tenuto& tenuto : elenco()) percorsi.push_back(tenuto.file.nome());
+    return percorsi;
 }
 
 std::vector<Perdita> giudica(Date::Istante adesso) {
@@ -163,61 +366,39 @@ std::vector<Perdita> giudica(Date::Istante adesso) {
 
 std::vector<Perdita> giudica(const std::string& quaderno, Date::Istante adesso) {
     return giudicaQuelli(adesso, [&](const Tenuto& tenuto) {
-        return tenuto.quaderno == quaderno &&
-               (!tenuto.file.alSuoPosto() || tenuto.file.scrittori() != Risposta::qualcuno);
+        return tenuto.quaderno == quaderno && nonScritto(tenuto);
     });
 }
 
-std::vector<Perdita> giudicaTutti(Date::Istante adesso) {
-    // Once: what goes back displaces our text, held in turn, judged at once
-    // without going back again.
-    std::vector<Perdita> perdite = giudicaQuelli(adesso, [](const Tenuto&) { return true; });
-    std::vector<Perdita> altre = giudicaQuelli(
-        adesso, [](const Tenuto&) { return true; }, false);
-    perdite.insert(perdite.end(), std::make_move_iterator(altre.begin()),
-                   std::make_move_iterator(altre.end()));
-    return perdite;
+void chiudi(Date::Istante adesso) {
+    std::vector<Perdita> perdite = giudicaQuelli(adesso, nonScritto);
+    if (!perdite.empty()) ricorda(perdite);
 }
 
-std::vector<Perdita> riprendiLasciati(const std::string& cartella, Date::Istante adesso) {
-    std::vector<std::string> nomi;
-    if (DIR* elenco = opendir(cartella.c_str())) {
-        while (dirent* voce = readdir(elenco))
-            if (nomeTenuto(voce->d_name)) nomi.emplace_back(voce->d_name);
-        closedir(elenco);
-    }
-    std::sort(nomi.begin(), nomi.end());
+std::vector<Perdita> riprendi(Date::Istante adesso) {
+    const Json::Valore registro = leggiRegistro();
     std::vector<Perdita> perdite;
-    for (const std::string& nome : nomi) {
-        const std::string quaderno =
-            Percorsi::unisci(cartella, nome.substr(1, nome.size() - 1 - marca.size() - lettere));
-        // Its text at the check, when a backup copy still holds it.
-        const std::string cercata = nome.substr(nome.size() - lettere);
-        std::string visto;
-        for (const Copie::Copia& copia : Copie::elenco(quaderno))
-            if (std::string testo = copia.testo(); etichetta(testo) == cercata) {
-                visto = std::move(testo);
-                break;
-            }
-        Tenuto tenuto{
-            quaderno,
-            File::Spostato::lasciato(Percorsi::unisci(cartella, nome), quaderno, std::move(visto)),
-            turno};
-        if (!tenuto.file) continue;
-        const bool scritto = tenuto.file.scrittori() == Risposta::qualcuno;
-        if (scritto || !giudicaUno(tenuto, adesso, true, perdite))
-            tenuti().push_back(std::move(tenuto));
+    for (const Json::Valore& voce : voci(registro, "avvisi"))
+        if (std::optional<Perdita> persa = aPerdita(voce)) perdite.push_back(std::move(*persa));
+    for (const Json::Valore& voce : voci(registro, "tenuti")) {
+        std::optional<std::string> file = Json::testo(voce, "file");
+        std::optional<std::string> quaderno = Json::testo(voce, "quaderno");
+        std::optional<std::string> bersaglio = Json::testo(voce, "bersaglio");
+        std::optional<std::string> visto = Json::testo(voce, "visto");
+        if (!file || !quaderno || !bersaglio || !visto || nostri().contains(*file)) continue;
+        // Only the file this program held: another one given its name since
+        // is not ours.
+        if (identita(*file) != std::pair(numero(voce, "dispositivo"), numero(voce, "nodo")))
+            continue;
+        Tenuto tenuto{*quaderno, File::Spostato::lasciato(*file, *bersaglio, *visto), turno};
+        if (!tenuto.file) continue;  // a running program holds it
+        nostri().insert(*file);
+        elenco().push_back(std::move(tenuto));
     }
+    std::vector<Perdita> giudicate = giudicaQuelli(adesso, nonScritto);
+    std::move(giudicate.begin(), giudicate.end(), std::back_inserter(perdite));
+    ricorda({}, true);
     return perdite;
-}
-
-bool nomeTenuto(std::string_view nome) {
-    const std::size_t coda = marca.size() + lettere;
-    if (nome.size() < 2 + coda || nome[0] != '.') return false;
-    std::string_view fine = nome.substr(nome.size() - coda);
-    if (!fine.starts_with(marca)) return false;
-    fine.remove_prefix(marca.size());
-    return fine.find_first_not_of(cifre) == std::string_view::npos;
 }
 
 }  // namespace Tenuta

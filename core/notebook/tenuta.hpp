@@ -4,22 +4,27 @@
 //
 // A write replaces the file only while it still holds what the caller
 // approved (File::scriviSe). A program that held the old file open may still
-// write into it after the check: the displaced file is then held, beside
-// the notebook under a name of its own, for as long as any process holds it
-// open for writing, and judged once none does: what was written into it
-// after the check goes back in place while the notebook still holds our
-// text, else it is kept as a backup copy and the lines of it that the
-// notebook lacks are reported. Where the system cannot tell whether a
-// process holds it open, it is held through one whole refresh.
+// write into it after the check: the displaced file is then held, under a
+// name of its own out of the project (in the program's data folder, else in
+// the repository's git folder, else beside the notebook), for as long as
+// any process holds it open for writing, and judged once none does: what
+// was written into it after the check is merged onto the notebook's text as
+// it is then (the checked text as the base); where the two conflict, the
+// notebook keeps its text, the other is kept as a backup copy and the lines
+// of it that the notebook lacks are reported. Where the system cannot tell
+// whether a process holds it open, it is held through one whole refresh.
 //
-// The held files are the program's: it judges them before it quits, and at
-// start-up judges those that a program that ended without doing so left.
-// The refresh, the model's writes and the quit call these on the main thread.
+// The held files are the program's: a record of them in its data folder
+// lets any start find and judge those a run left, wherever they lie, and
+// only those. At quit, the files a process still writes stay for the next
+// start, with the notices the quit found. The refresh, the model's writes
+// and the quit call these on the main thread.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,17 +46,39 @@ struct Perdita {
     bool operator==(const Perdita&) const = default;
 };
 
+// Who asks for a write. An automatic one waits for its turn: while any
+// process holds the file open for writing it writes nothing and answers
+// false, as when the file changed; its caller tries again later. The
+// user's own goes ahead, and what another program writes after it is
+// merged when its file is judged.
+enum class Chi { automatica, utente };
+
 // As File::scriviSe, holding the file it displaced while a process may still
-// write into it. Throws Quaderno::NonScrivibile, writing nothing, for a file
-// the program must not write (Quaderno::nonScrivibile), and std::system_error
-// when the write fails.
+// write into it, and the file it wrote when it gave up after that file stood
+// at the path for an instant. Throws Quaderno::NonScrivibile, writing
+// nothing, for a file the program must not write (Quaderno::nonScrivibile),
+// and std::system_error when the write fails.
 bool scriviSe(const std::string& percorso, std::string_view testo,
               const std::function<bool()>& valido, File::Sincronia sincronia = File::Sincronia::si,
-              mode_t modoNuovo = 0644);
+              mode_t modoNuovo = 0644, Chi chi = Chi::automatica);
+
+// The text of a notebook as it stands: read while no process is known to
+// hold it open for writing, the same version before, across and after the
+// read. Nothing while one writes it or it changes.
+std::optional<File::Contenuto> testoFermo(const std::string& percorso);
+
+// Why the program's own care leaves the notebook alone, in the interface
+// language: it must not be written (Quaderno::nonScrivibile), or it could be
+// changed only in place (File::soloInPosto), which only the user's own
+// save does, after a copy. Nothing when care may write it.
+std::optional<std::string> nonCurato(const std::string& quaderno);
 
 // Whether a file displaced from this notebook is held; without one, any.
 bool tiene(const std::string& quaderno);
 bool tiene();
+
+// The paths the held files lie at now.
+std::vector<std::string> tenuti();
 
 // One refresh: judges the held files that no process holds open for writing
 // any more, those removed under us, and those whose writers the system
@@ -62,15 +89,14 @@ std::vector<Perdita> giudica(Date::Istante adesso);
 // known to hold open for writing.
 std::vector<Perdita> giudica(const std::string& quaderno, Date::Istante adesso);
 
-// Before quitting: judges every held file, however it is held.
-std::vector<Perdita> giudicaTutti(Date::Istante adesso);
+// Before quitting: judges the held files that no process is known to hold
+// open for writing; the others stay on disk for the next start, in the
+// record with the notices this found.
+void chiudi(Date::Istante adesso);
 
-// At start-up, before any cleanup: the held files that a program that ended
-// without judging them left in `cartella`, judged as above; those that a
+// At start-up, before any write: the notices the last quit kept, and the
+// judgement of the held files a run left (see giudica); those that a
 // process still holds open for writing are held from now on.
-std::vector<Perdita> riprendiLasciati(const std::string& cartella, Date::Istante adesso);
-
-// Whether a name in a folder is a held file's.
-bool nomeTenuto(std::string_view nome);
+std::vector<Perdita> riprendi(Date::Istante adesso);
 
 }  // namespace Tenuta

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,19 +28,24 @@ namespace fs = std::filesystem;
 
 const Date::Istante adesso = Prova::alle(2026, 12, 1, 10);
 
-// A notebook in a fresh folder, with the copies beside it; every held file
-// is judged at the end, as the program does before it quits.
+// A notebook in a fresh folder, with the copies and the data folder beside
+// it; every held file is judged at the end, as the program does before it
+// quits.
 class TenutaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         prima_ = Copie::cartella();
         Copie::cartella() = cartella_ / "copie";
+        const char* dati = getenv("XDG_DATA_HOME");
+        datiPrima_ = dati ? dati : "";
+        setenv("XDG_DATA_HOME", (cartella_ / "dati").c_str(), 1);
         fs::create_directories(progetto());
         Prova::scrivi(quaderno(), "- uno\n");
     }
     void TearDown() override {
-        Tenuta::giudicaTutti(adesso);
+        Tenuta::chiudi(adesso);
         Copie::cartella() = prima_;
+        setenv("XDG_DATA_HOME", datiPrima_.c_str(), 1);
     }
 
     std::string progetto() const { return cartella_ / "p"; }
@@ -50,42 +59,67 @@ class TenutaTest : public ::testing::Test {
         return risultato;
     }
     // The held file's path; empty when none.
-    std::string tenuto() const {
-        for (const std::string& nome : nomi())
-            if (Tenuta::nomeTenuto(nome)) return progetto() + "/" + nome;
-        return "";
+    static std::string tenuto() {
+        std::vector<std::string> tenuti = Tenuta::tenuti();
+        return tenuti.empty() ? "" : tenuti.front();
     }
     // Our write over whatever the notebook holds.
-    bool scriviNostro(const std::string& testo = "- nostro\n") {
+    bool scriviNostro(const std::string& testo = "- nostro\n",
+                      Tenuta::Chi chi = Tenuta::Chi::utente) {
         return Tenuta::scriviSe(
-            quaderno(), testo, [] { return true; }, File::Sincronia::no);
+            quaderno(), testo, [] { return true; }, File::Sincronia::no, 0644, chi);
     }
     // An agent's append handle on the notebook, as `exec 3>>BREVANO.md`.
     int apri() { return open(quaderno().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); }
     static void accoda(int fd, const std::string& testo) {
         ASSERT_EQ(write(fd, testo.data(), testo.size()), static_cast<ssize_t>(testo.size()));
     }
+    // Runs `corsa` in a child process, as a run of the program that ends
+    // without quitting (killed); whether it answered true.
+    static bool inUnaCorsaUccisa(const std::function<bool()>& corsa) {
+        const pid_t figlio = fork();
+        if (figlio == 0) _exit(corsa() ? 0 : 1);
+        int stato = 0;
+        return figlio > 0 && waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato) &&
+               WEXITSTATUS(stato) == 0;
+    }
 
     Prova::Cartella cartella_;
-    std::string prima_;
+    std::string prima_, datiPrima_;
 };
 
-TEST(TenutaNomi, AHeldFileHasANameOfItsOwn) {
-    EXPECT_TRUE(Tenuta::nomeTenuto(".BREVANO.md.brevano-tenuto-0123456789ab"));
-    for (const char* nome :
-         {".BREVANO.md.brevano-provvisorio-0123456789ab", ".BREVANO.md.brevano-tenuto-0123456789a",
-          ".brevano-tenuto-0123456789ab", "BREVANO.md.brevano-tenuto-0123456789ab",
-          ".BREVANO.md.brevano-tenuto-0123456789aB", "BREVANO.md"})
-        EXPECT_FALSE(Tenuta::nomeTenuto(nome)) << nome;
-}
-
-// A notebook the program must not write (here a link to a file that does
-// not exist) is refused before anything is written.
+// A notebook the program must not write (a link to a file that does not
+// exist, or to a file out of the project) is refused before anything is
+// written.
 TEST_F(TenutaTest, ANotebookThatMustNotBeWrittenIsRefused) {
     fs::remove(quaderno());
     fs::create_symlink("manca.md", quaderno());
     EXPECT_THROW(scriviNostro(), Quaderno::NonScrivibile);
     EXPECT_FALSE(fs::exists(progetto() + "/manca.md"));
+
+    const std::string fuori = cartella_ / "fuori.md";
+    Prova::scrivi(fuori, "- di fuori\n");
+    fs::remove(quaderno());
+    fs::create_symlink(fuori, quaderno());
+    EXPECT_THROW(scriviNostro(), Quaderno::NonScrivibile);
+    EXPECT_EQ(Prova::leggi(fuori), "- di fuori\n");
+    EXPECT_FALSE(Tenuta::tiene());
+}
+
+// A notebook with a second name could be changed only in place: care and
+// the other automatic writes leave it alone, and say why; the user's own
+// save writes it in place, after a copy of what it held.
+TEST_F(TenutaTest, ANotebookWithASecondNameIsWrittenInPlaceOnlyForTheUser) {
+    ASSERT_EQ(link(quaderno().c_str(), (cartella_ / "altro-nome.md").c_str()), 0);
+    EXPECT_TRUE(Tenuta::nonCurato(quaderno()));
+    EXPECT_FALSE(scriviNostro("- automatico\n", Tenuta::Chi::automatica));
+    EXPECT_EQ(Prova::leggi(quaderno()), "- uno\n");
+
+    EXPECT_TRUE(scriviNostro("- dell'utente\n", Tenuta::Chi::utente));
+    EXPECT_EQ(Prova::leggi(cartella_ / "altro-nome.md"), "- dell'utente\n");
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    ASSERT_FALSE(copie.empty());
+    EXPECT_EQ(copie.front().testo(), "- uno\n");
     EXPECT_FALSE(Tenuta::tiene());
 }
 
@@ -97,17 +131,18 @@ TEST_F(TenutaTest, WithoutAWriterNothingIsHeld) {
 }
 
 // An agent keeps its append handle across our write and writes through it
-// much later: the displaced file is held, under its own name that no cleanup
-// touches, for as long as the handle is open, then goes back in place.
+// much later: the displaced file is held out of the project, for as long as
+// the handle is open, then what it wrote is merged onto our text.
 TEST_F(TenutaTest, TheDisplacedFileIsHeldWhileAProcessHoldsItOpenForWriting) {
     int agente = apri();
     ASSERT_TRUE(scriviNostro());
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n");
     ASSERT_FALSE(tenuto().empty());
     EXPECT_TRUE(Tenuta::tiene(quaderno()));
+    EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
     for (int giro = 0; giro < 5; ++giro) EXPECT_TRUE(Tenuta::giudica(adesso).empty());
     File::togliProvvisoriVecchi(progetto(), std::time(nullptr) + 3600);
-    EXPECT_EQ(nomi().size(), 2u);
+    EXPECT_TRUE(fs::exists(tenuto()));
 
     accoda(agente, "- due\n");
     EXPECT_TRUE(Tenuta::giudica(adesso).empty());  // still open: it may write more
@@ -115,46 +150,58 @@ TEST_F(TenutaTest, TheDisplacedFileIsHeldWhileAProcessHoldsItOpenForWriting) {
     accoda(agente, "- tre\n");
     close(agente);
     EXPECT_TRUE(Tenuta::giudica(adesso).empty());
-    EXPECT_EQ(Prova::leggi(quaderno()), "- uno\n- due\n- tre\n");
-    Tenuta::giudica(adesso);  // our text, displaced in turn, nobody writes
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n- tre\n");
     EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
-    EXPECT_FALSE(Tenuta::tiene(quaderno()));
+    EXPECT_FALSE(Tenuta::tiene());
 }
 
-// The notebook changed again before the agent's end could go back: kept as
-// a backup copy, and only the lines it wrote after our check that the
-// notebook lacks are reported.
-TEST_F(TenutaTest, AnEndThatCannotGoBackIsKeptAsACopy) {
+// An automatic write waits while a process holds the notebook open for
+// writing; the user's goes ahead.
+TEST_F(TenutaTest, AnAutomaticWriteWaitsForItsTurn) {
+    int agente = apri();
+    EXPECT_FALSE(scriviNostro("- automatico\n", Tenuta::Chi::automatica));
+    EXPECT_EQ(Prova::leggi(quaderno()), "- uno\n");
+    EXPECT_FALSE(Tenuta::tiene());
+    EXPECT_TRUE(scriviNostro("- dell'utente\n", Tenuta::Chi::utente));
+    close(agente);
+    EXPECT_TRUE(scriviNostro("- automatico\n", Tenuta::Chi::automatica));
+}
+
+// The agent rewrote the line our write changed, and the notebook changed it
+// again: the notebook keeps its text, the agent's is kept as a backup copy,
+// and only the lines it wrote after our check that the notebook lacks are
+// reported.
+TEST_F(TenutaTest, AConflictIsKeptAsACopy) {
     int agente = apri();
     ASSERT_TRUE(scriviNostro());
-    accoda(agente, "- due\n- tre\n");
+    ASSERT_EQ(ftruncate(agente, 0), 0);
+    accoda(agente, "- UNO\n- due\n");
     close(agente);
-    Prova::scrivi(quaderno(), "- di un altro\n- tre\n");
+    Prova::scrivi(quaderno(), "- di un altro\n");
     std::vector<Tenuta::Perdita> perdite = Tenuta::giudica(adesso);
     ASSERT_EQ(perdite.size(), 1u);
     EXPECT_EQ(perdite[0].quaderno, quaderno());
-    EXPECT_EQ(perdite[0].perdita, Copie::Perdita::righePerse(1, 3));
-    EXPECT_EQ(perdite[0].copia.testo(), "- uno\n- due\n- tre\n");
-    EXPECT_EQ(Prova::leggi(quaderno()), "- di un altro\n- tre\n");
-    EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
+    EXPECT_EQ(perdite[0].perdita, Copie::Perdita::righePerse(2, 2));
+    EXPECT_EQ(perdite[0].copia.testo(), "- UNO\n- due\n");
+    EXPECT_EQ(Prova::leggi(quaderno()), "- di un altro\n");
+    EXPECT_FALSE(Tenuta::tiene());
 }
 
 // `git clean -fdx` removes the held file after the agent wrote into it: the
-// text read through our descriptor is kept as a copy; nothing throws.
-TEST_F(TenutaTest, AHeldFileRemovedUnderUsIsKeptAsACopy) {
+// text read through our descriptor is merged; nothing throws. A file that
+// took its name since is not ours to remove.
+TEST_F(TenutaTest, AHeldFileRemovedUnderUsIsStillMerged) {
     int agente = apri();
     ASSERT_TRUE(scriviNostro());
     accoda(agente, "- due\n");
     ASSERT_EQ(unlink(tenuto().c_str()), 0);
     std::vector<Tenuta::Perdita> perdite;
     EXPECT_NO_THROW(perdite = Tenuta::giudica(adesso));
-    ASSERT_EQ(perdite.size(), 1u);
-    EXPECT_EQ(perdite[0].perdita, Copie::Perdita::righePerse(1, 2));
-    EXPECT_EQ(perdite[0].copia.testo(), "- uno\n- due\n");
+    EXPECT_TRUE(perdite.empty());
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
     EXPECT_FALSE(Tenuta::tiene(quaderno()));
     close(agente);
 
-    // Replaced by another file of that name: that one is not ours to remove.
     agente = apri();
     ASSERT_TRUE(scriviNostro("- altro\n"));
     const std::string nome = tenuto();
@@ -165,52 +212,60 @@ TEST_F(TenutaTest, AHeldFileRemovedUnderUsIsKeptAsACopy) {
     EXPECT_EQ(Prova::leggi(nome), "- di qualcuno\n");
 }
 
-// Quitting: every held file is judged, also one still open for writing.
-TEST_F(TenutaTest, BeforeQuittingEveryHeldFileIsJudged) {
+// Quitting: a held file still written stays on disk, for the next start to
+// merge.
+TEST_F(TenutaTest, AtQuitAFileStillWrittenStaysForTheNextStart) {
     int agente = apri();
-    ASSERT_TRUE(scriviNostro());
+    ASSERT_TRUE(inUnaCorsaUccisa([&] {
+        if (!scriviNostro()) return false;
+        Tenuta::chiudi(adesso);
+        return Tenuta::tiene();
+    }));
     accoda(agente, "- due\n");
-    EXPECT_TRUE(Tenuta::giudicaTutti(adesso).empty());
-    EXPECT_EQ(Prova::leggi(quaderno()), "- uno\n- due\n");
-    EXPECT_FALSE(Tenuta::tiene());
-    EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
     close(agente);
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n");
+    EXPECT_TRUE(Tenuta::riprendi(adesso).empty());
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
+    EXPECT_FALSE(Tenuta::tiene());
 }
 
-// A program killed during a hold leaves the held file, named after the text
-// it held at the check: at the next start it is judged against the
-// notebook (that text found again among the copies), never removed unseen
-// by a cleanup; one that a running program holds is left to it.
+// A program killed during a hold leaves the held file: the next start finds
+// it through the record and merges what the agent wrote; a file that merely
+// bears a held file's name (committed, copied by a clone) is left alone.
 TEST_F(TenutaTest, AHeldFileLeftByAKilledProgramIsJudgedAtStartUp) {
-    const std::string visto = "- uno\n- vecchia\n";
-    Prova::scrivi(quaderno(), visto);
-    Copie::salva(visto, quaderno(), adesso);
-    std::string codice = Copie::codice(visto);
-    codice.insert(0, 16 - codice.size(), '0');
-    const std::string lasciato = progetto() + "/.BREVANO.md.brevano-tenuto-" + codice.substr(0, 12);
+    const std::string estraneo = progetto() + "/.BREVANO.md.brevano-tenuto-0123456789ab";
+    Prova::scrivi(estraneo, "- uno\n- vecchia\n");
     int agente = apri();
-    ASSERT_TRUE(scriviNostro("- uno\n"));
-    EXPECT_EQ(tenuto(), lasciato);
+    ASSERT_TRUE(inUnaCorsaUccisa([&] { return scriviNostro() && Tenuta::tiene(); }));
+    accoda(agente, "- due\n");
     close(agente);
-    Tenuta::giudica(adesso);
-    ASSERT_EQ(tenuto(), "");
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n");
 
-    // As a kill -9 leaves it: the agent's end written after the check.
-    Prova::scrivi(lasciato, visto + "- due\n");
-    Prova::scrivi(quaderno(), "- uno\n- di un altro\n");
-    int bloccato = open(lasciato.c_str(), O_RDONLY);
-    ASSERT_EQ(flock(bloccato, LOCK_EX), 0);
-    File::togliProvvisoriVecchi(progetto(), std::time(nullptr) + 3600);
-    EXPECT_TRUE(Tenuta::riprendiLasciati(progetto(), adesso).empty());
-    EXPECT_TRUE(fs::exists(lasciato));
-    close(bloccato);
+    EXPECT_TRUE(Tenuta::riprendi(adesso).empty());
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
+    EXPECT_EQ(Prova::leggi(estraneo), "- uno\n- vecchia\n");
+    EXPECT_FALSE(Tenuta::tiene());
+    EXPECT_TRUE(Tenuta::riprendi(adesso).empty());  // once
+}
 
-    std::vector<Tenuta::Perdita> perdite = Tenuta::riprendiLasciati(progetto(), adesso);
-    ASSERT_EQ(perdite.size(), 1u);
-    EXPECT_EQ(perdite[0].quaderno, quaderno());
-    EXPECT_EQ(perdite[0].perdita, Copie::Perdita::righePerse(1, 3));  // "due", not "vecchia"
-    EXPECT_EQ(perdite[0].copia.testo(), visto + "- due\n");
-    EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
+// A held file of a project under git is none of the repository's business:
+// `git status` does not list it.
+TEST_F(TenutaTest, AHeldFileIsNotInGitStatus) {
+    const std::string git = "git -C '" + progetto() + "' ";
+    ASSERT_EQ(std::system((git + "init -q && " + git + "add BREVANO.md && " + git +
+                           "-c user.name=p -c user.email=p@p commit -qm uno")
+                              .c_str()),
+              0);
+    int agente = apri();
+    ASSERT_TRUE(scriviNostro());
+    ASSERT_TRUE(Tenuta::tiene());
+    FILE* stato = popen((git + "status --porcelain --untracked-files=all").c_str(), "r");
+    std::string righe;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, stato)) righe += buffer;
+    pclose(stato);
+    EXPECT_EQ(righe, " M BREVANO.md\n");
+    close(agente);
 }
 
 // Of a notebook this process may not take a lease on (another user's) the
