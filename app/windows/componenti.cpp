@@ -448,6 +448,11 @@ void Pulsante::paintEvent(QPaintEvent*) {
     if (hasFocus()) disegnaFuoco(pittore, QRectF(rect()), 5, palette());
 }
 
+void Pulsante::keyPressEvent(QKeyEvent* evento) {
+    if (!tastoInvio(*evento)) return QAbstractButton::keyPressEvent(evento);
+    if (!evento->isAutoRepeat()) click();
+}
+
 // --- Etichetta -----------------------------------------------------------
 
 Etichetta::Etichetta(const std::string& testo, Stile::Colore colore, QWidget* genitore)

@@ -188,6 +188,7 @@ void disegnaFuoco(QPainter& pittore, const QRectF& bordo, qreal raggio, const QP
 bool tastoInvio(const QKeyEvent& tasto);
 
 // A borderless menu button: a symbol and a text, the whole width clickable.
+// Return and Enter press it too, as they open the menu's rows.
 class Pulsante : public QAbstractButton {
     Q_OBJECT
 
@@ -200,6 +201,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     std::string icona_;

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -62,18 +61,6 @@ std::optional<double> altezzaSchermo(const QWidget& vista) {
     return std::min(schermo->availableGeometry().height(), massima);
 }
 
-// A menu button that Return and Enter press too, as they open the rows:
-// Space alone would leave the keys people press on a focused button idle.
-class PulsanteMenu : public Pulsante {
-  public:
-    using Pulsante::Pulsante;
-
-  protected:
-    void keyPressEvent(QKeyEvent* evento) override {
-        if (!tastoInvio(*evento)) return Pulsante::keyPressEvent(evento);
-        if (!evento->isAutoRepeat()) click();
-    }
-};
 
 }  // namespace
 
@@ -229,24 +216,24 @@ QWidget* MenuView::creaPulsanti() {
     // The project added, or chosen again, opens in its notebook's window:
     // its row would be the last, out of view, in a popup the chooser closed.
     colonna->addWidget(
-        new PulsanteMenu(L("Aggiungi un progetto…", "Add a project…"), "plus.circle", [&a] {
+        new Pulsante(L("Aggiungi un progetto…", "Add a project…"), "plus.circle", [&a] {
             const std::optional<std::string> cartella = a.progetti.scegliCartella();
             if (cartella && a.applicazione) a.applicazione->apriQuaderno(*cartella);
         }));
-    colonna->addWidget(new PulsanteMenu(TestiRicerca::voce(), "magnifyingglass",
+    colonna->addWidget(new Pulsante(TestiRicerca::voce(), "magnifyingglass",
                                         conApplicazione(&Applicazione::apriRicerca)));
-    colonna->addWidget(new PulsanteMenu(
+    colonna->addWidget(new Pulsante(
         L("Regole per tutti i progetti…", "Rules for all projects…"), "globe", [&a] {
             if (a.applicazione) a.applicazione->apriQuaderno(a.progetti.generale().id());
         }));
-    colonna->addWidget(new PulsanteMenu(L("Impostazioni…", "Settings…"), "gearshape",
+    colonna->addWidget(new Pulsante(L("Impostazioni…", "Settings…"), "gearshape",
                                         conApplicazione(&Applicazione::apriImpostazioni)));
-    colonna->addWidget(new PulsanteMenu(L("Guida", "Guide"), "questionmark.circle",
+    colonna->addWidget(new Pulsante(L("Guida", "Guide"), "questionmark.circle",
                                         conApplicazione(&Applicazione::apriGuida)));
-    colonna->addWidget(new PulsanteMenu(L("Controlla aggiornamenti…", "Check for updates…"),
+    colonna->addWidget(new Pulsante(L("Controlla aggiornamenti…", "Check for updates…"),
                                         "arrow.down.circle",
                                         conApplicazione(&Applicazione::controllaAggiornamenti)));
-    colonna->addWidget(new PulsanteMenu(L("Esci da Brevano", "Quit Brevano"), "power",
+    colonna->addWidget(new Pulsante(L("Esci da Brevano", "Quit Brevano"), "power",
                                         conApplicazione(&Applicazione::esci)));
     return pulsanti;
 }

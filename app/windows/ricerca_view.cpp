@@ -15,6 +15,7 @@
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/fuoco_in_vista.hpp"
+#include "app/windows/numeri.hpp"
 #include "app/windows/testi_ricerca.hpp"
 #include "core/base/testo.hpp"
 #include "core/links/altri_tool.hpp"
@@ -337,8 +338,8 @@ void RicercaView::ricostruisci() {
         riepilogo_->imposta(L("Nessun quaderno contiene «" + testo + "».", "No notebook contains “" + testo + "”."));
     } else {
         riepilogo_->setFont(Stile::carattere(Stile::Testo::richiamo, QFont::Medium));
-        riepilogo_->imposta(h == 1 ? L("1 riga trovata", "1 line found")
-                                   : std::to_string(h) + L(" righe trovate", " lines found"));
+        riepilogo_->imposta(
+            quanti(h, L("1 riga trovata", "1 line found"), L(" righe trovate", " lines found")));
     }
 
     // The groups follow the order in which the notebooks were searched.

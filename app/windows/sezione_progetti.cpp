@@ -13,6 +13,7 @@
 
 #include "app/windows/componenti.hpp"
 #include "app/windows/copia_chat_web.hpp"
+#include "app/windows/numeri.hpp"
 #include "app/windows/parte_che_scorre.hpp"
 #include "app/windows/tempo_fa.hpp"
 #include "app/windows/testi_chat_web.hpp"
@@ -71,11 +72,6 @@ class NomeEdEta : public QWidget {
     Scritta* nome_;
     Scritta* eta_;
 };
-
-// "1 novità…" for one, "N novità…" for more.
-std::string conteggio(std::size_t n, const std::string& uno, const std::string& piu) {
-    return n == 1 ? uno : std::to_string(n) + piu;
-}
 
 }  // namespace
 
@@ -202,7 +198,7 @@ void RigaProgetto::aggiorna(const DatiRiga& dati) {
     lettura_->setVisible(dati.lettura.has_value());
 
     if (dati.pendenti >= 1) {
-        testoNovita_->imposta(conteggio(static_cast<std::size_t>(dati.pendenti),
+        testoNovita_->imposta(quanti(static_cast<std::size_t>(dati.pendenti),
                                         L("1 novità dal riferimento da decidere",
                                           "1 update from the reference to decide"),
                                         L(" novità dal riferimento da decidere",
@@ -211,7 +207,7 @@ void RigaProgetto::aggiorna(const DatiRiga& dati) {
     novita_->setVisible(dati.pendenti >= 1);
 
     if (dati.chat >= 1) {
-        lavoro_->imposta(conteggio(dati.chat, L("1 chat al lavoro", "1 chat working"),
+        lavoro_->imposta(quanti(dati.chat, L("1 chat al lavoro", "1 chat working"),
                                    L(" chat al lavoro", " chats working")));
     }
     lavoro_->setVisible(dati.chat >= 1);
