@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -442,12 +443,31 @@ std::vector<std::string> Istantanea::derivatiNelQuaderno(std::string_view cartel
     return risultato;
 }
 
+std::vector<std::string> Istantanea::derivatiIn(std::string_view cartella) {
+    if (!chiavi_) {
+        chiavi_.emplace();
+        for (const auto& [chiave, valore] : mappa()) chiavi_->emplace(normalizza(chiave), chiave);
+    }
+    // The paths in the folder are those beginning with it: one stretch of
+    // the sorted keys.
+    const std::string cercata = normalizza(cartella);
+    std::vector<std::string> risultato;
+    for (auto it = chiavi_->lower_bound(cercata);
+         it != chiavi_->end() && it->first.starts_with(cercata); ++it) {
+        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second);
+    }
+    std::sort(risultato.begin(), risultato.end());
+    return risultato;
+}
+
 std::vector<std::string> Istantanea::riferimentiNelQuaderno(std::string_view cartellaQuaderno) {
     std::string cercata = normalizza(cartellaQuaderno);
-    std::set<std::string> riferimenti;
-    for (const auto& [chiave, valore] : mappa()) riferimenti.insert(valore);
+    if (!riferimenti_) {
+        riferimenti_.emplace();
+        for (const auto& [chiave, valore] : mappa()) riferimenti_->insert(valore);
+    }
     std::vector<std::string> risultato;
-    for (const std::string& riferimento : riferimenti) {
+    for (const std::string& riferimento : *riferimenti_) {
         std::optional<std::string> sua = this->cartellaQuaderno(riferimento);
         if (sua && normalizza(*sua) == cercata) risultato.push_back(riferimento);
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -184,6 +185,9 @@ class Istantanea {
     std::optional<std::string> riferimento(std::string_view derivato);
     std::vector<std::string> derivati(std::string_view riferimento);
     std::vector<std::string> derivatiNelQuaderno(std::string_view cartellaQuaderno);
+    // The derived folders (keys as stored) that lie in the folder or are it,
+    // sorted.
+    std::vector<std::string> derivatiIn(std::string_view cartella);
     std::vector<std::string> riferimentiNelQuaderno(std::string_view cartellaQuaderno);
     std::vector<std::string> novita(std::string_view riferimento);
     std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi);
@@ -207,6 +211,8 @@ class Istantanea {
     std::map<std::string, std::optional<std::string>> cartelleQuaderno_;  // by normalised folder
     std::map<std::string, Letto> letti_;  // by normalised notebook folder
     std::optional<std::map<std::string, std::string>> perDerivato_;  // normalised key → reference
+    std::optional<std::multimap<std::string, std::string>> chiavi_;  // normalised key → key
+    std::optional<std::set<std::string>> riferimenti_;               // the distinct references
     std::optional<std::string> casa_;                                // casa(), resolved
 };
 

@@ -65,8 +65,7 @@ struct DaDecidere {
 std::vector<DaDecidere> daDecidere(Istantanea& collegati, std::string_view progetto,
                                    std::optional<std::string_view> chat, Date::Istante oggi) {
     std::vector<DaDecidere> tenuti;
-    for (const auto& [derivato, riferimento] : collegati.mappa()) {
-        if (!collegati.dentro(derivato, progetto)) continue;
+    for (const std::string& derivato : collegati.derivatiIn(progetto)) {
         std::vector<std::string> novita = collegati.pendenti(derivato, oggi);
         if (!novita.empty()) tenuti.push_back({derivato, std::move(novita)});
     }
