@@ -324,9 +324,23 @@ if [ -x "$stress" ]; then
     "$stress" "${STRESS_SECONDI:-20}" || echo "run.sh: the stress run lost lines or raised notices" >&2
 fi
 
-# The tray application's start against a bare Qt tray, on a virtual display.
+# Chat starts with many linked folders or branches, and the operations on a
+# slow project folder, for every hook measured above.
+echo
+tail -n +2 "$base/hooks" | xargs -d '\n' "$(dirname "$0")/crescita.sh" "$build"
+if command -v strace >/dev/null; then
+    echo
+    tail -n +2 "$base/hooks" | xargs -d '\n' "$(dirname "$0")/cartella_lenta.sh" "$build"
+fi
+
+# The tray application's start against a bare Qt tray, and its idle cost with
+# linked folders, on a virtual display.
 if [ -x "$build/app/brevano" ] && command -v Xvfb >/dev/null && command -v trayer >/dev/null &&
     command -v xdotool >/dev/null; then
     echo
     "$(dirname "$0")/avvio.sh" "$build"
+    if command -v xfwm4 >/dev/null; then
+        echo
+        "$(dirname "$0")/vassoio_collegati.sh" "$build"
+    fi
 fi

@@ -153,10 +153,13 @@ void Progetti::aggiornaRegoleCursor() {
     Collegati::Cestino cestino = [desktop](const std::string& percorso) {
         return desktop != nullptr && !desktop->cestina(percorso);
     };
+    // One reading of the links and their notebooks for the whole pass.
+    Collegati::Istantanea collegati;
     for (const Progetto& progetto : elenco_) {
         if (!progetto.esiste()) continue;
         try {
-            Collegati::aggiornaRegolaCursor(progetto.cartella, attiva, adesso(), cestino);
+            Collegati::aggiornaRegolaCursor(collegati, progetto.cartella, attiva, adesso(),
+                                            cestino);
         } catch (const std::exception&) {
             // The rule file stays as it is until a later call.
         }

@@ -13,6 +13,7 @@
 #include "app/model/casa_modello.hpp"
 #include "core/base/json.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/links/altri_tool.hpp"
 #include "core/links/collegati_contesto.hpp"
 
@@ -234,6 +235,43 @@ TEST_F(AggiornaTest, SenzaCursorLeRegoleNovitaVannoNelCestino) {
     // The project without a notebook keeps its file.
     EXPECT_EQ(finti.desktop.argomenti("cestina"), Strings{regola});
     EXPECT_FALSE(std::filesystem::exists(regola));
+}
+
+TEST_F(AggiornaTest, UnaPassataDelleRegoleDiCursorLeggeICollegamentiUnaVolta) {
+    // Three folders of `a` derive from `b`, which has news; `c` has no link.
+    const std::string b = progetto("b", ordinato +
+                                            "\n## Novità per i progetti collegati\n"
+                                            "- 2026-11-20 · API nuova\n");
+    const std::string a = progetto("a", ordinato);
+    const std::string c = progetto("c", ordinato);
+    for (const char* nome : {"uno", "due", "tre"}) {
+        std::filesystem::create_directories(a + "/" + nome);
+        Collegati::imposta(a + "/" + nome, b);
+    }
+    Prova::scrivi(casa / ".cursor/hooks.json",
+                  R"({"version":1,"hooks":{"sessionStart":[{"command":)"
+                  R"("\"/x/brevano-hook\" cursor"}]}})");
+    finti.preferenze.imposta("progetti", Strings{a, b, c});
+    avviato();
+    ASSERT_TRUE(progetti->collegamenti().at("cursor"));
+    for (const std::string& cartella : {a, b, c})
+        std::filesystem::remove(cartella + "/" + std::string(Collegati::regolaCursor));
+
+    int aperture = 0;
+    Prova::primaDiAprire() = [&](const char* percorso) {
+        if (percorso == Collegati::percorso()) ++aperture;
+    };
+    fino(16);  // call 15 brings the rule files in line
+    Prova::primaDiAprire() = nullptr;
+
+    EXPECT_EQ(aperture, 1);
+    const Date::Istante oggi = finti.orologio.adesso();
+    EXPECT_EQ(Prova::leggi(a + "/" + std::string(Collegati::regolaCursor)),
+              Collegati::testoRegolaCursor(a, oggi).value());
+    EXPECT_NE(Prova::leggi(b + "/" + std::string(Collegati::regolaCursor))
+                  .find("Questo progetto è il riferimento di: due, tre, uno.\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(c + "/.cursor"));
 }
 
 TEST_F(AggiornaTest, InVetrinaSiRicaricaMaNonSiCuraNulla) {

@@ -96,6 +96,13 @@ std::string normalizza(std::string_view percorso) {
     return risultato;
 }
 
+bool dentro(std::string_view percorso, std::string_view cartella) {
+    if (percorso == cartella) return true;
+    if (cartella.ends_with('/')) return percorso.starts_with(cartella);
+    return percorso.size() > cartella.size() && percorso.starts_with(cartella) &&
+           percorso[cartella.size()] == '/';
+}
+
 namespace {
 
 // The path of what exists at `percorso`, every symbolic link resolved;

@@ -39,6 +39,10 @@ std::string nome(std::string_view percorso);
 // above the root of an absolute path), drops a trailing "/".
 std::string normalizza(std::string_view percorso);
 
+// Whether the path lies in the folder or is the folder, comparing the texts
+// alone: for paths normalised alike.
+bool dentro(std::string_view percorso, std::string_view cartella);
+
 // Resolves symbolic links in the longest existing prefix of an absolute path
 // and appends the rest; the result is normalised.
 std::string risolvi(std::string_view percorso);

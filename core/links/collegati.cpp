@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,13 +61,11 @@ std::string fileQuaderno(std::string_view cartella) {
     return Percorsi::unisci(cartella, Quaderno::nomeFile);
 }
 
-// The reference of a derived folder in a links map.
-std::optional<std::string> riferimentoIn(const Mappa& mappa, std::string_view derivato) {
-    std::string cercato = normalizza(derivato);
-    for (const auto& [chiave, valore] : mappa) {
-        if (normalizza(chiave) == cercato) return valore;
-    }
-    return std::nullopt;
+// The normalised path relative to the normalised base; empty when it is the
+// base or lies outside it.
+std::string relativoNormalizzati(std::string_view x, std::string_view b) {
+    if (x == b || !Percorsi::dentro(x, b)) return "";
+    return std::string(x.substr(b.size() + (b.ends_with('/') ? 0 : 1)));
 }
 
 // The fields of a decision line, split at " · " and trimmed.
@@ -164,28 +163,15 @@ std::string normalizza(std::string_view percorso) {
 }
 
 bool dentro(std::string_view percorso, std::string_view cartella) {
-    std::string x = normalizza(percorso);
-    std::string f = normalizza(cartella);
-    if (x == f) return true;
-    if (!f.ends_with('/')) f += '/';
-    return x.starts_with(f);
+    return Percorsi::dentro(normalizza(percorso), normalizza(cartella));
 }
 
 std::string relativo(std::string_view percorso, std::string_view base) {
-    std::string x = normalizza(percorso);
-    std::string b = normalizza(base);
-    if (x == b) return "";
-    if (!b.ends_with('/')) b += '/';
-    if (!x.starts_with(b)) return "";
-    return x.substr(b.size());
+    return relativoNormalizzati(normalizza(percorso), normalizza(base));
 }
 
 std::string nome(std::string_view percorso, std::optional<std::string_view> rispettoA) {
-    if (rispettoA) {
-        std::string rel = relativo(percorso, *rispettoA);
-        if (!rel.empty()) return rel;
-    }
-    return Percorsi::nome(percorso);
+    return Istantanea().nome(percorso, rispettoA);
 }
 
 std::optional<std::string> cartellaQuaderno(std::string_view cartella) {
@@ -203,38 +189,19 @@ Mappa tutti() {
 }
 
 std::optional<std::string> riferimento(std::string_view derivato) {
-    return riferimentoIn(tutti(), derivato);
+    return Istantanea().riferimento(derivato);
 }
 
 std::vector<std::string> derivati(std::string_view riferimento) {
-    std::string cercato = normalizza(riferimento);
-    std::vector<std::string> risultato;
-    for (const auto& [chiave, valore] : tutti()) {
-        if (normalizza(valore) == cercato) risultato.push_back(chiave);
-    }
-    return risultato;
+    return Istantanea().derivati(riferimento);
 }
 
 std::vector<std::string> derivatiNelQuaderno(std::string_view cartellaQuaderno) {
-    std::string cercata = normalizza(cartellaQuaderno);
-    std::vector<std::string> risultato;
-    for (const auto& [chiave, valore] : tutti()) {
-        std::optional<std::string> sua = Collegati::cartellaQuaderno(chiave);
-        if (sua && normalizza(*sua) == cercata) risultato.push_back(chiave);
-    }
-    return risultato;
+    return Istantanea().derivatiNelQuaderno(cartellaQuaderno);
 }
 
 std::vector<std::string> riferimentiNelQuaderno(std::string_view cartellaQuaderno) {
-    std::string cercata = normalizza(cartellaQuaderno);
-    std::set<std::string> riferimenti;
-    for (const auto& [chiave, valore] : tutti()) riferimenti.insert(valore);
-    std::vector<std::string> risultato;
-    for (const std::string& riferimento : riferimenti) {
-        std::optional<std::string> sua = Collegati::cartellaQuaderno(riferimento);
-        if (sua && normalizza(*sua) == cercata) risultato.push_back(riferimento);
-    }
-    return risultato;
+    return Istantanea().riferimentiNelQuaderno(cartellaQuaderno);
 }
 
 void imposta(const std::string& derivato, const std::optional<std::string>& riferimento) {
@@ -295,12 +262,7 @@ void imposta(const std::string& derivato, const std::optional<std::string>& rife
 }
 
 std::vector<std::string> novita(std::string_view riferimento) {
-    std::optional<std::string> cartella = cartellaQuaderno(riferimento);
-    if (!cartella) return {};
-    Quaderno::Voci voci = Quaderno::righe(leggi(*cartella));
-    auto sezione = voci.find("novita");
-    if (sezione == voci.end()) return {};
-    return sezione->second;
+    return Istantanea().novita(riferimento);
 }
 
 Esiti esiti(std::string_view testo) {
@@ -321,28 +283,42 @@ Esiti esiti(std::string_view testo) {
     return risultato;
 }
 
-std::vector<std::string> filtra(const std::vector<std::string>& novita, const EsitiParte& esiti,
-                                Date::Istante oggi) {
+namespace {
+
+// The NFC forms of texts, in order.
+std::vector<std::string> formeNfc(const std::vector<std::string>& testi) {
+    std::vector<std::string> forme;
+    forme.reserve(testi.size());
+    for (const std::string& testo : testi) forme.push_back(Testo::nfc(testo));
+    return forme;
+}
+
+// filtra() for news texts whose NFC forms are given, in the same order.
+std::vector<std::string> filtraNfc(const std::vector<std::string>& novita,
+                                   const std::vector<std::string>& formeNfc,
+                                   const EsitiParte& esiti, Date::Istante oggi) {
     std::string giorno = Date::giorno(oggi);
     std::vector<std::string> risultato;
-    for (const std::string& testo : novita) {
-        auto deciso = esiti.find(Testo::nfc(testo));
+    for (std::size_t i = 0; i < novita.size(); ++i) {
+        auto deciso = esiti.find(formeNfc[i]);
         if (deciso == esiti.end() ||
             (deciso->second.esito == Esito::rimandata && deciso->second.data != giorno))
-            risultato.push_back(testo);
+            risultato.push_back(novita[i]);
     }
     return risultato;
 }
 
+}  // namespace
+
+std::vector<std::string> filtra(const std::vector<std::string>& novita, const EsitiParte& esiti,
+                                Date::Istante oggi) {
+    // Without decisions every news line is pending.
+    if (esiti.empty()) return novita;
+    return filtraNfc(novita, formeNfc(novita), esiti, oggi);
+}
+
 std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi) {
-    std::optional<std::string> rif = riferimento(derivato);
-    if (!rif) return {};
-    std::optional<std::string> cartella = cartellaQuaderno(derivato);
-    if (!cartella) return {};
-    std::string parte = relativo(derivato, *cartella);
-    Esiti decisi = esiti(leggi(*cartella));
-    auto suoi = decisi.find(Testo::nfc(parte));
-    return filtra(novita(*rif), suoi == decisi.end() ? EsitiParte{} : suoi->second, oggi);
+    return Istantanea().pendenti(derivato, oggi);
 }
 
 std::string rigaEsito(Esito esito, std::string_view novita, std::string_view parte) {
@@ -389,6 +365,151 @@ void preparaSezioni(std::string_view derivato, std::string_view riferimento) {
             // Nor does one that must not be written.
         }
     }
+}
+
+const Mappa& Istantanea::mappa() {
+    if (!mappa_) mappa_ = leggiMappa().mappa;
+    return *mappa_;
+}
+
+std::string Istantanea::normalizza(std::string_view percorso) {
+    auto noto = normalizzati_.find(percorso);
+    if (noto == normalizzati_.end())
+        noto = normalizzati_.emplace(percorso, Collegati::normalizza(percorso)).first;
+    return noto->second;
+}
+
+bool Istantanea::dentro(std::string_view percorso, std::string_view cartella) {
+    return Percorsi::dentro(normalizza(percorso), normalizza(cartella));
+}
+
+std::string Istantanea::relativo(std::string_view percorso, std::string_view base) {
+    return relativoNormalizzati(normalizza(percorso), normalizza(base));
+}
+
+std::string Istantanea::nome(std::string_view percorso, std::optional<std::string_view> rispettoA) {
+    if (rispettoA) {
+        std::string rel = relativo(percorso, *rispettoA);
+        if (!rel.empty()) return rel;
+    }
+    return Percorsi::nome(percorso);
+}
+
+std::optional<std::string> Istantanea::cartellaQuaderno(std::string_view cartella) {
+    std::string risolta = normalizza(cartella);
+    auto nota = cartelleQuaderno_.find(risolta);
+    if (nota != cartelleQuaderno_.end()) return nota->second;
+    if (!casa_) casa_ = Percorsi::risolvi(casa());
+    std::optional<std::string> file = Quaderno::trovaRisolto(risolta, *casa_);
+    std::optional<std::string> suo;
+    if (file) suo = Percorsi::cartellaDi(*file);
+    return cartelleQuaderno_.emplace(std::move(risolta), std::move(suo)).first->second;
+}
+
+Istantanea::Letto& Istantanea::letto(std::string_view cartellaQuaderno) {
+    std::string chiave = normalizza(cartellaQuaderno);
+    auto noto = letti_.find(chiave);
+    if (noto == letti_.end()) {
+        Letto nuovo{Collegati::leggi(cartellaQuaderno), {}, {}, {}};
+        noto = letti_.emplace(std::move(chiave), std::move(nuovo)).first;
+    }
+    return noto->second;
+}
+
+std::optional<std::string> Istantanea::riferimento(std::string_view derivato) {
+    if (!perDerivato_) {
+        // The first key, in the file's order, of those normalising alike.
+        perDerivato_.emplace();
+        for (const auto& [chiave, valore] : mappa())
+            perDerivato_->emplace(normalizza(chiave), valore);
+    }
+    auto trovato = perDerivato_->find(normalizza(derivato));
+    if (trovato == perDerivato_->end()) return std::nullopt;
+    return trovato->second;
+}
+
+std::vector<std::string> Istantanea::derivati(std::string_view riferimento) {
+    std::string cercato = normalizza(riferimento);
+    std::vector<std::string> risultato;
+    for (const auto& [chiave, valore] : mappa()) {
+        if (normalizza(valore) == cercato) risultato.push_back(chiave);
+    }
+    return risultato;
+}
+
+std::vector<std::string> Istantanea::derivatiNelQuaderno(std::string_view cartellaQuaderno) {
+    std::string cercata = normalizza(cartellaQuaderno);
+    std::vector<std::string> risultato;
+    for (const auto& [chiave, valore] : mappa()) {
+        std::optional<std::string> sua = this->cartellaQuaderno(chiave);
+        if (sua && normalizza(*sua) == cercata) risultato.push_back(chiave);
+    }
+    return risultato;
+}
+
+std::vector<std::string> Istantanea::derivatiIn(std::string_view cartella) {
+    if (!chiavi_) {
+        chiavi_.emplace();
+        for (const auto& [chiave, valore] : mappa()) chiavi_->emplace(normalizza(chiave), chiave);
+    }
+    // The paths in the folder are those beginning with it: one stretch of
+    // the sorted keys.
+    const std::string cercata = normalizza(cartella);
+    std::vector<std::string> risultato;
+    for (auto it = chiavi_->lower_bound(cercata);
+         it != chiavi_->end() && it->first.starts_with(cercata); ++it) {
+        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second);
+    }
+    std::sort(risultato.begin(), risultato.end());
+    return risultato;
+}
+
+std::vector<std::string> Istantanea::riferimentiNelQuaderno(std::string_view cartellaQuaderno) {
+    std::string cercata = normalizza(cartellaQuaderno);
+    if (!riferimenti_) {
+        riferimenti_.emplace();
+        for (const auto& [chiave, valore] : mappa()) riferimenti_->insert(valore);
+    }
+    std::vector<std::string> risultato;
+    for (const std::string& riferimento : *riferimenti_) {
+        std::optional<std::string> sua = this->cartellaQuaderno(riferimento);
+        if (sua && normalizza(*sua) == cercata) risultato.push_back(riferimento);
+    }
+    return risultato;
+}
+
+Istantanea::Letto* Istantanea::conNovita(std::string_view riferimento) {
+    std::optional<std::string> cartella = cartellaQuaderno(riferimento);
+    if (!cartella) return nullptr;
+    Letto& suo = letto(*cartella);
+    if (!suo.novita) {
+        Quaderno::Voci voci = Quaderno::righe(suo.testo);
+        auto sezione = voci.find("novita");
+        suo.novita = sezione == voci.end() ? std::vector<std::string>{} : sezione->second;
+    }
+    return &suo;
+}
+
+std::vector<std::string> Istantanea::novita(std::string_view riferimento) {
+    const Letto* suo = conNovita(riferimento);
+    return suo ? *suo->novita : std::vector<std::string>{};
+}
+
+std::vector<std::string> Istantanea::pendenti(std::string_view derivato, Date::Istante oggi) {
+    std::optional<std::string> rif = riferimento(derivato);
+    if (!rif) return {};
+    std::optional<std::string> cartella = cartellaQuaderno(derivato);
+    if (!cartella) return {};
+    std::string parte = relativo(derivato, *cartella);
+    Letto& suo = letto(*cartella);
+    if (!suo.esiti) suo.esiti = esiti(suo.testo);
+    Letto* delRiferimento = conNovita(*rif);
+    if (delRiferimento == nullptr) return {};
+    auto suoi = suo.esiti->find(Testo::nfc(parte));
+    // Without decisions every news line is pending.
+    if (suoi == suo.esiti->end() || suoi->second.empty()) return *delRiferimento->novita;
+    if (!delRiferimento->formeNfc) delRiferimento->formeNfc = formeNfc(*delRiferimento->novita);
+    return filtraNfc(*delRiferimento->novita, *delRiferimento->formeNfc, suoi->second, oggi);
 }
 
 }  // namespace Collegati

@@ -6,12 +6,15 @@
 // reference's notebook, and «Novità dal riferimento» (id "esiti") in the
 // derived folder's notebook, which records what was decided about each news
 // line. Every operation reads the links file and the notebooks anew; folder
-// paths are compared only after normalizza().
+// paths are compared only after normalizza(). An Istantanea answers many
+// questions from one reading of those files.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -162,5 +165,57 @@ void segna(Esito esito, std::string_view novita, std::string_view derivato, Date
 // Adds the news section to the reference's notebook and the decisions section
 // to the derived folder's notebook, where missing. Never fails.
 void preparaSezioni(std::string_view derivato, std::string_view riferimento);
+
+// --- One reading ---
+
+// The links and the notebooks they lead to, for many questions at once (one
+// chat start, one pass over the projects): the links file is read at the
+// first question that needs it, each notebook at most once, and each path is
+// resolved at most once. The answers are those of the functions of the same
+// name above, for the files as they were when first read. Each of those
+// functions asks an Istantanea of its own.
+class Istantanea {
+  public:
+    // The links file, read at the first call.
+    const Mappa& mappa();
+
+    std::string normalizza(std::string_view percorso);
+    bool dentro(std::string_view percorso, std::string_view cartella);
+    std::string relativo(std::string_view percorso, std::string_view base);
+    std::string nome(std::string_view percorso, std::optional<std::string_view> rispettoA = {});
+    std::optional<std::string> cartellaQuaderno(std::string_view cartella);
+    std::optional<std::string> riferimento(std::string_view derivato);
+    std::vector<std::string> derivati(std::string_view riferimento);
+    std::vector<std::string> derivatiNelQuaderno(std::string_view cartellaQuaderno);
+    // The derived folders (keys as stored) that lie in the folder or are it,
+    // sorted.
+    std::vector<std::string> derivatiIn(std::string_view cartella);
+    std::vector<std::string> riferimentiNelQuaderno(std::string_view cartellaQuaderno);
+    std::vector<std::string> novita(std::string_view riferimento);
+    std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi);
+
+  private:
+    // A notebook as read, and what was taken from it.
+    struct Letto {
+        std::string testo;
+        std::optional<std::vector<std::string>> novita;
+        std::optional<std::vector<std::string>> formeNfc;  // of the news texts
+        std::optional<Esiti> esiti;
+    };
+    // The notebook of a notebook folder, read at the first call.
+    Letto& letto(std::string_view cartellaQuaderno);
+    // The notebook of a reference with its news taken; nothing when the
+    // reference has no notebook.
+    Letto* conNovita(std::string_view riferimento);
+
+    std::optional<Mappa> mappa_;
+    std::map<std::string, std::string, std::less<>> normalizzati_;  // path as given → normalised
+    std::map<std::string, std::optional<std::string>> cartelleQuaderno_;  // by normalised folder
+    std::map<std::string, Letto> letti_;  // by normalised notebook folder
+    std::optional<std::map<std::string, std::string>> perDerivato_;  // normalised key → reference
+    std::optional<std::multimap<std::string, std::string>> chiavi_;  // normalised key → key
+    std::optional<std::set<std::string>> riferimenti_;               // the distinct references
+    std::optional<std::string> casa_;                                // casa(), resolved
+};
 
 }  // namespace Collegati

@@ -37,15 +37,15 @@ constexpr std::string_view segnaposto = "applicata|rifiutata|rimandata";
 
 // The block that tells who derives from the references held in the project,
 // or nothing.
-std::optional<std::string> bloccoRiferimenti(std::string_view progetto) {
-    std::vector<std::string> riferimenti = riferimentiNelQuaderno(progetto);
+std::optional<std::string> bloccoRiferimenti(Istantanea& collegati, std::string_view progetto) {
+    std::vector<std::string> riferimenti = collegati.riferimentiNelQuaderno(progetto);
     if (riferimenti.empty()) return std::nullopt;
     std::vector<std::string> righe;
     for (const std::string& riferimento : riferimenti) {
         std::vector<std::string> nomi;
-        for (const std::string& derivato : derivati(riferimento))
-            nomi.push_back(nome(derivato, progetto));
-        std::string rel = relativo(riferimento, progetto);
+        for (const std::string& derivato : collegati.derivati(riferimento))
+            nomi.push_back(collegati.nome(derivato, progetto));
+        std::string rel = collegati.relativo(riferimento, progetto);
         std::string riga = rel.empty()
                                ? "Questo progetto è il riferimento di: "
                                : "La cartella " + rel + " di questo progetto è il riferimento di: ";
@@ -62,18 +62,17 @@ struct DaDecidere {
 
 // The derived folders inside the project that have pending news, narrowed to
 // the innermost one holding the chat folder when there is one.
-std::vector<DaDecidere> daDecidere(std::string_view progetto, std::optional<std::string_view> chat,
-                                   Date::Istante oggi) {
+std::vector<DaDecidere> daDecidere(Istantanea& collegati, std::string_view progetto,
+                                   std::optional<std::string_view> chat, Date::Istante oggi) {
     std::vector<DaDecidere> tenuti;
-    for (const auto& [derivato, riferimento] : tutti()) {
-        if (!dentro(derivato, progetto)) continue;
-        std::vector<std::string> novita = pendenti(derivato, oggi);
+    for (const std::string& derivato : collegati.derivatiIn(progetto)) {
+        std::vector<std::string> novita = collegati.pendenti(derivato, oggi);
         if (!novita.empty()) tenuti.push_back({derivato, std::move(novita)});
     }
     if (!chat) return tenuti;
     const DaDecidere* scelto = nullptr;
     for (const DaDecidere& tenuto : tenuti) {
-        if (dentro(*chat, tenuto.derivato) &&
+        if (collegati.dentro(*chat, tenuto.derivato) &&
             (scelto == nullptr || tenuto.derivato.size() > scelto->derivato.size()))
             scelto = &tenuto;
     }
@@ -82,17 +81,17 @@ std::vector<DaDecidere> daDecidere(std::string_view progetto, std::optional<std:
 }
 
 // The block of pending news with the decision line to write for each.
-std::optional<std::string> bloccoNovita(std::string_view progetto,
+std::optional<std::string> bloccoNovita(Istantanea& collegati, std::string_view progetto,
                                         std::optional<std::string_view> chat, Date::Istante oggi) {
-    std::vector<DaDecidere> cartelle = daDecidere(progetto, chat, oggi);
+    std::vector<DaDecidere> cartelle = daDecidere(collegati, progetto, chat, oggi);
     if (cartelle.empty()) return std::nullopt;
     std::string blocco(intestazioneNovita);
     for (const DaDecidere& cartella : cartelle) {
-        std::string rif = riferimento(cartella.derivato).value_or("");
-        std::string suaCartella = cartellaQuaderno(cartella.derivato).value_or("");
-        std::string parte = relativo(cartella.derivato, suaCartella);
-        blocco += "\n• " + nome(cartella.derivato, progetto) + " (" + cartella.derivato +
-                  "), deriva da " + nome(rif, progetto) +
+        std::string rif = collegati.riferimento(cartella.derivato).value_or("");
+        std::string suaCartella = collegati.cartellaQuaderno(cartella.derivato).value_or("");
+        std::string parte = collegati.relativo(cartella.derivato, suaCartella);
+        blocco += "\n• " + collegati.nome(cartella.derivato, progetto) + " (" + cartella.derivato +
+                  "), deriva da " + collegati.nome(rif, progetto) +
                   ". Quaderno: " + Percorsi::unisci(suaCartella, Quaderno::nomeFile) + "\n";
         for (const std::string& novita : cartella.novita) {
             blocco += "  - novità: " + novita + "\n";
@@ -123,19 +122,30 @@ bool& regolaNelCestino() {
     return valore;
 }
 
-std::optional<std::string> contesto(std::string_view cartellaProgetto,
+std::optional<std::string> contesto(Istantanea& collegati, std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
                                     Date::Istante oggi) {
-    std::optional<std::string> riferimenti = bloccoRiferimenti(cartellaProgetto);
-    std::optional<std::string> novita = bloccoNovita(cartellaProgetto, cartellaChat, oggi);
+    // Without links there is nothing to tell, and no path to resolve.
+    if (collegati.mappa().empty()) return std::nullopt;
+    std::optional<std::string> riferimenti = bloccoRiferimenti(collegati, cartellaProgetto);
+    std::optional<std::string> novita =
+        bloccoNovita(collegati, cartellaProgetto, cartellaChat, oggi);
     if (riferimenti && novita) return *riferimenti + "\n" + *novita;
     if (riferimenti) return riferimenti;
     return novita;
 }
 
-std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto,
+std::optional<std::string> contesto(std::string_view cartellaProgetto,
+                                    std::optional<std::string_view> cartellaChat,
+                                    Date::Istante oggi) {
+    Istantanea collegati;
+    return contesto(collegati, cartellaProgetto, cartellaChat, oggi);
+}
+
+std::optional<std::string> testoRegolaCursor(Istantanea& collegati,
+                                             std::string_view cartellaProgetto,
                                              Date::Istante oggi) {
-    std::optional<std::string> testo = contesto(cartellaProgetto, std::nullopt, oggi);
+    std::optional<std::string> testo = contesto(collegati, cartellaProgetto, std::nullopt, oggi);
     if (!testo) return std::nullopt;
     return "---\n"
            "description: Brevano, novità dei progetti collegati\n"
@@ -146,8 +156,14 @@ std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto,
            "\n" + *testo;
 }
 
-bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::Istante oggi,
-                          const Cestino& cestino) {
+std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto,
+                                             Date::Istante oggi) {
+    Istantanea collegati;
+    return testoRegolaCursor(collegati, cartellaProgetto, oggi);
+}
+
+bool aggiornaRegolaCursor(Istantanea& collegati, std::string_view cartellaProgetto, bool attiva,
+                          Date::Istante oggi, const Cestino& cestino) {
     std::string cursor = Percorsi::unisci(cartellaProgetto, ".cursor");
     std::string regole = Percorsi::unisci(cursor, "rules");
     std::string file = Percorsi::unisci(cartellaProgetto, regolaCursor);
@@ -160,7 +176,7 @@ bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::
         return false;
 
     std::optional<std::string> voluto;
-    if (attiva) voluto = testoRegolaCursor(cartellaProgetto, oggi);
+    if (attiva) voluto = testoRegolaCursor(collegati, cartellaProgetto, oggi);
 
     File::Contenuto attuale = File::leggi(file);
     if (attuale.stato == File::Stato::illeggibile) return false;
@@ -183,6 +199,12 @@ bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::
         return false;
     }
     return true;
+}
+
+bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::Istante oggi,
+                          const Cestino& cestino) {
+    Istantanea collegati;
+    return aggiornaRegolaCursor(collegati, cartellaProgetto, attiva, oggi, cestino);
 }
 
 }  // namespace Collegati

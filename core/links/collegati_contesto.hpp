@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/date.hpp"
+#include "core/links/collegati.hpp"
 
 namespace Collegati {
 
@@ -29,19 +30,28 @@ using Cestino = std::function<bool(const std::string& percorso)>;
 // The linked-projects text of a project: who derives from its references and
 // the pending news of the derived folders inside it (only the innermost one
 // holding the chat folder, when there is one). Nothing when there is nothing
-// to tell.
+// to tell. Asked from the reading `collegati`, or from one of its own.
+std::optional<std::string> contesto(Istantanea& collegati, std::string_view cartellaProgetto,
+                                    std::optional<std::string_view> cartellaChat,
+                                    Date::Istante oggi);
 std::optional<std::string> contesto(std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
                                     Date::Istante oggi);
 
 // The rule file's whole content, or nothing when the project has no
-// linked-projects text.
+// linked-projects text; from the reading `collegati`, or from one of its own.
+std::optional<std::string> testoRegolaCursor(Istantanea& collegati,
+                                             std::string_view cartellaProgetto, Date::Istante oggi);
 std::optional<std::string> testoRegolaCursor(std::string_view cartellaProgetto, Date::Istante oggi);
 
 // Brings the project's rule file in line: written when `attiva` and there is
 // a text, removed (through `cestino`, or deleted) when not. Files without the
 // signature, and rule folders reached through a symbolic link, are never
-// touched. True when it wrote or removed the file.
+// touched. True when it wrote or removed the file. A pass over many projects
+// shares one reading of the links (`collegati`); the calls without one read
+// the links of their own.
+bool aggiornaRegolaCursor(Istantanea& collegati, std::string_view cartellaProgetto, bool attiva,
+                          Date::Istante oggi, const Cestino& cestino);
 bool aggiornaRegolaCursor(std::string_view cartellaProgetto, bool attiva, Date::Istante oggi,
                           const Cestino& cestino);
 

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/base/json.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/links/collegati.hpp"
 #include "core/links/collegati_prova.hpp"
 #include "core/notebook/contesto.hpp"
@@ -313,6 +315,45 @@ TEST_F(ContestoTest, PrimoExtraDellaRispostaDiInizioChat) {
     risposta = Quaderno::rispostaHook(Json::scrivi(evento), "/", "claude", {}, oggi);
     ASSERT_TRUE(risposta);
     EXPECT_EQ(risposta->find("Novità dal riferimento ---"), std::string::npos) << *risposta;
+}
+
+TEST_F(ContestoTest, UnInizioChatApreOgniFileUnaVoltaSola) {
+    // Five folders of one project derive from a reference with news; one
+    // link is stored through a symbolic link to its folder.
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
+    std::string app = progetto("app", quadernoCollegato({}, {"2026-03-05 · b · rifiutata · "
+                                                             "2026-03-01 · API nuova"}));
+    for (const char* nome : {"a", "b", "c", "d/e"})
+        Collegati::imposta(cartella("app/" + std::string(nome)), nucleo);
+    std::filesystem::create_directory_symlink(app + "/d", radice / "scorciatoia");
+    Collegati::imposta(radice / "scorciatoia", nucleo);
+    Json::Valore evento = {{"cwd", app}};
+
+    std::map<std::string, int> aperture;
+    Prova::primaDiAprire() = [&](const char* percorso) { ++aperture[percorso]; };
+    std::optional<std::string> risposta =
+        Quaderno::rispostaHook(Json::scrivi(evento), "/", "claude", {}, oggi);
+    Prova::primaDiAprire() = nullptr;
+
+    ASSERT_TRUE(risposta);
+    EXPECT_EQ(aperture[Collegati::percorso()], 1);
+    EXPECT_EQ(aperture[nucleo + "/BREVANO.md"], 1);
+    // Once for the context's notebooks, once for the links' news.
+    EXPECT_EQ(aperture[app + "/BREVANO.md"], 2);
+
+    // The text is the one each folder's own lookups give.
+    std::optional<Json::Valore> json = Json::leggi(*risposta);
+    ASSERT_TRUE(json);
+    std::string inviato = (*json)["hookSpecificOutput"]["additionalContext"].get<std::string>();
+    std::string testo = *Collegati::contesto(app, app, oggi);
+    EXPECT_NE(inviato.find("\n" + testo), std::string::npos) << inviato;
+    for (const std::string& d : {app + "/a", app + "/c", app + "/d/e", radice / "scorciatoia"}) {
+        EXPECT_NE(testo.find("(" + d + "), deriva da nucleo."), std::string::npos) << d;
+        EXPECT_EQ(Collegati::pendenti(d, oggi), std::vector<std::string>{"2026-03-01 · API nuova"});
+    }
+    // The decision recorded for b hides it.
+    EXPECT_EQ(testo.find("(" + app + "/b)"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("• d (" + radice / "scorciatoia" + ")"), std::string::npos) << testo;
 }
 
 }  // namespace

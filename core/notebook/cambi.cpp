@@ -707,8 +707,9 @@ std::optional<std::string> controlla(const Json::Valore& dati, const std::string
     if (Quaderno::domandaDiUnTool(ambiente)) return std::nullopt;
     std::optional<std::string> chat = sessione(dati);
     if (!chat) return std::nullopt;
+    // The notebooks alone: the git branch is no part of a notice.
     const Quaderno::QuaderniChat quaderni =
-        Quaderno::quaderniPerEvento(dati, cartellaCorrente, ambiente);
+        Quaderno::quaderniPerEvento(dati, cartellaCorrente, ambiente, Rami::Cerca::soloSeparata);
     const std::vector<std::string> lista = elenco(quaderni);
     if (lista.empty()) return std::nullopt;
 

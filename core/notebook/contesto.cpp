@@ -6,7 +6,6 @@
 #include "core/base/json.hpp"
 #include "core/base/percorsi.hpp"
 #include "core/base/testo.hpp"
-#include "core/links/collegati.hpp"
 #include "core/links/collegati_contesto.hpp"
 #include "core/notebook/archivio.hpp"
 #include "core/notebook/quaderno.hpp"
@@ -238,8 +237,9 @@ std::vector<std::string> extraDellaChat(const QuaderniChat& quaderni,
         extra.push_back(std::move(*collegati));
 
     const std::optional<Rami::Posizione>& posizione = quaderni.posizione;
+    // Both folders have their links resolved already.
     if (posizione && progetto && progetto->blocco &&
-        Collegati::dentro(cartellaProgetto, posizione->principale))
+        Percorsi::dentro(cartellaProgetto, posizione->principale))
         extra.push_back(Rami::contesto(*posizione, progetto->rami, *quaderni.progetto));
     return extra;
 }

@@ -18,18 +18,6 @@ bool fileNonCartella(const std::string& percorso) {
     return stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// The nearest notebook at or above `cartella`; both paths already resolved.
-std::optional<std::string> trovaRisolto(std::string cartella, const std::string& casa) {
-    while (true) {
-        std::string quaderno = Percorsi::unisci(cartella, nomeFile);
-        if (fileNonCartella(quaderno)) return quaderno;
-        if (cartella == casa) return std::nullopt;
-        std::string genitore = Percorsi::cartellaDi(cartella);
-        if (genitore == cartella) return std::nullopt;
-        cartella = std::move(genitore);
-    }
-}
-
 // The texts of a JSON value that is a list of texts; nothing for anything else.
 std::vector<std::string> listaDiTesti(const Json::Valore& evento, const char* chiave) {
     auto trovato = evento.find(chiave);
@@ -64,14 +52,26 @@ Ambiente ambienteDelProcesso() {
     return ambiente;
 }
 
+std::optional<std::string> trovaRisolto(std::string cartella, const std::string& casa) {
+    while (true) {
+        std::string quaderno = Percorsi::unisci(cartella, nomeFile);
+        if (fileNonCartella(quaderno)) return quaderno;
+        if (cartella == casa) return std::nullopt;
+        std::string genitore = Percorsi::cartellaDi(cartella);
+        if (genitore == cartella) return std::nullopt;
+        cartella = std::move(genitore);
+    }
+}
+
 std::optional<std::string> trova(const std::string& da, const std::string& casa) {
     return trovaRisolto(Percorsi::risolvi(da), Percorsi::risolvi(casa));
 }
 
-std::vector<std::string> trovaCatena(const std::string& da, const std::string& casa) {
-    const std::string limite = Percorsi::risolvi(casa);
+namespace {
+
+// trovaCatena() for a folder and a home folder whose links are resolved.
+std::vector<std::string> trovaCatenaRisolta(std::string cartella, const std::string& limite) {
     std::vector<std::string> catena;
-    std::string cartella = Percorsi::risolvi(da);
     while (catena.size() < limiteCatena) {
         std::optional<std::string> quaderno = trovaRisolto(cartella, limite);
         if (!quaderno) break;
@@ -83,6 +83,12 @@ std::vector<std::string> trovaCatena(const std::string& da, const std::string& c
         if (cartella == suo) break;
     }
     return catena;
+}
+
+}  // namespace
+
+std::vector<std::string> trovaCatena(const std::string& da, const std::string& casa) {
+    return trovaCatenaRisolta(Percorsi::risolvi(da), Percorsi::risolvi(casa));
 }
 
 std::optional<std::string> cartellaDiLavoro(const Json::Valore& evento, const Ambiente& ambiente) {
@@ -125,16 +131,22 @@ QuaderniChat quaderniPer(std::string_view ingresso, const std::string& cartellaC
 }
 
 QuaderniChat quaderniPerEvento(const Json::Valore& evento, const std::string& cartellaCorrente,
-                               const Ambiente& ambiente) {
+                               const Ambiente& ambiente, Rami::Cerca git) {
     QuaderniChat quaderni;
     quaderni.cartellaChat = cartellaDiLavoro(evento, ambiente).value_or(cartellaCorrente);
-    const std::string casa = Percorsi::casa();
-    quaderni.posizione = Rami::posizione(quaderni.cartellaChat, casa);
-    quaderni.cartella = quaderni.posizione && quaderni.posizione->separata()
+    const std::string casa = Percorsi::risolvi(Percorsi::casa());
+    // The working folder is resolved once for both lookups (on a network
+    // share each look at it is waited for). A folder is absolute but when
+    // the current folder is gone; then it lies in no repository.
+    const std::string risolta = Percorsi::risolvi(quaderni.cartellaChat);
+    if (risolta.starts_with('/')) quaderni.posizione = Rami::posizioneRisolta(risolta, casa, git);
+    const bool separata = quaderni.posizione && quaderni.posizione->separata();
+    quaderni.cartella = separata
                             ? Rami::cartellaPrincipale(quaderni.cartellaChat, *quaderni.posizione)
                             : quaderni.cartellaChat;
 
-    std::vector<std::string> catena = trovaCatena(quaderni.cartella, casa);
+    std::vector<std::string> catena =
+        trovaCatenaRisolta(separata ? Percorsi::risolvi(quaderni.cartella) : risolta, casa);
     if (!catena.empty()) {
         quaderni.progetto = catena.front();
         quaderni.superiori.assign(catena.begin() + 1, catena.end());

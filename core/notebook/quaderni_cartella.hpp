@@ -31,6 +31,10 @@ inline constexpr std::size_t limiteCatena = 10;
 // resolved.
 std::optional<std::string> trova(const std::string& da, const std::string& casa = Percorsi::casa());
 
+// trova() for a folder and a home folder whose symbolic links are resolved
+// already.
+std::optional<std::string> trovaRisolto(std::string cartella, const std::string& casa);
+
 // The notebooks found walking up from the folder, nearest first, at most
 // limiteCatena; the chain ends at the notebook of `casa`.
 std::vector<std::string> trovaCatena(const std::string& da,
@@ -56,7 +60,7 @@ struct QuaderniChat {
 
     // What the lookup read on the way, so that a caller reads nothing twice:
     std::string cartellaChat;                  // the working folder before the mapping
-    std::optional<Rami::Posizione> posizione;  // the git position of cartellaChat
+    std::optional<Rami::Posizione> posizione;  // the git position of cartellaChat (see below)
     std::optional<std::string> testoGenerale;  // the general notebook's text, with generale
 };
 
@@ -71,8 +75,10 @@ QuaderniChat quaderniPer(std::string_view ingresso, const std::string& cartellaC
                          const Ambiente& ambiente);
 
 // The same for an event already parsed with evento(), so that a caller that
-// needs the event too parses it once.
+// needs the event too parses it once. A caller that has no use for the git
+// branch asks only for what maps a linked worktree's folder
+// (Rami::Cerca::soloSeparata): `posizione` is then nothing in a main worktree.
 QuaderniChat quaderniPerEvento(const Json::Valore& evento, const std::string& cartellaCorrente,
-                               const Ambiente& ambiente);
+                               const Ambiente& ambiente, Rami::Cerca git = Rami::Cerca::tutta);
 
 }  // namespace Quaderno

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
+#include "core/base/json.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/casa_prova.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -213,6 +217,50 @@ TEST_F(Casa, ALinkedWorktreeUsesTheMainWorktreesNotebook) {
     EXPECT_EQ(q.cartella, casa / "repo/src");
     ASSERT_TRUE(q.posizione);
     EXPECT_EQ(q.posizione->ramo, "main");
+}
+
+// How many times each path is opened while `fai` runs.
+std::map<std::string, int> aperture(const std::function<void()>& fai) {
+    std::map<std::string, int> volte;
+    Prova::primaDiAprire() = [&](const char* percorso) { ++volte[percorso]; };
+    fai();
+    Prova::primaDiAprire() = nullptr;
+    return volte;
+}
+
+TEST_F(Casa, TheWorkingFolderIsResolvedOnceAndHeadReadOnlyForTheBranch) {
+    const std::string progetto = quaderno("repo");
+    repository(casa / "repo", casa / "wt");
+    const std::string src = cartella("repo/src");
+    cartella("wt/src");
+    const Json::Valore evento = {{"cwd", src}};
+
+    Quaderno::QuaderniChat q;
+    std::map<std::string, int> volte =
+        aperture([&] { q = Quaderno::quaderniPerEvento(evento, "/", {}); });
+    EXPECT_EQ(q.progetto, progetto);
+    EXPECT_EQ(q.posizione,
+              (Rami::Posizione{"main", casa / "repo", casa / "repo", casa / "repo/.git"}));
+    // The folders above it are found by walking up from it, resolved.
+    EXPECT_EQ(volte[src], 1);
+    EXPECT_EQ(volte[casa / "repo"], 0);
+    EXPECT_EQ(volte[casa / "repo/.git"], 0);
+    EXPECT_EQ(volte[casa / "repo/.git/HEAD"], 1);
+
+    // Without the branch, a main worktree's HEAD is not read...
+    volte = aperture(
+        [&] { q = Quaderno::quaderniPerEvento(evento, "/", {}, Rami::Cerca::soloSeparata); });
+    EXPECT_EQ(q.progetto, progetto);
+    EXPECT_EQ(q.cartella, src);
+    EXPECT_EQ(q.posizione, std::nullopt);
+    EXPECT_EQ(volte[casa / "repo/.git/HEAD"], 0);
+
+    // ...and a linked worktree's folder is still mapped onto the main one.
+    q = Quaderno::quaderniPerEvento({{"cwd", casa / "wt/src"}}, "/", {}, Rami::Cerca::soloSeparata);
+    EXPECT_EQ(q.cartella, src);
+    EXPECT_EQ(q.progetto, progetto);
+    ASSERT_TRUE(q.posizione);
+    EXPECT_EQ(q.posizione->ramo, "lavoro");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/notebook/rami.hpp"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/file.hpp"
@@ -61,6 +62,15 @@ std::optional<std::string> gitdirDiFile(const std::string& cartella, const File:
     return std::nullopt;
 }
 
+// The type of what is at the path, links not followed; nothing when nothing
+// is there (a path holding NUL names nothing).
+std::optional<mode_t> tipo(const std::string& percorso) {
+    struct stat info;
+    if (percorso.find('\0') != std::string::npos || lstat(percorso.c_str(), &info) != 0)
+        return std::nullopt;
+    return info.st_mode & S_IFMT;
+}
+
 // The common git folder of a linked git folder: its "commondir", else itself.
 std::string comuneDi(const std::string& gitdir) {
     std::optional<std::string> testo = File::testo(gitdir + "/commondir", tettoPiccolo);
@@ -71,16 +81,21 @@ std::string comuneDi(const std::string& gitdir) {
 }  // namespace
 
 std::optional<Posizione> posizione(const std::string& da, const std::string& casa) {
-    const std::string limite = Percorsi::risolvi(assoluto(casa));
-    std::string cartella = Percorsi::risolvi(assoluto(da));
+    return posizioneRisolta(Percorsi::risolvi(assoluto(da)), Percorsi::risolvi(assoluto(casa)));
+}
+
+std::optional<Posizione> posizioneRisolta(std::string cartella, const std::string& limite,
+                                          Cerca cerca) {
     std::string dotGit;
-    bool dotGitCartella = false;  // whether ".git" is a folder
-    File::Contenuto fileGit;      // else the ".git" file
+    std::optional<mode_t> tipoGit;  // what ".git" is, links not followed
+    bool dotGitCartella = false;    // whether ".git" is a folder, or a link to one
+    File::Contenuto fileGit;        // else the ".git" file
     while (true) {
         if (cartella == limite) return std::nullopt;
         dotGit = Percorsi::unisci(cartella, ".git");
-        if (File::esiste(dotGit)) {
-            if ((dotGitCartella = File::cartella(dotGit))) break;
+        if ((tipoGit = tipo(dotGit))) {
+            dotGitCartella = *tipoGit == S_IFDIR || (*tipoGit == S_IFLNK && File::cartella(dotGit));
+            if (dotGitCartella) break;
             // A dangling link (or an entry gone meanwhile) is no ".git".
             fileGit = File::leggi(dotGit, tettoPiccolo);
             if (fileGit.stato != File::Stato::mancante) break;
@@ -90,6 +105,8 @@ std::optional<Posizione> posizione(const std::string& da, const std::string& cas
         cartella = std::move(genitore);
     }
 
+    // A ".git" folder makes a main worktree.
+    if (cerca == Cerca::soloSeparata && *tipoGit == S_IFDIR) return std::nullopt;
     std::string gitdir = dotGit;
     std::string comune = dotGit;
     if (!dotGitCartella) {
@@ -104,10 +121,18 @@ std::optional<Posizione> posizione(const std::string& da, const std::string& cas
 
     Posizione p;
     p.ramo = std::move(*ramo);
-    p.principale = Percorsi::risolvi(Percorsi::nome(comune) == ".git" ? Percorsi::cartellaDi(comune)
-                                                                      : cartella);
+    if (*tipoGit == S_IFDIR) {
+        // A ".git" folder, no link, in a resolved folder: its paths are
+        // resolved already.
+        p.principale = cartella;
+        p.cartellaGit = std::move(comune);
+    } else {
+        p.principale = Percorsi::risolvi(
+            Percorsi::nome(comune) == ".git" ? Percorsi::cartellaDi(comune) : cartella);
+        p.cartellaGit = Percorsi::risolvi(comune);
+    }
     p.radice = std::move(cartella);
-    p.cartellaGit = Percorsi::risolvi(comune);
+    if (cerca == Cerca::soloSeparata && !p.separata()) return std::nullopt;
     return p;
 }
 
@@ -154,21 +179,22 @@ Riferimenti::Riferimenti(std::string cartellaGit) : cartellaGit_(std::move(carte
 bool Riferimenti::esiste(std::string_view ramo) {
     if (Testo::iniziaCon(ramo, prefissoStaccato)) return true;
     if (!nomeValido(ramo)) return false;
-    if (File::esiste(cartellaGit_ + "/refs/heads/" + std::string(ramo))) return true;
-    if (!impaccatiLetti_) {
-        impaccatiLetti_ = true;
-        impaccati_ = File::testo(cartellaGit_ + "/packed-refs").value_or("");
+    if (!impaccati_) {
+        // A line names a branch when it ends with " refs/heads/" and the
+        // name; names hold no blank, so the marker begins at the line's last
+        // blank.
+        impaccati_.emplace();
+        const std::string testo = File::testo(cartellaGit_ + "/packed-refs").value_or("");
+        constexpr std::string_view segno = "refs/heads/";
+        Testo::perRiga(testo, [&](std::string_view riga) {
+            const std::size_t spazio = riga.rfind(' ');
+            if (spazio == std::string_view::npos) return;
+            std::string_view dopo = riga.substr(spazio + 1);
+            if (dopo.starts_with(segno)) impaccati_->emplace(dopo.substr(segno.size()));
+        });
     }
-    // A line names a branch when it ends with " refs/heads/" and the name;
-    // names hold no blank, so the text after the last such marker is it: a
-    // name is there where the marker and the name end a line.
-    const std::string cercato = " refs/heads/" + std::string(ramo);
-    for (std::size_t dove = impaccati_.find(cercato); dove != std::string::npos;
-         dove = impaccati_.find(cercato, dove + 1)) {
-        const std::size_t fine = dove + cercato.size();
-        if (fine == impaccati_.size() || impaccati_[fine] == '\n') return true;
-    }
-    return false;
+    if (impaccati_->contains(ramo)) return true;
+    return File::esiste(cartellaGit_ + "/refs/heads/" + std::string(ramo));
 }
 
 bool esiste(std::string_view ramo, const std::string& cartellaGit) {

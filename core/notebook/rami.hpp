@@ -4,7 +4,9 @@
 // section still exist, and the branch paragraph of the chat-start context.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,17 @@ struct Posizione {
 std::optional<Posizione> posizione(const std::string& da,
                                    const std::string& casa = Percorsi::casa());
 
+// What a position is looked up for: all of it, or only a separate
+// worktree's, which is what maps a folder onto the main worktree; a ".git"
+// folder rules that out without HEAD being read.
+enum class Cerca { tutta, soloSeparata };
+
+// posizione() for a folder and a home folder that are absolute with their
+// symbolic links resolved. With Cerca::soloSeparata, nothing unless the
+// folder lies in a separate linked worktree.
+std::optional<Posizione> posizioneRisolta(std::string cartella, const std::string& casa,
+                                          Cerca cerca = Cerca::tutta);
+
 // The same folder in the main worktree (its root when that folder does not
 // exist there); `di` itself unless the position is in a separate worktree.
 std::string cartellaPrincipale(const std::string& di, const Posizione& posizione);
@@ -49,8 +62,9 @@ std::string ramoDiRiga(std::string_view riga);
 bool nomeValido(std::string_view ramo);
 
 // The branches of one common git folder. packed-refs is read at most once,
-// on the first name that has no loose reference, so one object answers for
-// many names at the cost of one read.
+// into a set of names, on the first lookup; only a name it lacks is looked
+// for as a loose reference. So one object answers for many names at the cost
+// of one read, and of one look in the folder for each of the rest.
 class Riferimenti {
   public:
     explicit Riferimenti(std::string cartellaGit);
@@ -60,8 +74,7 @@ class Riferimenti {
 
   private:
     std::string cartellaGit_;
-    bool impaccatiLetti_ = false;
-    std::string impaccati_;  // the text of packed-refs
+    std::optional<std::set<std::string, std::less<>>> impaccati_;  // the branches of packed-refs
 };
 
 // Whether the branch exists in the common git folder.

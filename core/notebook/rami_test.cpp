@@ -1,16 +1,32 @@
 #include "core/notebook/rami.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
+
+namespace {
+
+// The paths lstat() is asked about while a test listens: loose references
+// are looked for with it.
+std::vector<std::string>* guardati = nullptr;
+
+}  // namespace
+
+extern "C" int lstat(const char* __restrict percorso, struct stat* __restrict info) noexcept {
+    if (guardati != nullptr) guardati->push_back(percorso);
+    return fstatat(AT_FDCWD, percorso, info, AT_SYMLINK_NOFOLLOW);
+}
 
 namespace {
 
@@ -324,6 +340,30 @@ TEST(Rami, PackedRefsLettoUnaVoltaPerMoltiNomi) {
     std::filesystem::remove(c / "packed-refs");
     EXPECT_TRUE(riferimenti.esiste("b"));
     EXPECT_FALSE(riferimenti.esiste("c"));
+}
+
+TEST(Rami, UnRamoImpaccatoNonSiCercaFraISciolti) {
+    Prova::Cartella c;
+    std::string git = c.percorso();
+    Prova::scrivi(git + "/refs/heads/main", std::string(sha));
+    std::string impaccati = "# pack-refs with: peeled fully-peeled sorted \n";
+    std::vector<std::string> righe = {"main · 2026-03-14 10:00 · claude · fatto"};
+    for (int i = 0; i < 100; ++i) {
+        const std::string ramo = "ramo-" + std::to_string(i);
+        impaccati += std::string(sha) + " refs/heads/" + ramo + "\n";
+        righe.push_back(ramo + " · 2026-03-14 10:00 · codex · fatto");
+    }
+    righe.push_back("sparito · 2026-03-01 · codex · unito");
+    Prova::scrivi(git + "/packed-refs", impaccati);
+
+    std::vector<std::string> chiesti;
+    guardati = &chiesti;
+    std::vector<std::string> spariti = Rami::scomparsi(righe, git);
+    guardati = nullptr;
+    EXPECT_EQ(spariti, std::vector<std::string>{"sparito"});
+    // Only the names that packed-refs lacks are looked for as loose references.
+    EXPECT_EQ(chiesti,
+              (std::vector<std::string>{git + "/refs/heads/main", git + "/refs/heads/sparito"}));
 }
 
 TEST(Rami, Scomparsi) {
