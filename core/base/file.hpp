@@ -81,8 +81,9 @@ enum class Sincronia { no, si };
 // (Cosa::apertura, ENOENT), never made to point at a new file. An existing
 // file keeps its mode, owner and group; one that this user may not write is
 // never replaced, and one with a second name, or whose owner or group a new
-// file cannot take, is written in place instead. A new file gets `modoNuovo`. Our temporary files left in the
-// folder by a process that died mid-write go first (togliProvvisoriVecchi).
+// file cannot take, is written in place instead. A new file gets
+// `modoNuovo`. Our temporary files left in the folder by a process that died
+// mid-write go first (togliProvvisoriVecchi).
 // Throws std::system_error.
 void scrivi(const std::string& percorso, std::string_view testo,
             Sincronia sincronia = Sincronia::no, mode_t modoNuovo = 0644);
@@ -91,8 +92,8 @@ void scrivi(const std::string& percorso, std::string_view testo,
 // our temporary name beside the target (or the name tieni gives it) instead
 // of removed: a program that held it open (writing it in place, or
 // appending through a descriptor it keeps) may still write its end there
-// after the check. Removed when let go,
-// unless something else took its name meanwhile.
+// after the check. Removed when let go, unless something else took its name
+// meanwhile.
 class Spostato {
 public:
     Spostato();

@@ -205,8 +205,7 @@ void tieni(const std::string& quaderno, File::Spostato spostato) {
 
 // Keeps the text an agent wrote into a held file after our check as a
 // backup copy, and the lines it wrote that the notebook (now `ora`) lacks in
-// `perdite`;
-// false when no copy holds it (the file then stays held).
+// `perdite`; false when no copy holds it (the file then stays held).
 bool conserva(const Tenuto& tenuto, const std::string& dopo, const File::Contenuto& ora,
               Date::Istante adesso, std::vector<Perdita>& perdite) {
     Copie::salva(dopo, tenuto.quaderno, adesso);
