@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -242,6 +244,50 @@ TEST(Preferenze, ChiStoreRipeteNonPerdeLeChiaviDegliAltri) {
         Prova::Cartella cartella;
         scrittoriInParallelo(cartella / "preferenze.json", processi, 1, false, volte);
     }
+}
+
+// Another process's write that leaves the file's identity, size and times
+// as they were: here through a shared mapping, which dates the file at its
+// first write only. The store still takes in what that write changed, both
+// when it reads again and when it stores a key of its own.
+TEST(Preferenze, UnaScritturaCheLasciaLaStessaImprontaSiVedeComunque) {
+    Prova::Cartella cartella;
+    const std::string percorso = cartella / "preferenze.json";
+    PreferenzeFile app(percorso);
+    app.imposta("mia", std::int64_t{1});
+    app.imposta("altrui", std::int64_t{1});
+
+    const int fd = open(percorso.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat prima;
+    ASSERT_EQ(fstat(fd, &prima), 0);
+    auto* byte = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(prima.st_size),
+                                         PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(byte, MAP_FAILED);
+    const std::string_view testo(byte, static_cast<std::size_t>(prima.st_size));
+    const std::size_t chiave = testo.find("\"altrui\"");
+    ASSERT_NE(chiave, std::string_view::npos) << testo;
+    const std::size_t cifra = testo.find('1', chiave);
+    ASSERT_NE(cifra, std::string_view::npos) << testo;
+    byte[cifra] = '1';            // the mapping's first write: it dates the file
+    EXPECT_FALSE(app.rileggi());  // and the store takes the file as it is now
+    ASSERT_EQ(fstat(fd, &prima), 0);
+    byte[cifra] = '2';  // a later write through it leaves the dates alone
+    struct stat dopo;
+    ASSERT_EQ(fstat(fd, &dopo), 0);
+    ASSERT_EQ(std::tuple(dopo.st_ino, dopo.st_size, dopo.st_mtim.tv_sec, dopo.st_mtim.tv_nsec,
+                         dopo.st_ctim.tv_sec, dopo.st_ctim.tv_nsec),
+              std::tuple(prima.st_ino, prima.st_size, prima.st_mtim.tv_sec, prima.st_mtim.tv_nsec,
+                         prima.st_ctim.tv_sec, prima.st_ctim.tv_nsec));
+    munmap(byte, static_cast<std::size_t>(prima.st_size));
+    close(fd);
+
+    EXPECT_TRUE(app.rileggi());
+    EXPECT_EQ(app.intero("altrui"), 2);
+    app.imposta("mia", std::int64_t{3});
+    PreferenzeFile letta(percorso);
+    EXPECT_EQ(letta.intero("mia"), 3);
+    EXPECT_EQ(letta.intero("altrui"), 2);
 }
 
 // A lock file this user may not write (left by a run as another user, or a
