@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/model/casa_modello.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
 #include "core/notebook/archivio.hpp"
 
 namespace {
@@ -173,6 +175,33 @@ TEST_F(AvvioTest, IRisultatiIllegibiliSiIgnoranoESiRifanno) {
         Prova::scrivi(file, guasto);
         EXPECT_GE(riavvia().analisi().archivio, 1) << guasto;
         EXPECT_EQ(riavvia().analisi().archivio, 0) << guasto;  // kept again, whole
+    }
+}
+
+TEST_F(AvvioTest, UnAvvioApreOgniQuadernoUnaVoltaENessunaCopia) {
+    // What the start reads: each notebook once, its first copy written from
+    // that text; a restart finds the copies as its notes left them.
+    const std::string fermo = lungo("2026-11-30", "2026-12-01 09:00");
+    const Strings cartelle{progetto("a", fermo, quieto), progetto("b", fermo, quieto),
+                           progetto("c", fermo, quieto)};
+    registra(cartelle);
+    for (const bool primo : {true, false}) {
+        std::map<std::string, int> quaderni;
+        int copieLette = 0;
+        Prova::primaDiAprire() = [&](const char* percorso) {
+            const std::string aperto = percorso;
+            if (aperto.ends_with("/BREVANO.md")) ++quaderni[aperto];
+            if (aperto.starts_with(Copie::cartella() + "/") && aperto.ends_with(".md"))
+                ++copieLette;
+        };
+        Progetti& p = riavvia();
+        Prova::primaDiAprire() = nullptr;
+        for (const std::string& cartella : cartelle) {
+            EXPECT_EQ(quaderni[cartella + "/BREVANO.md"], 1) << cartella << (primo ? " first" : "");
+            EXPECT_EQ(Copie::elenco(cartella + "/BREVANO.md").size(), 1u) << cartella;
+        }
+        EXPECT_EQ(copieLette, 0) << (primo ? "first start" : "restart");
+        EXPECT_EQ(p.analisi().archivio, primo ? 3 : 0);
     }
 }
 
