@@ -4,9 +4,7 @@
 // section still exist, and the branch paragraph of the chat-start context.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,27 +52,37 @@ std::optional<Posizione> posizioneRisolta(std::string cartella, const std::strin
 // exist there); `di` itself unless the position is in a separate worktree.
 std::string cartellaPrincipale(const std::string& di, const Posizione& posizione);
 
-// The branch name of one «Rami» line: its first " · " field, trimmed.
-std::string ramoDiRiga(std::string_view riga);
+// The branch name of one «Rami» line: its first " · " field, trimmed, as a
+// view into the line.
+std::string_view ramoDiRiga(std::string_view riga);
 
 // Whether a name is one git accepts as a branch name; other names never
 // exist and no file is looked up for them.
 bool nomeValido(std::string_view ramo);
 
 // The branches of one common git folder. packed-refs is read at most once,
-// into a set of names, on the first lookup; only a name it lacks is looked
-// for as a loose reference. So one object answers for many names at the cost
-// of one read, and of one look in the folder for each of the rest.
+// on the first lookup, into one text of its branch names and a sorted list
+// of views into it; only a name it lacks is looked for as a loose reference.
+// So one object answers for many names at the cost of one read, and of one
+// look in the folder for each of the rest. Neither copied nor moved: the
+// views point into the object.
 class Riferimenti {
   public:
     explicit Riferimenti(std::string cartellaGit);
+    Riferimenti(const Riferimenti&) = delete;
+    Riferimenti& operator=(const Riferimenti&) = delete;
 
     // Whether the branch exists; a detached head ("commit …") always does.
     bool esiste(std::string_view ramo);
 
   private:
+    // Reads the branch names of packed-refs; none when it cannot be read.
+    void leggiImpaccati();
+
     std::string cartellaGit_;
-    std::optional<std::set<std::string, std::less<>>> impaccati_;  // the branches of packed-refs
+    bool letti_ = false;                       // whether packed-refs was read
+    std::string nomi_;                         // its branch names, each ended by a line feed
+    std::vector<std::string_view> impaccati_;  // the names in nomi_, sorted
 };
 
 // Whether the branch exists in the common git folder.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,33 @@ namespace {
 // are looked for with it.
 std::vector<std::string>* guardati = nullptr;
 
+// The allocations made while a test counts them.
+std::size_t* allocazioni = nullptr;
+
 }  // namespace
 
 extern "C" int lstat(const char* __restrict percorso, struct stat* __restrict info) noexcept {
     if (guardati != nullptr) guardati->push_back(percorso);
     return fstatat(AT_FDCWD, percorso, info, AT_SYMLINK_NOFOLLOW);
 }
+
+void* operator new(std::size_t byte) {
+    if (allocazioni != nullptr) ++*allocazioni;
+    if (void* p = std::malloc(byte == 0 ? 1 : byte)) return p;
+    throw std::bad_alloc();
+}
+
+// The compiler cannot tell that the new above is malloc().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -364,6 +387,27 @@ TEST(Rami, UnRamoImpaccatoNonSiCercaFraISciolti) {
     // Only the names that packed-refs lacks are looked for as loose references.
     EXPECT_EQ(chiesti,
               (std::vector<std::string>{git + "/refs/heads/main", git + "/refs/heads/sparito"}));
+}
+
+TEST(Rami, MoltiRamiImpaccatiSenzaUnaAllocazionePerRamo) {
+    // Names too long to fit inside a std::string object.
+    Prova::Cartella c;
+    std::string impaccati = "# pack-refs with: peeled fully-peeled sorted \n";
+    std::vector<std::string> righe;
+    constexpr int quanti = 5000;
+    for (int i = 0; i < quanti; ++i) {
+        const std::string ramo = "funzione/ramo-piuttosto-lungo-" + std::to_string(i);
+        impaccati += std::string(sha) + " refs/heads/" + ramo + "\n";
+        righe.push_back(ramo + " · 2026-03-14 10:00 · codex · fatto");
+    }
+    Prova::scrivi(c / "packed-refs", impaccati);
+
+    std::size_t contate = 0;
+    allocazioni = &contate;
+    const std::vector<std::string> spariti = Rami::scomparsi(righe, c.percorso());
+    allocazioni = nullptr;
+    EXPECT_EQ(spariti, std::vector<std::string>{});
+    EXPECT_LT(contate, 100u);
 }
 
 TEST(Rami, Scomparsi) {
