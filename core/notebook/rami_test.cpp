@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_allocazioni.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -23,33 +22,12 @@ namespace {
 // are looked for with it.
 std::vector<std::string>* guardati = nullptr;
 
-// The allocations made while a test counts them.
-std::size_t* allocazioni = nullptr;
-
 }  // namespace
 
 extern "C" int lstat(const char* __restrict percorso, struct stat* __restrict info) noexcept {
     if (guardati != nullptr) guardati->push_back(percorso);
     return fstatat(AT_FDCWD, percorso, info, AT_SYMLINK_NOFOLLOW);
 }
-
-void* operator new(std::size_t byte) {
-    if (allocazioni != nullptr) ++*allocazioni;
-    if (void* p = std::malloc(byte == 0 ? 1 : byte)) return p;
-    throw std::bad_alloc();
-}
-
-// The compiler cannot tell that the new above is malloc().
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -402,12 +380,13 @@ TEST(Rami, MoltiRamiImpaccatiSenzaUnaAllocazionePerRamo) {
     }
     Prova::scrivi(c / "packed-refs", impaccati);
 
-    std::size_t contate = 0;
-    allocazioni = &contate;
-    const std::vector<std::string> spariti = Rami::scomparsi(righe, c.percorso());
-    allocazioni = nullptr;
+    std::vector<std::string> spariti;
+    {
+        Prova::Allocazioni allocazioni;
+        spariti = Rami::scomparsi(righe, c.percorso());
+        EXPECT_LT(allocazioni.contate(), 100u);
+    }
     EXPECT_EQ(spariti, std::vector<std::string>{});
-    EXPECT_LT(contate, 100u);
 }
 
 TEST(Rami, Scomparsi) {
