@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 
 #include "core/base/file.hpp"
 #include "core/base/testo.hpp"
@@ -200,13 +202,33 @@ void Riferimenti::leggiImpaccati() {
             });
         });
     if (!letto.letto()) nomi_.clear();
-    // The views are taken once the text no longer grows. git writes the
-    // names sorted already.
+
+    // A file read is within File::tettoLettura: every offset fits.
+    static_assert(File::tettoLettura < libero);
+    const auto quanti = static_cast<std::size_t>(std::ranges::count(nomi_, '\n'));
+    if (quanti == 0) return;
+    posti_.assign(std::bit_ceil(2 * quanti), libero);
+    const std::size_t maschera = posti_.size() - 1;
     const std::string_view nomi = nomi_;
     for (std::size_t inizio = 0, fine; (fine = nomi.find('\n', inizio)) != std::string_view::npos;
-         inizio = fine + 1)
-        impaccati_.push_back(nomi.substr(inizio, fine - inizio));
-    if (!std::ranges::is_sorted(impaccati_)) std::ranges::sort(impaccati_);
+         inizio = fine + 1) {
+        std::size_t posto = std::hash<std::string_view>{}(nomi.substr(inizio, fine - inizio));
+        while (posti_[posto &= maschera] != libero) ++posto;
+        posti_[posto] = static_cast<std::uint32_t>(inizio);
+    }
+}
+
+bool Riferimenti::impaccato(std::string_view ramo) const {
+    if (posti_.empty()) return false;
+    const std::size_t maschera = posti_.size() - 1;
+    for (std::size_t posto = std::hash<std::string_view>{}(ramo);; ++posto) {
+        const std::uint32_t inizio = posti_[posto &= maschera];
+        if (inizio == libero) return false;
+        // The name at `inizio` runs to its line feed. No valid name holds
+        // one, and nomi_ ends with one: a line feed follows any match.
+        const std::string_view dopo = std::string_view(nomi_).substr(inizio);
+        if (dopo.starts_with(ramo) && dopo[ramo.size()] == '\n') return true;
+    }
 }
 
 bool Riferimenti::esiste(std::string_view ramo) {
@@ -216,7 +238,7 @@ bool Riferimenti::esiste(std::string_view ramo) {
         leggiImpaccati();
         letti_ = true;
     }
-    if (std::ranges::binary_search(impaccati_, ramo)) return true;
+    if (impaccato(ramo)) return true;
     return File::esiste(cartellaGit_ + "/refs/heads/" + std::string(ramo));
 }
 

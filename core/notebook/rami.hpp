@@ -4,6 +4,7 @@
 // section still exist, and the branch paragraph of the chat-start context.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,16 +62,13 @@ std::string_view ramoDiRiga(std::string_view riga);
 bool nomeValido(std::string_view ramo);
 
 // The branches of one common git folder. packed-refs is read at most once,
-// on the first lookup, into one text of its branch names and a sorted list
-// of views into it; only a name it lacks is looked for as a loose reference.
-// So one object answers for many names at the cost of one read, and of one
-// look in the folder for each of the rest. Neither copied nor moved: the
-// views point into the object.
+// on the first lookup, into one text of its branch names and a hash table
+// of where each begins; only a name it lacks is looked for as a loose
+// reference. So one object answers for many names at the cost of one read,
+// and of one look in the folder for each of the rest.
 class Riferimenti {
   public:
     explicit Riferimenti(std::string cartellaGit);
-    Riferimenti(const Riferimenti&) = delete;
-    Riferimenti& operator=(const Riferimenti&) = delete;
 
     // Whether the branch exists; a detached head ("commit …") always does.
     bool esiste(std::string_view ramo);
@@ -79,10 +77,18 @@ class Riferimenti {
     // Reads the branch names of packed-refs; none when it cannot be read.
     void leggiImpaccati();
 
+    // Whether packed-refs names the branch, a valid name.
+    bool impaccato(std::string_view ramo) const;
+
+    static constexpr std::uint32_t libero = UINT32_MAX;
+
     std::string cartellaGit_;
-    bool letti_ = false;                       // whether packed-refs was read
-    std::string nomi_;                         // its branch names, each ended by a line feed
-    std::vector<std::string_view> impaccati_;  // the names in nomi_, sorted
+    bool letti_ = false;  // whether packed-refs was read
+    std::string nomi_;    // its branch names, each ended by a line feed
+    // Where the names begin in nomi_, placed by hash with linear probing;
+    // `libero` in an empty slot. Its size is a power of two, at least twice
+    // the names.
+    std::vector<std::uint32_t> posti_;
 };
 
 // Whether the branch exists in the common git folder.
