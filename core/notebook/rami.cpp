@@ -187,35 +187,30 @@ bool nomeValido(std::string_view ramo) {
 Riferimenti::Riferimenti(std::string cartellaGit) : cartellaGit_(std::move(cartellaGit)) {}
 
 void Riferimenti::leggiImpaccati() {
+    impaccati_ = File::testo(cartellaGit_ + "/packed-refs").value_or("");
+    if (impaccati_.empty()) return;
+    // A file read is within File::tettoLettura: every offset fits.
+    static_assert(File::tettoLettura < libero);
+    const std::string_view testo = impaccati_;
+    std::size_t righe = 1;
+    for (std::size_t accapo = 0; (accapo = testo.find('\n', accapo)) != std::string_view::npos;
+         ++accapo)
+        ++righe;
+    posti_.assign(std::bit_ceil(2 * righe), libero);
+    const std::size_t maschera = posti_.size() - 1;
     // A line names a branch when it ends with " refs/heads/" and the name;
     // names hold no blank, so the marker begins at the line's last blank.
     constexpr std::string_view segno = "refs/heads/";
-    const File::Contenuto letto = File::leggiAPezzi(
-        cartellaGit_ + "/packed-refs", [&](std::string_view pezzo, bool) {
-            Testo::perRiga(pezzo, [&](std::string_view riga) {
-                const std::size_t spazio = riga.rfind(' ');
-                if (spazio == std::string_view::npos) return;
-                const std::string_view dopo = riga.substr(spazio + 1);
-                if (!dopo.starts_with(segno)) return;
-                nomi_ += dopo.substr(segno.size());
-                nomi_ += '\n';
-            });
-        });
-    if (!letto.letto()) nomi_.clear();
-
-    // A file read is within File::tettoLettura: every offset fits.
-    static_assert(File::tettoLettura < libero);
-    const auto quanti = static_cast<std::size_t>(std::ranges::count(nomi_, '\n'));
-    if (quanti == 0) return;
-    posti_.assign(std::bit_ceil(2 * quanti), libero);
-    const std::size_t maschera = posti_.size() - 1;
-    const std::string_view nomi = nomi_;
-    for (std::size_t inizio = 0, fine; (fine = nomi.find('\n', inizio)) != std::string_view::npos;
-         inizio = fine + 1) {
-        std::size_t posto = std::hash<std::string_view>{}(nomi.substr(inizio, fine - inizio));
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        const std::size_t spazio = riga.rfind(' ');
+        if (spazio == std::string_view::npos) return;
+        const std::string_view dopo = riga.substr(spazio + 1);
+        if (!dopo.starts_with(segno)) return;
+        const std::string_view nome = dopo.substr(segno.size());
+        std::size_t posto = std::hash<std::string_view>{}(nome);
         while (posti_[posto &= maschera] != libero) ++posto;
-        posti_[posto] = static_cast<std::uint32_t>(inizio);
-    }
+        posti_[posto] = static_cast<std::uint32_t>(nome.data() - testo.data());
+    });
 }
 
 bool Riferimenti::impaccato(std::string_view ramo) const {
@@ -224,10 +219,9 @@ bool Riferimenti::impaccato(std::string_view ramo) const {
     for (std::size_t posto = std::hash<std::string_view>{}(ramo);; ++posto) {
         const std::uint32_t inizio = posti_[posto &= maschera];
         if (inizio == libero) return false;
-        // The name at `inizio` runs to its line feed. No valid name holds
-        // one, and nomi_ ends with one: a line feed follows any match.
-        const std::string_view dopo = std::string_view(nomi_).substr(inizio);
-        if (dopo.starts_with(ramo) && dopo[ramo.size()] == '\n') return true;
+        const std::string_view dopo = std::string_view(impaccati_).substr(inizio);
+        if (dopo.starts_with(ramo) && (dopo.size() == ramo.size() || dopo[ramo.size()] == '\n'))
+            return true;
     }
 }
 

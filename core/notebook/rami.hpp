@@ -62,10 +62,10 @@ std::string_view ramoDiRiga(std::string_view riga);
 bool nomeValido(std::string_view ramo);
 
 // The branches of one common git folder. packed-refs is read at most once,
-// on the first lookup, into one text of its branch names and a hash table
-// of where each begins; only a name it lacks is looked for as a loose
-// reference. So one object answers for many names at the cost of one read,
-// and of one look in the folder for each of the rest.
+// on the first lookup, and held with a hash table of where its branch names
+// begin; only a name it lacks is looked for as a loose reference. So one
+// object answers for many names at the cost of one read, and of one look in
+// the folder for each of the rest.
 class Riferimenti {
   public:
     explicit Riferimenti(std::string cartellaGit);
@@ -74,7 +74,8 @@ class Riferimenti {
     bool esiste(std::string_view ramo);
 
   private:
-    // Reads the branch names of packed-refs; none when it cannot be read.
+    // Reads packed-refs and places its branch names; none when it cannot be
+    // read.
     void leggiImpaccati();
 
     // Whether packed-refs names the branch, a valid name.
@@ -83,11 +84,11 @@ class Riferimenti {
     static constexpr std::uint32_t libero = UINT32_MAX;
 
     std::string cartellaGit_;
-    bool letti_ = false;  // whether packed-refs was read
-    std::string nomi_;    // its branch names, each ended by a line feed
-    // Where the names begin in nomi_, placed by hash with linear probing;
-    // `libero` in an empty slot. Its size is a power of two, at least twice
-    // the names.
+    bool letti_ = false;      // whether packed-refs was read
+    std::string impaccati_;  // the text of packed-refs
+    // Where the branch names begin in impaccati_, each running to its line's
+    // end, placed by hash with linear probing; `libero` in an empty slot.
+    // Its size is a power of two, at least twice the lines.
     std::vector<std::uint32_t> posti_;
 };
 
