@@ -242,7 +242,14 @@ Divisore::Divisore(std::size_t limiteResto, std::string_view sezione, bool copia
 
 std::string_view Divisore::tieni(std::string_view testo) {
     if (!copia_) return testo;
-    return copie_.emplace_back(testo);
+    // Appending within a block's capacity never moves it: the views into it
+    // stay valid.
+    constexpr std::size_t bloccoCopie = 64 * 1024;
+    if (copie_.empty() || copie_.back().capacity() - copie_.back().size() < testo.size())
+        copie_.emplace_back().reserve(std::max(bloccoCopie, testo.size()));
+    std::string& blocco = copie_.back();
+    blocco.append(testo);
+    return std::string_view(blocco).substr(blocco.size() - testo.size());
 }
 
 void Divisore::riga(std::string_view riga) {

@@ -161,7 +161,7 @@ class Divisore {
     Parti parti() &&;
 
     // The entries of the section, once every line is in.
-    const std::vector<std::string_view>& voci() const { return voci_; }
+    const std::deque<std::string_view>& voci() const { return voci_; }
 
   private:
     std::string_view tieni(std::string_view testo);
@@ -169,7 +169,7 @@ class Divisore {
     enum class Dove { testa, direttive, resto };
     const std::size_t limiteResto_;
     const bool copia_;
-    std::deque<std::string> copie_;
+    std::deque<std::string> copie_;  // blocks of copies of the lines kept, one after another
     Parti parti_;
     Dove dove_ = Dove::testa;
     std::size_t byteResto_ = 0;
@@ -177,7 +177,7 @@ class Divisore {
     bool pienaDopo_ = false;      // a rest line that is not blank came after the cut
     bool ultimaVuota_ = false;    // the last line was empty: the text ends with a line feed
     VociDiSezione sezione_;
-    std::vector<std::string_view> voci_;
+    std::deque<std::string_view> voci_;  // never moved as it grows
 };
 
 // The directive lines of dividi() joined with line feeds.

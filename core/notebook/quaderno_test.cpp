@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/base/errore.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_allocazioni.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/lingua.hpp"
 
@@ -159,13 +162,34 @@ TEST(Quaderno, PartiConDirettiveInCimaAreTheMovedTextSplit) {
 
             Quaderno::Divisore divisore(limite, "stato", true);
             for (const std::string& riga : Testo::righe(testo)) divisore.riga(riga);
-            EXPECT_EQ(divisore.voci(), Quaderno::voci(testo, "stato"));
+            EXPECT_EQ(Testi(divisore.voci().begin(), divisore.voci().end()),
+                      testi(Quaderno::voci(testo, "stato")));
             const Quaderno::Parti copiate = std::move(divisore).parti();
             EXPECT_EQ(testi(copiate.testa), testi(intere.testa)) << testo << limite;
             EXPECT_EQ(testi(copiate.direttive), testi(intere.direttive)) << testo << limite;
             EXPECT_EQ(testi(copiate.resto), resto) << testo << limite;
         }
     }
+}
+
+TEST(Quaderno, ADivisorCopiesThousandsOfEntriesWithoutAnAllocationEach) {
+    constexpr std::size_t quante = 5000;
+    std::string testo = "# Progetto\n\n## Stato\n- Tutto bene.\n\n## Rami\n";
+    for (std::size_t i = 0; i < quante; ++i)
+        testo += "- ramo-" + std::to_string(i) + " · 2026-12-01 10:00 · codex · a metà del lavoro\n";
+    const std::vector<std::string_view> voci = Quaderno::voci(testo, "rami");
+    const Testi attese(voci.begin(), voci.end());
+    ASSERT_EQ(attese.size(), quante);
+
+    Quaderno::Divisore divisore(100, "rami", true);
+    {
+        Prova::Allocazioni allocazioni;
+        divisore.righe(testo, true);
+        EXPECT_LT(allocazioni.contate(), quante / 10);
+    }
+    // The entries are the divisor's own copies, whatever becomes of the text.
+    std::ranges::fill(testo, 'x');
+    EXPECT_EQ(Testi(divisore.voci().begin(), divisore.voci().end()), attese);
 }
 
 TEST(Quaderno, AggiungiPlacesTheEntryAfterTheSectionsLastLine) {

@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <functional>
+
 #include "core/base/file.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
@@ -150,19 +155,24 @@ std::string cartellaPrincipale(const std::string& di, const Posizione& posizione
     return File::cartella(candidato) ? candidato : posizione.principale;
 }
 
-std::string ramoDiRiga(std::string_view riga) {
-    return std::string(Testo::rifila(riga.substr(0, riga.find(separatore))));
+std::string_view ramoDiRiga(std::string_view riga) {
+    return Testo::rifila(riga.substr(0, riga.find(separatore)));
 }
 
 bool nomeValido(std::string_view ramo) {
     if (ramo.empty() || ramo == "@" || ramo.ends_with('.')) return false;
     if (ramo.find("..") != std::string_view::npos || ramo.find("@{") != std::string_view::npos)
         return false;
-    for (unsigned char c : ramo) {
-        if (c < 0x20 || c == 0x7f) return false;
-        if (std::string_view(" ~^:?*[\\").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    }
+    // The bytes no branch name holds: controls, DEL and " ~^:?*[\".
+    static constexpr std::array<bool, 256> vietati = [] {
+        std::array<bool, 256> v{};
+        for (int c = 0; c < 0x20; ++c) v[c] = true;
+        v[0x7f] = true;
+        for (unsigned char c : std::string_view(" ~^:?*[\\")) v[c] = true;
+        return v;
+    }();
+    for (unsigned char c : ramo)
+        if (vietati[c]) return false;
     // Every "/"-separated component: not empty, not hidden, not a lock file.
     std::size_t inizio = 0;
     while (true) {
@@ -176,24 +186,53 @@ bool nomeValido(std::string_view ramo) {
 
 Riferimenti::Riferimenti(std::string cartellaGit) : cartellaGit_(std::move(cartellaGit)) {}
 
+void Riferimenti::leggiImpaccati() {
+    impaccati_ = File::testo(cartellaGit_ + "/packed-refs").value_or("");
+    if (impaccati_.empty()) return;
+    // A file read is within File::tettoLettura: every offset fits.
+    static_assert(File::tettoLettura < libero);
+    const std::string_view testo = impaccati_;
+    std::size_t righe = 1;
+    for (std::size_t accapo = 0; (accapo = testo.find('\n', accapo)) != std::string_view::npos;
+         ++accapo)
+        ++righe;
+    posti_.assign(std::bit_ceil(2 * righe), libero);
+    const std::size_t maschera = posti_.size() - 1;
+    // A line names a branch when it ends with " refs/heads/" and the name;
+    // names hold no blank, so the marker begins at the line's last blank.
+    constexpr std::string_view segno = "refs/heads/";
+    Testo::perRiga(testo, [&](std::string_view riga) {
+        const std::size_t spazio = riga.rfind(' ');
+        if (spazio == std::string_view::npos) return;
+        const std::string_view dopo = riga.substr(spazio + 1);
+        if (!dopo.starts_with(segno)) return;
+        const std::string_view nome = dopo.substr(segno.size());
+        std::size_t posto = std::hash<std::string_view>{}(nome);
+        while (posti_[posto &= maschera] != libero) ++posto;
+        posti_[posto] = static_cast<std::uint32_t>(nome.data() - testo.data());
+    });
+}
+
+bool Riferimenti::impaccato(std::string_view ramo) const {
+    if (posti_.empty()) return false;
+    const std::size_t maschera = posti_.size() - 1;
+    for (std::size_t posto = std::hash<std::string_view>{}(ramo);; ++posto) {
+        const std::uint32_t inizio = posti_[posto &= maschera];
+        if (inizio == libero) return false;
+        const std::string_view dopo = std::string_view(impaccati_).substr(inizio);
+        if (dopo.starts_with(ramo) && (dopo.size() == ramo.size() || dopo[ramo.size()] == '\n'))
+            return true;
+    }
+}
+
 bool Riferimenti::esiste(std::string_view ramo) {
     if (Testo::iniziaCon(ramo, prefissoStaccato)) return true;
     if (!nomeValido(ramo)) return false;
-    if (!impaccati_) {
-        // A line names a branch when it ends with " refs/heads/" and the
-        // name; names hold no blank, so the marker begins at the line's last
-        // blank.
-        impaccati_.emplace();
-        const std::string testo = File::testo(cartellaGit_ + "/packed-refs").value_or("");
-        constexpr std::string_view segno = "refs/heads/";
-        Testo::perRiga(testo, [&](std::string_view riga) {
-            const std::size_t spazio = riga.rfind(' ');
-            if (spazio == std::string_view::npos) return;
-            std::string_view dopo = riga.substr(spazio + 1);
-            if (dopo.starts_with(segno)) impaccati_->emplace(dopo.substr(segno.size()));
-        });
+    if (!letti_) {
+        leggiImpaccati();
+        letti_ = true;
     }
-    if (impaccati_->contains(ramo)) return true;
+    if (impaccato(ramo)) return true;
     return File::esiste(cartellaGit_ + "/refs/heads/" + std::string(ramo));
 }
 
@@ -206,9 +245,9 @@ std::vector<std::string> scomparsi(const std::vector<std::string>& righe,
     Riferimenti riferimenti(cartellaGit);
     std::vector<std::string> nomi;
     for (const std::string& riga : righe) {
-        std::string ramo = ramoDiRiga(riga);
+        const std::string_view ramo = ramoDiRiga(riga);
         if (ramo.empty() || Testo::iniziaCon(ramo, prefissoStaccato)) continue;
-        if (!riferimenti.esiste(ramo)) nomi.push_back(std::move(ramo));
+        if (!riferimenti.esiste(ramo)) nomi.emplace_back(ramo);
     }
     return nomi;
 }

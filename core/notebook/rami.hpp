@@ -4,9 +4,8 @@
 // section still exist, and the branch paragraph of the chat-start context.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,17 +53,19 @@ std::optional<Posizione> posizioneRisolta(std::string cartella, const std::strin
 // exist there); `di` itself unless the position is in a separate worktree.
 std::string cartellaPrincipale(const std::string& di, const Posizione& posizione);
 
-// The branch name of one «Rami» line: its first " · " field, trimmed.
-std::string ramoDiRiga(std::string_view riga);
+// The branch name of one «Rami» line: its first " · " field, trimmed, as a
+// view into the line.
+std::string_view ramoDiRiga(std::string_view riga);
 
 // Whether a name is one git accepts as a branch name; other names never
 // exist and no file is looked up for them.
 bool nomeValido(std::string_view ramo);
 
 // The branches of one common git folder. packed-refs is read at most once,
-// into a set of names, on the first lookup; only a name it lacks is looked
-// for as a loose reference. So one object answers for many names at the cost
-// of one read, and of one look in the folder for each of the rest.
+// on the first lookup, and held with a hash table of where its branch names
+// begin; only a name it lacks is looked for as a loose reference. So one
+// object answers for many names at the cost of one read, and of one look in
+// the folder for each of the rest.
 class Riferimenti {
   public:
     explicit Riferimenti(std::string cartellaGit);
@@ -73,8 +74,22 @@ class Riferimenti {
     bool esiste(std::string_view ramo);
 
   private:
+    // Reads packed-refs and places its branch names; none when it cannot be
+    // read.
+    void leggiImpaccati();
+
+    // Whether packed-refs names the branch, a valid name.
+    bool impaccato(std::string_view ramo) const;
+
+    static constexpr std::uint32_t libero = UINT32_MAX;
+
     std::string cartellaGit_;
-    std::optional<std::set<std::string, std::less<>>> impaccati_;  // the branches of packed-refs
+    bool letti_ = false;      // whether packed-refs was read
+    std::string impaccati_;  // the text of packed-refs
+    // Where the branch names begin in impaccati_, each running to its line's
+    // end, placed by hash with linear probing; `libero` in an empty slot.
+    // Its size is a power of two, at least twice the lines.
+    std::vector<std::uint32_t> posti_;
 };
 
 // Whether the branch exists in the common git folder.

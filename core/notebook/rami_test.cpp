@@ -12,6 +12,7 @@
 
 #include "core/base/file.hpp"
 #include "core/base/prova.hpp"
+#include "core/base/prova_allocazioni.hpp"
 #include "core/base/testo.hpp"
 #include "core/notebook/quaderno.hpp"
 
@@ -364,6 +365,28 @@ TEST(Rami, UnRamoImpaccatoNonSiCercaFraISciolti) {
     // Only the names that packed-refs lacks are looked for as loose references.
     EXPECT_EQ(chiesti,
               (std::vector<std::string>{git + "/refs/heads/main", git + "/refs/heads/sparito"}));
+}
+
+TEST(Rami, MoltiRamiImpaccatiSenzaUnaAllocazionePerRamo) {
+    // Names too long to fit inside a std::string object.
+    Prova::Cartella c;
+    std::string impaccati = "# pack-refs with: peeled fully-peeled sorted \n";
+    std::vector<std::string> righe;
+    constexpr int quanti = 5000;
+    for (int i = 0; i < quanti; ++i) {
+        const std::string ramo = "funzione/ramo-piuttosto-lungo-" + std::to_string(i);
+        impaccati += std::string(sha) + " refs/heads/" + ramo + "\n";
+        righe.push_back(ramo + " · 2026-03-14 10:00 · codex · fatto");
+    }
+    Prova::scrivi(c / "packed-refs", impaccati);
+
+    std::vector<std::string> spariti;
+    {
+        Prova::Allocazioni allocazioni;
+        spariti = Rami::scomparsi(righe, c.percorso());
+        EXPECT_LT(allocazioni.contate(), 100u);
+    }
+    EXPECT_EQ(spariti, std::vector<std::string>{});
 }
 
 TEST(Rami, Scomparsi) {
