@@ -120,7 +120,7 @@ std::optional<std::string> percorsoVero(const std::string& percorso) {
     // Without /proc, or for what was removed meanwhile: the library's walk.
     if (!vero.starts_with('/') || vero.size() == sizeof buffer || vero.ends_with(" (deleted)"))
         return realpath(percorso.c_str(), buffer) != nullptr ? std::optional<std::string>(buffer)
-                                                              : std::nullopt;
+                                                             : std::nullopt;
     return std::string(vero);
 }
 
@@ -139,6 +139,14 @@ std::string risolvi(std::string_view percorso) {
         resto = resto.empty() ? nome(esistente) : unisci(nome(esistente), resto);
         esistente = genitore;
     }
+}
+
+std::string risolviIn(std::string_view cartellaRisolta, std::string_view nome) {
+    std::string percorso = unisci(cartellaRisolta, nome);
+    // Whatever is not a link, or is missing, keeps the path of its folder.
+    struct stat info;
+    if (lstat(percorso.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return risolvi(percorso);
+    return percorso;
 }
 
 }  // namespace Percorsi

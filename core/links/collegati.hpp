@@ -179,11 +179,13 @@ class Istantanea {
     // The links file, read at the first call.
     const Mappa& mappa();
 
-    std::string normalizza(std::string_view percorso);
+    // The answers of normalizza() and cartellaQuaderno() last as long as
+    // the reading.
+    const std::string& normalizza(std::string_view percorso);
     bool dentro(std::string_view percorso, std::string_view cartella);
     std::string relativo(std::string_view percorso, std::string_view base);
     std::string nome(std::string_view percorso, std::optional<std::string_view> rispettoA = {});
-    std::optional<std::string> cartellaQuaderno(std::string_view cartella);
+    const std::optional<std::string>& cartellaQuaderno(std::string_view cartella);
     std::optional<std::string> riferimento(std::string_view derivato);
     std::vector<std::string> derivati(std::string_view riferimento);
     std::vector<std::string> derivatiNelQuaderno(std::string_view cartellaQuaderno);
@@ -195,6 +197,12 @@ class Istantanea {
     std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi);
 
   private:
+    // normalizza() of a path not asked before: from its folder's answer,
+    // when there is one, with one lstat().
+    std::string risolvi(std::string_view percorso);
+    // normalizza() of a stored key, its folder resolved first: keys come in
+    // runs of siblings, whose folder is then resolved once.
+    std::string normalizzaChiave(const std::string& chiave);
     // A notebook as read, and what was taken from it.
     struct Letto {
         std::string testo;

@@ -356,4 +356,27 @@ TEST_F(ContestoTest, UnInizioChatApreOgniFileUnaVoltaSola) {
     EXPECT_NE(testo.find("• d (" + radice / "scorciatoia" + ")"), std::string::npos) << testo;
 }
 
+TEST_F(ContestoTest, LeCartelleCollegateNonSiApronoUnaPerUna) {
+    // Many folders of one project derive from a reference: each is resolved
+    // from its project's folder, resolved once, without being opened.
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
+    std::string app = progetto("app");
+    std::vector<std::string> cartelle;
+    for (int i = 0; i < 30; ++i) {
+        cartelle.push_back(cartella("app/c" + std::to_string(i)));
+        Collegati::imposta(cartelle.back(), nucleo);
+    }
+
+    std::map<std::string, int> aperture;
+    Prova::primaDiAprire() = [&](const char* percorso) { ++aperture[percorso]; };
+    std::optional<std::string> testo = Collegati::contesto(app, app, oggi);
+    Prova::primaDiAprire() = nullptr;
+
+    ASSERT_TRUE(testo);
+    for (const std::string& c : cartelle) {
+        EXPECT_EQ(aperture[c], 0) << c;
+        EXPECT_NE(testo->find("(" + c + "), deriva da nucleo."), std::string::npos) << c;
+    }
+}
+
 }  // namespace
