@@ -376,16 +376,15 @@ std::string Istantanea::risolvi(std::string_view percorso) {
     const std::size_t barra = percorso.rfind('/');
     const std::string_view nome =
         barra == std::string_view::npos ? percorso : percorso.substr(barra + 1);
-    if (barra != std::string_view::npos && nome != "" && nome != "." && nome != "..") {
-        auto cartella = normalizzati_.find(barra == 0 ? "/" : percorso.substr(0, barra));
-        if (cartella != normalizzati_.end()) return Percorsi::risolviIn(cartella->second, nome);
-    }
-    return Collegati::normalizza(percorso);
-}
-
-std::string Istantanea::normalizzaChiave(const std::string& chiave) {
-    if (chiave.starts_with('/')) normalizza(Percorsi::cartellaDi(chiave));
-    return normalizza(chiave);
+    if (!percorso.starts_with('/') || nome == "" || nome == "." || nome == "..")
+        return Collegati::normalizza(percorso);
+    // The folder is resolved whole, once, and remembered: its other names
+    // then take one lstat() each.
+    const std::string_view cartella = barra == 0 ? "/" : percorso.substr(0, barra);
+    auto risolta = normalizzati_.find(cartella);
+    if (risolta == normalizzati_.end())
+        risolta = normalizzati_.emplace(cartella, Collegati::normalizza(cartella)).first;
+    return Percorsi::risolviIn(risolta->second, nome);
 }
 
 bool Istantanea::dentro(std::string_view percorso, std::string_view cartella) {
@@ -443,16 +442,21 @@ Istantanea::Letto& Istantanea::letto(std::string_view cartellaQuaderno) {
     return noto->second;
 }
 
-std::optional<std::string> Istantanea::riferimento(std::string_view derivato) {
-    if (!perDerivato_) {
-        // The first key, in the file's order, of those normalising alike.
-        perDerivato_.emplace();
-        for (const auto& [chiave, valore] : mappa())
-            perDerivato_->emplace(normalizzaChiave(chiave), valore);
+const Istantanea::Chiavi& Istantanea::chiavi() {
+    if (!chiavi_) {
+        chiavi_.emplace();
+        for (const Mappa::value_type& voce : mappa())
+            chiavi_->emplace(normalizza(voce.first), &voce);
     }
-    auto trovato = perDerivato_->find(normalizza(derivato));
-    if (trovato == perDerivato_->end()) return std::nullopt;
-    return trovato->second;
+    return *chiavi_;
+}
+
+std::optional<std::string> Istantanea::riferimento(std::string_view derivato) {
+    // The first key, in the file's order, of those normalising alike.
+    const std::string& cercato = normalizza(derivato);
+    auto trovata = chiavi().lower_bound(cercato);
+    if (trovata == chiavi().end() || trovata->first != cercato) return std::nullopt;
+    return trovata->second->second;
 }
 
 std::vector<std::string> Istantanea::derivati(std::string_view riferimento) {
@@ -475,18 +479,27 @@ std::vector<std::string> Istantanea::derivatiNelQuaderno(std::string_view cartel
 }
 
 std::vector<std::string> Istantanea::derivatiIn(std::string_view cartella) {
-    if (!chiavi_) {
-        chiavi_.emplace();
-        for (const auto& [chiave, valore] : mappa())
-            chiavi_->emplace(normalizzaChiave(chiave), chiave);
-    }
     // The paths in the folder are those beginning with it: one stretch of
     // the sorted keys.
     const std::string& cercata = normalizza(cartella);
     std::vector<std::string> risultato;
-    for (auto it = chiavi_->lower_bound(cercata);
-         it != chiavi_->end() && it->first.starts_with(cercata); ++it) {
-        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second);
+    for (auto it = chiavi().lower_bound(cercata);
+         it != chiavi().end() && it->first.starts_with(cercata); ++it) {
+        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second->first);
+    }
+    std::sort(risultato.begin(), risultato.end());
+    return risultato;
+}
+
+std::vector<std::string> Istantanea::derivatiAttorno(std::string_view cartella) {
+    // The folder itself and each folder above it, looked up in turn.
+    std::vector<std::string> risultato;
+    for (std::string corrente = normalizza(cartella);;) {
+        auto [da, a] = chiavi().equal_range(corrente);
+        for (auto it = da; it != a; ++it) risultato.push_back(it->second->first);
+        std::string genitore = Percorsi::cartellaDi(corrente);
+        if (genitore == corrente) break;
+        corrente = std::move(genitore);
     }
     std::sort(risultato.begin(), risultato.end());
     return risultato;
