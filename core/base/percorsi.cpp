@@ -120,7 +120,7 @@ std::optional<std::string> percorsoVero(const std::string& percorso) {
     // Without /proc, or for what was removed meanwhile: the library's walk.
     if (!vero.starts_with('/') || vero.size() == sizeof buffer || vero.ends_with(" (deleted)"))
         return realpath(percorso.c_str(), buffer) != nullptr ? std::optional<std::string>(buffer)
-                                                             : std::nullopt;
+                                                              : std::nullopt;
     return std::string(vero);
 }
 

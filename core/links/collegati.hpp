@@ -234,8 +234,8 @@ class Istantanea {
     // Path as given → normalised.
     std::unordered_map<std::string, std::string, HashTesto, std::equal_to<>> normalizzati_;
     std::map<std::string, std::optional<std::string>> cartelleQuaderno_;  // by normalised folder
-    std::map<std::string, Letto> letti_;  // by normalised notebook folder
-    std::optional<Chiavi> chiavi_;
+    std::map<std::string, Letto> letti_;                // by normalised notebook folder
+    std::optional<Chiavi> chiavi_;                      // made by chiavi()
     std::optional<std::set<std::string>> riferimenti_;  // the distinct references
     std::optional<std::string> casa_;                   // casa(), resolved
 };
