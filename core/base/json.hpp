@@ -1,6 +1,7 @@
 // JSON: parsing that never throws, and the one writer with its variants.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@ using Valore = nlohmann::json;  // objects keep their members sorted by name
 
 // Parses strictly (no comments); nothing on any error, invalid UTF-8 included.
 std::optional<Valore> leggi(std::string_view testo);
+
+// An object whose members are all texts, as parsed by leggi(); nothing when
+// the text is not one. The usual shape (plain members, no "\u" escape) is
+// read straight into the map, without the tree leggi() builds.
+std::optional<std::map<std::string, std::string>> testi(std::string_view testo);
 
 struct Formato {
     bool bello = false;          // pretty-printed, two-blank indentation

@@ -141,4 +141,12 @@ std::string risolvi(std::string_view percorso) {
     }
 }
 
+std::string risolviIn(std::string_view cartellaRisolta, std::string_view nome) {
+    std::string percorso = unisci(cartellaRisolta, nome);
+    // Whatever is not a link, or is missing, keeps the path of its folder.
+    struct stat info;
+    if (lstat(percorso.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return risolvi(percorso);
+    return percorso;
+}
+
 }  // namespace Percorsi

@@ -47,4 +47,9 @@ bool dentro(std::string_view percorso, std::string_view cartella);
 // and appends the rest; the result is normalised.
 std::string risolvi(std::string_view percorso);
 
+// risolvi() of the name `nome` (one component, not "." or "..") in a folder
+// that risolvi() gave: one lstat() when the name is not a symbolic link,
+// where risolvi() asks the system about the whole path.
+std::string risolviIn(std::string_view cartellaRisolta, std::string_view nome);
+
 }  // namespace Percorsi

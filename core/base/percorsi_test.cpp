@@ -47,6 +47,37 @@ TEST(Percorsi, ResolvesTheLongestExistingPrefix) {
     EXPECT_EQ(Percorsi::risolvi(c / "link/f.md/oltre"), base + "/vera/f.md/oltre");
 }
 
+TEST(Percorsi, ResolvesANameInAResolvedFolderAsTheWholePath) {
+    Prova::Cartella c;
+    mkdir((c / "vera").c_str(), 0755);
+    Prova::scrivi(c / "vera/f.md", "x");
+    symlink((c / "vera").c_str(), (c / "link").c_str());
+    symlink((c / "link/f.md").c_str(), (c / "al-file").c_str());
+    symlink((c / "manca").c_str(), (c / "rotto").c_str());
+    symlink((c / "ciclo").c_str(), (c / "ciclo").c_str());
+    struct Caso {
+        std::string cartella;
+        const char* nome;
+    } casi[] = {
+        {c.percorso(), "vera"},
+        {c.percorso(), "link"},
+        {c.percorso(), "al-file"},
+        {c.percorso(), "rotto"},
+        {c.percorso(), "ciclo"},
+        {c.percorso(), "manca"},
+        {c / "link", "f.md"},
+        {c / "vera/f.md", "oltre"},
+        {c / "manca", "x"},
+        {c / "rotto", "x"},
+        {"/", "tmp"},
+    };
+    for (const Caso& caso : casi) {
+        EXPECT_EQ(Percorsi::risolviIn(Percorsi::risolvi(caso.cartella), caso.nome),
+                  Percorsi::risolvi(Percorsi::unisci(caso.cartella, caso.nome)))
+            << caso.cartella << " " << caso.nome;
+    }
+}
+
 TEST(Percorsi, HomeAndDataFolder) {
     EXPECT_EQ(Percorsi::casa(), Prova::casa());
     EXPECT_EQ(Percorsi::cartellaDati(), Prova::casa() + "/.local/share/Brevano");

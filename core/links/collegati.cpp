@@ -42,17 +42,10 @@ Lettura leggiMappa() {
     Lettura lettura;
     File::Contenuto contenuto = File::leggi(percorso());
     if (contenuto.stato == File::Stato::mancante) return lettura;
-    std::optional<Json::Valore> json;
-    if (contenuto.letto()) json = Json::leggi(contenuto.testo);
-    lettura.guasto = true;
-    if (!json || !json->is_object()) return lettura;
-    Mappa mappa;
-    for (const auto& [chiave, valore] : json->items()) {
-        if (!valore.is_string()) return lettura;
-        mappa.emplace(chiave, valore.get<std::string>());
-    }
-    lettura.mappa = std::move(mappa);
-    lettura.guasto = false;
+    std::optional<Mappa> mappa;
+    if (contenuto.letto()) mappa = Json::testi(contenuto.testo);
+    lettura.guasto = !mappa;
+    if (mappa) lettura.mappa = std::move(*mappa);
     return lettura;
 }
 
@@ -372,11 +365,26 @@ const Mappa& Istantanea::mappa() {
     return *mappa_;
 }
 
-std::string Istantanea::normalizza(std::string_view percorso) {
+const std::string& Istantanea::normalizza(std::string_view percorso) {
     auto noto = normalizzati_.find(percorso);
     if (noto == normalizzati_.end())
-        noto = normalizzati_.emplace(percorso, Collegati::normalizza(percorso)).first;
+        noto = normalizzati_.emplace(percorso, risolvi(percorso)).first;
     return noto->second;
+}
+
+std::string Istantanea::risolvi(std::string_view percorso) {
+    const std::size_t barra = percorso.rfind('/');
+    const std::string_view nome =
+        barra == std::string_view::npos ? percorso : percorso.substr(barra + 1);
+    if (!percorso.starts_with('/') || nome == "" || nome == "." || nome == "..")
+        return Collegati::normalizza(percorso);
+    // The folder is resolved whole, once, and remembered: its other names
+    // then take one lstat() each.
+    const std::string_view cartella = barra == 0 ? "/" : percorso.substr(0, barra);
+    auto risolta = normalizzati_.find(cartella);
+    if (risolta == normalizzati_.end())
+        risolta = normalizzati_.emplace(cartella, Collegati::normalizza(cartella)).first;
+    return Percorsi::risolviIn(risolta->second, nome);
 }
 
 bool Istantanea::dentro(std::string_view percorso, std::string_view cartella) {
@@ -395,41 +403,64 @@ std::string Istantanea::nome(std::string_view percorso, std::optional<std::strin
     return Percorsi::nome(percorso);
 }
 
-std::optional<std::string> Istantanea::cartellaQuaderno(std::string_view cartella) {
-    std::string risolta = normalizza(cartella);
-    auto nota = cartelleQuaderno_.find(risolta);
-    if (nota != cartelleQuaderno_.end()) return nota->second;
+const std::optional<std::string>& Istantanea::cartellaQuaderno(std::string_view cartella) {
+    const std::string& risolta = normalizza(cartella);
+    if (auto nota = cartelleQuaderno_.find(risolta); nota != cartelleQuaderno_.end())
+        return nota->second;
     if (!casa_) casa_ = Percorsi::risolvi(casa());
-    std::optional<std::string> file = Quaderno::trovaRisolto(risolta, *casa_);
+    // Up to the first folder answered already or holding a notebook, never
+    // above the home folder; the folders passed on the way share the answer.
+    std::vector<std::string> passate;
     std::optional<std::string> suo;
-    if (file) suo = Percorsi::cartellaDi(*file);
-    return cartelleQuaderno_.emplace(std::move(risolta), std::move(suo)).first->second;
+    for (std::string corrente = risolta;;) {
+        if (auto nota = cartelleQuaderno_.find(corrente); nota != cartelleQuaderno_.end()) {
+            suo = nota->second;
+            break;
+        }
+        // With the folder as its own limit, its notebook alone is looked for.
+        const bool conQuaderno = Quaderno::trovaRisolto(corrente, corrente).has_value();
+        passate.push_back(corrente);
+        if (conQuaderno) {
+            suo = std::move(corrente);
+            break;
+        }
+        std::string genitore = Percorsi::cartellaDi(corrente);
+        if (corrente == *casa_ || genitore == corrente) break;
+        corrente = std::move(genitore);
+    }
+    for (std::string& passata : passate) cartelleQuaderno_.emplace(std::move(passata), suo);
+    return cartelleQuaderno_.find(risolta)->second;
 }
 
 Istantanea::Letto& Istantanea::letto(std::string_view cartellaQuaderno) {
-    std::string chiave = normalizza(cartellaQuaderno);
+    const std::string& chiave = normalizza(cartellaQuaderno);
     auto noto = letti_.find(chiave);
     if (noto == letti_.end()) {
         Letto nuovo{Collegati::leggi(cartellaQuaderno), {}, {}, {}};
-        noto = letti_.emplace(std::move(chiave), std::move(nuovo)).first;
+        noto = letti_.emplace(chiave, std::move(nuovo)).first;
     }
     return noto->second;
 }
 
-std::optional<std::string> Istantanea::riferimento(std::string_view derivato) {
-    if (!perDerivato_) {
-        // The first key, in the file's order, of those normalising alike.
-        perDerivato_.emplace();
-        for (const auto& [chiave, valore] : mappa())
-            perDerivato_->emplace(normalizza(chiave), valore);
+const Istantanea::Chiavi& Istantanea::chiavi() {
+    if (!chiavi_) {
+        chiavi_.emplace();
+        for (const Mappa::value_type& voce : mappa())
+            chiavi_->emplace(normalizza(voce.first), &voce);
     }
-    auto trovato = perDerivato_->find(normalizza(derivato));
-    if (trovato == perDerivato_->end()) return std::nullopt;
-    return trovato->second;
+    return *chiavi_;
+}
+
+std::optional<std::string> Istantanea::riferimento(std::string_view derivato) {
+    // The first key, in the file's order, of those normalising alike.
+    const std::string& cercato = normalizza(derivato);
+    auto trovata = chiavi().lower_bound(cercato);
+    if (trovata == chiavi().end() || trovata->first != cercato) return std::nullopt;
+    return trovata->second->second;
 }
 
 std::vector<std::string> Istantanea::derivati(std::string_view riferimento) {
-    std::string cercato = normalizza(riferimento);
+    const std::string& cercato = normalizza(riferimento);
     std::vector<std::string> risultato;
     for (const auto& [chiave, valore] : mappa()) {
         if (normalizza(valore) == cercato) risultato.push_back(chiave);
@@ -438,48 +469,58 @@ std::vector<std::string> Istantanea::derivati(std::string_view riferimento) {
 }
 
 std::vector<std::string> Istantanea::derivatiNelQuaderno(std::string_view cartellaQuaderno) {
-    std::string cercata = normalizza(cartellaQuaderno);
+    const std::string& cercata = normalizza(cartellaQuaderno);
     std::vector<std::string> risultato;
     for (const auto& [chiave, valore] : mappa()) {
-        std::optional<std::string> sua = this->cartellaQuaderno(chiave);
+        const std::optional<std::string>& sua = this->cartellaQuaderno(chiave);
         if (sua && normalizza(*sua) == cercata) risultato.push_back(chiave);
     }
     return risultato;
 }
 
 std::vector<std::string> Istantanea::derivatiIn(std::string_view cartella) {
-    if (!chiavi_) {
-        chiavi_.emplace();
-        for (const auto& [chiave, valore] : mappa()) chiavi_->emplace(normalizza(chiave), chiave);
-    }
     // The paths in the folder are those beginning with it: one stretch of
     // the sorted keys.
-    const std::string cercata = normalizza(cartella);
+    const std::string& cercata = normalizza(cartella);
     std::vector<std::string> risultato;
-    for (auto it = chiavi_->lower_bound(cercata);
-         it != chiavi_->end() && it->first.starts_with(cercata); ++it) {
-        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second);
+    for (auto it = chiavi().lower_bound(cercata);
+         it != chiavi().end() && it->first.starts_with(cercata); ++it) {
+        if (Percorsi::dentro(it->first, cercata)) risultato.push_back(it->second->first);
+    }
+    std::sort(risultato.begin(), risultato.end());
+    return risultato;
+}
+
+std::vector<std::string> Istantanea::derivatiAttorno(std::string_view cartella) {
+    // The folder itself and each folder above it, looked up in turn.
+    std::vector<std::string> risultato;
+    for (std::string corrente = normalizza(cartella);;) {
+        auto [da, a] = chiavi().equal_range(corrente);
+        for (auto it = da; it != a; ++it) risultato.push_back(it->second->first);
+        std::string genitore = Percorsi::cartellaDi(corrente);
+        if (genitore == corrente) break;
+        corrente = std::move(genitore);
     }
     std::sort(risultato.begin(), risultato.end());
     return risultato;
 }
 
 std::vector<std::string> Istantanea::riferimentiNelQuaderno(std::string_view cartellaQuaderno) {
-    std::string cercata = normalizza(cartellaQuaderno);
+    const std::string& cercata = normalizza(cartellaQuaderno);
     if (!riferimenti_) {
         riferimenti_.emplace();
         for (const auto& [chiave, valore] : mappa()) riferimenti_->insert(valore);
     }
     std::vector<std::string> risultato;
     for (const std::string& riferimento : *riferimenti_) {
-        std::optional<std::string> sua = this->cartellaQuaderno(riferimento);
+        const std::optional<std::string>& sua = this->cartellaQuaderno(riferimento);
         if (sua && normalizza(*sua) == cercata) risultato.push_back(riferimento);
     }
     return risultato;
 }
 
 Istantanea::Letto* Istantanea::conNovita(std::string_view riferimento) {
-    std::optional<std::string> cartella = cartellaQuaderno(riferimento);
+    const std::optional<std::string>& cartella = cartellaQuaderno(riferimento);
     if (!cartella) return nullptr;
     Letto& suo = letto(*cartella);
     if (!suo.novita) {
@@ -498,7 +539,7 @@ std::vector<std::string> Istantanea::novita(std::string_view riferimento) {
 std::vector<std::string> Istantanea::pendenti(std::string_view derivato, Date::Istante oggi) {
     std::optional<std::string> rif = riferimento(derivato);
     if (!rif) return {};
-    std::optional<std::string> cartella = cartellaQuaderno(derivato);
+    const std::optional<std::string>& cartella = cartellaQuaderno(derivato);
     if (!cartella) return {};
     std::string parte = relativo(derivato, *cartella);
     Letto& suo = letto(*cartella);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/date.hpp"
@@ -179,22 +180,43 @@ class Istantanea {
     // The links file, read at the first call.
     const Mappa& mappa();
 
-    std::string normalizza(std::string_view percorso);
+    // The answers of normalizza() and cartellaQuaderno() last as long as
+    // the reading.
+    const std::string& normalizza(std::string_view percorso);
     bool dentro(std::string_view percorso, std::string_view cartella);
     std::string relativo(std::string_view percorso, std::string_view base);
     std::string nome(std::string_view percorso, std::optional<std::string_view> rispettoA = {});
-    std::optional<std::string> cartellaQuaderno(std::string_view cartella);
+    const std::optional<std::string>& cartellaQuaderno(std::string_view cartella);
     std::optional<std::string> riferimento(std::string_view derivato);
     std::vector<std::string> derivati(std::string_view riferimento);
     std::vector<std::string> derivatiNelQuaderno(std::string_view cartellaQuaderno);
     // The derived folders (keys as stored) that lie in the folder or are it,
     // sorted.
     std::vector<std::string> derivatiIn(std::string_view cartella);
+    // The derived folders (keys as stored) that hold the folder or are it,
+    // sorted.
+    std::vector<std::string> derivatiAttorno(std::string_view cartella);
     std::vector<std::string> riferimentiNelQuaderno(std::string_view cartellaQuaderno);
     std::vector<std::string> novita(std::string_view riferimento);
     std::vector<std::string> pendenti(std::string_view derivato, Date::Istante oggi);
 
   private:
+    // A link of the links file, by its key's normalised form.
+    using Chiavi = std::multimap<std::string, const Mappa::value_type*, std::less<>>;
+    // Hashes a path given as any kind of text.
+    struct HashTesto {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view testo) const {
+            return std::hash<std::string_view>{}(testo);
+        }
+    };
+
+    // normalizza() of a path not asked before: an absolute path from its
+    // folder's answer, with one lstat().
+    std::string risolvi(std::string_view percorso);
+    // The links by normalised key, in the file's order among keys alike;
+    // made at the first call.
+    const Chiavi& chiavi();
     // A notebook as read, and what was taken from it.
     struct Letto {
         std::string testo;
@@ -209,13 +231,13 @@ class Istantanea {
     Letto* conNovita(std::string_view riferimento);
 
     std::optional<Mappa> mappa_;
-    std::map<std::string, std::string, std::less<>> normalizzati_;  // path as given → normalised
+    // Path as given → normalised.
+    std::unordered_map<std::string, std::string, HashTesto, std::equal_to<>> normalizzati_;
     std::map<std::string, std::optional<std::string>> cartelleQuaderno_;  // by normalised folder
-    std::map<std::string, Letto> letti_;  // by normalised notebook folder
-    std::optional<std::map<std::string, std::string>> perDerivato_;  // normalised key → reference
-    std::optional<std::multimap<std::string, std::string>> chiavi_;  // normalised key → key
-    std::optional<std::set<std::string>> riferimenti_;               // the distinct references
-    std::optional<std::string> casa_;                                // casa(), resolved
+    std::map<std::string, Letto> letti_;                // by normalised notebook folder
+    std::optional<Chiavi> chiavi_;                      // made by chiavi()
+    std::optional<std::set<std::string>> riferimenti_;  // the distinct references
+    std::optional<std::string> casa_;                   // casa(), resolved
 };
 
 }  // namespace Collegati

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -54,52 +55,58 @@ std::optional<std::string> bloccoRiferimenti(Istantanea& collegati, std::string_
     return "--- Progetti collegati ---\n" + Testo::unisci(righe) + std::string(chiusuraRiferimento);
 }
 
-// A derived folder inside the project with its pending news.
-struct DaDecidere {
-    std::string derivato;
-    std::vector<std::string> novita;
-};
-
-// The derived folders inside the project that have pending news, narrowed to
-// the innermost one holding the chat folder when there is one.
-std::vector<DaDecidere> daDecidere(Istantanea& collegati, std::string_view progetto,
-                                   std::optional<std::string_view> chat, Date::Istante oggi) {
-    std::vector<DaDecidere> tenuti;
-    for (const std::string& derivato : collegati.derivatiIn(progetto)) {
-        std::vector<std::string> novita = collegati.pendenti(derivato, oggi);
-        if (!novita.empty()) tenuti.push_back({derivato, std::move(novita)});
+// Appends to the block a derived folder with its pending news and the
+// decision line to write for each.
+void aggiungiCartella(std::string& blocco, Istantanea& collegati, std::string_view progetto,
+                      const std::string& derivato, const std::vector<std::string>& novita) {
+    const std::string rif = collegati.riferimento(derivato).value_or("");
+    const std::string suaCartella = collegati.cartellaQuaderno(derivato).value_or("");
+    const std::string parte = collegati.relativo(derivato, suaCartella);
+    blocco += "\n• " + collegati.nome(derivato, progetto) + " (" + derivato + "), deriva da " +
+              collegati.nome(rif, progetto) +
+              ". Quaderno: " + Percorsi::unisci(suaCartella, Quaderno::nomeFile) + "\n";
+    for (const std::string& riga : novita) {
+        blocco += "  - novità: " + riga + "\n";
+        blocco += "    riga: - AAAA-MM-GG · ";
+        if (!parte.empty()) blocco += parte + " · ";
+        blocco += std::string(segnaposto) + " · " + riga + "\n";
     }
-    if (!chat) return tenuti;
-    const DaDecidere* scelto = nullptr;
-    for (const DaDecidere& tenuto : tenuti) {
-        if (collegati.dentro(*chat, tenuto.derivato) &&
-            (scelto == nullptr || tenuto.derivato.size() > scelto->derivato.size()))
-            scelto = &tenuto;
-    }
-    if (scelto == nullptr) return tenuti;
-    return {*scelto};
 }
 
-// The block of pending news with the decision line to write for each.
+// The block of pending news of the derived folders inside the project: only
+// the innermost one holding the chat folder, when one of those has news;
+// else every one that has, in order, composed no further than the first
+// folder that takes the block past `limite` bytes.
 std::optional<std::string> bloccoNovita(Istantanea& collegati, std::string_view progetto,
-                                        std::optional<std::string_view> chat, Date::Istante oggi) {
-    std::vector<DaDecidere> cartelle = daDecidere(collegati, progetto, chat, oggi);
-    if (cartelle.empty()) return std::nullopt;
-    std::string blocco(intestazioneNovita);
-    for (const DaDecidere& cartella : cartelle) {
-        std::string rif = collegati.riferimento(cartella.derivato).value_or("");
-        std::string suaCartella = collegati.cartellaQuaderno(cartella.derivato).value_or("");
-        std::string parte = collegati.relativo(cartella.derivato, suaCartella);
-        blocco += "\n• " + collegati.nome(cartella.derivato, progetto) + " (" + cartella.derivato +
-                  "), deriva da " + collegati.nome(rif, progetto) +
-                  ". Quaderno: " + Percorsi::unisci(suaCartella, Quaderno::nomeFile) + "\n";
-        for (const std::string& novita : cartella.novita) {
-            blocco += "  - novità: " + novita + "\n";
-            blocco += "    riga: - AAAA-MM-GG · ";
-            if (!parte.empty()) blocco += parte + " · ";
-            blocco += std::string(segnaposto) + " · " + novita + "\n";
+                                        std::optional<std::string_view> chat, Date::Istante oggi,
+                                        std::size_t limite) {
+    if (chat) {
+        // Those in the project, the longest first; of two alike, the first
+        // in order.
+        std::vector<std::string> attorno;
+        for (std::string& derivato : collegati.derivatiAttorno(*chat))
+            if (collegati.dentro(derivato, progetto)) attorno.push_back(std::move(derivato));
+        std::stable_sort(
+            attorno.begin(), attorno.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& derivato : attorno) {
+            std::vector<std::string> novita = collegati.pendenti(derivato, oggi);
+            if (novita.empty()) continue;
+            std::string blocco(intestazioneNovita);
+            aggiungiCartella(blocco, collegati, progetto, derivato, novita);
+            return blocco;
         }
     }
+    std::string blocco(intestazioneNovita);
+    bool conNovita = false;
+    for (const std::string& derivato : collegati.derivatiIn(progetto)) {
+        std::vector<std::string> novita = collegati.pendenti(derivato, oggi);
+        if (novita.empty()) continue;
+        aggiungiCartella(blocco, collegati, progetto, derivato, novita);
+        conNovita = true;
+        if (blocco.size() > limite) break;
+    }
+    if (!conNovita) return std::nullopt;
     return blocco;
 }
 
@@ -124,12 +131,13 @@ bool& regolaNelCestino() {
 
 std::optional<std::string> contesto(Istantanea& collegati, std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
-                                    Date::Istante oggi) {
+                                    Date::Istante oggi, std::size_t limite) {
     // Without links there is nothing to tell, and no path to resolve.
     if (collegati.mappa().empty()) return std::nullopt;
     std::optional<std::string> riferimenti = bloccoRiferimenti(collegati, cartellaProgetto);
+    if (riferimenti && riferimenti->size() > limite) return riferimenti;
     std::optional<std::string> novita =
-        bloccoNovita(collegati, cartellaProgetto, cartellaChat, oggi);
+        bloccoNovita(collegati, cartellaProgetto, cartellaChat, oggi, limite);
     if (riferimenti && novita) return *riferimenti + "\n" + *novita;
     if (riferimenti) return riferimenti;
     return novita;
@@ -137,9 +145,9 @@ std::optional<std::string> contesto(Istantanea& collegati, std::string_view cart
 
 std::optional<std::string> contesto(std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
-                                    Date::Istante oggi) {
+                                    Date::Istante oggi, std::size_t limite) {
     Istantanea collegati;
-    return contesto(collegati, cartellaProgetto, cartellaChat, oggi);
+    return contesto(collegati, cartellaProgetto, cartellaChat, oggi, limite);
 }
 
 std::optional<std::string> testoRegolaCursor(Istantanea& collegati,

@@ -2,6 +2,7 @@
 // Cursor in the project's rule file ".cursor/rules/brevano-novita.mdc".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,12 +32,16 @@ using Cestino = std::function<bool(const std::string& percorso)>;
 // the pending news of the derived folders inside it (only the innermost one
 // holding the chat folder, when there is one). Nothing when there is nothing
 // to tell. Asked from the reading `collegati`, or from one of its own.
+//
+// A text longer than `limite` bytes is composed only until it is: what is
+// returned then is its beginning, itself longer than `limite`, for a caller
+// that can use no text that long.
 std::optional<std::string> contesto(Istantanea& collegati, std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
-                                    Date::Istante oggi);
+                                    Date::Istante oggi, std::size_t limite = SIZE_MAX);
 std::optional<std::string> contesto(std::string_view cartellaProgetto,
                                     std::optional<std::string_view> cartellaChat,
-                                    Date::Istante oggi);
+                                    Date::Istante oggi, std::size_t limite = SIZE_MAX);
 
 // The rule file's whole content, or nothing when the project has no
 // linked-projects text; from the reading `collegati`, or from one of its own.

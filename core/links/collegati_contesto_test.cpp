@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ class ContestoTest : public testing::Test {
             cestinati.push_back(percorso);
             return unlink(percorso.c_str()) == 0;
         };
+    }
+
+    // The opens of each path while `azione` runs.
+    static std::map<std::string, int> aperture(const std::function<void()>& azione) {
+        std::map<std::string, int> volte;
+        Prova::primaDiAprire() = [&](const char* percorso) { ++volte[percorso]; };
+        azione();
+        Prova::primaDiAprire() = nullptr;
+        return volte;
+    }
+
+    // The hook's answer to a chat starting in the folder.
+    static std::optional<std::string> inizioChat(const std::string& cartella) {
+        Json::Valore evento = {{"cwd", cartella}};
+        return Quaderno::rispostaHook(Json::scrivi(evento), "/", "claude", {}, oggi);
     }
 
     Prova::Cartella radice;
@@ -185,6 +201,12 @@ TEST_F(ContestoTest, CartelleAnnidateSoloLaPiuInternaDellaChat) {
         }
         EXPECT_EQ(dette, attese) << chat.value_or("(nessuna)");
     }
+    // Once the innermost has nothing pending, the next one out is told.
+    Collegati::segna(Collegati::Esito::rifiutata, "2026-03-01 · n", ui, oggi);
+    std::string testo = *Collegati::contesto(app, ui, oggi);
+    EXPECT_NE(testo.find("(" + web + ")"), std::string::npos) << testo;
+    EXPECT_EQ(testo.find("(" + ui + ")"), std::string::npos) << testo;
+    EXPECT_EQ(testo.find("(" + api + ")"), std::string::npos) << testo;
 }
 
 TEST_F(ContestoTest, FileDellaRegolaScrittoUnaVoltaERimosso) {
@@ -327,19 +349,15 @@ TEST_F(ContestoTest, UnInizioChatApreOgniFileUnaVoltaSola) {
         Collegati::imposta(cartella("app/" + std::string(nome)), nucleo);
     std::filesystem::create_directory_symlink(app + "/d", radice / "scorciatoia");
     Collegati::imposta(radice / "scorciatoia", nucleo);
-    Json::Valore evento = {{"cwd", app}};
 
-    std::map<std::string, int> aperture;
-    Prova::primaDiAprire() = [&](const char* percorso) { ++aperture[percorso]; };
-    std::optional<std::string> risposta =
-        Quaderno::rispostaHook(Json::scrivi(evento), "/", "claude", {}, oggi);
-    Prova::primaDiAprire() = nullptr;
+    std::optional<std::string> risposta;
+    std::map<std::string, int> volte = aperture([&] { risposta = inizioChat(app); });
 
     ASSERT_TRUE(risposta);
-    EXPECT_EQ(aperture[Collegati::percorso()], 1);
-    EXPECT_EQ(aperture[nucleo + "/BREVANO.md"], 1);
+    EXPECT_EQ(volte[Collegati::percorso()], 1);
+    EXPECT_EQ(volte[nucleo + "/BREVANO.md"], 1);
     // Once for the context's notebooks, once for the links' news.
-    EXPECT_EQ(aperture[app + "/BREVANO.md"], 2);
+    EXPECT_EQ(volte[app + "/BREVANO.md"], 2);
 
     // The text is the one each folder's own lookups give.
     std::optional<Json::Valore> json = Json::leggi(*risposta);
@@ -354,6 +372,59 @@ TEST_F(ContestoTest, UnInizioChatApreOgniFileUnaVoltaSola) {
     // The decision recorded for b hides it.
     EXPECT_EQ(testo.find("(" + app + "/b)"), std::string::npos) << testo;
     EXPECT_NE(testo.find("• d (" + radice / "scorciatoia" + ")"), std::string::npos) << testo;
+}
+
+TEST_F(ContestoTest, LeCartelleCollegateNonSiApronoUnaPerUna) {
+    // Many folders of one project derive from a reference: each is resolved
+    // from its project's folder, resolved once, without being opened.
+    std::string nucleo = progetto("nucleo", quadernoCollegato({"2026-03-01 · API nuova"}));
+    std::string app = progetto("app");
+    std::vector<std::string> cartelle;
+    for (int i = 0; i < 30; ++i) {
+        cartelle.push_back(cartella("app/c" + std::to_string(i)));
+        Collegati::imposta(cartelle.back(), nucleo);
+    }
+
+    std::optional<std::string> testo;
+    std::map<std::string, int> volte =
+        aperture([&] { testo = Collegati::contesto(app, app, oggi); });
+
+    ASSERT_TRUE(testo);
+    for (const std::string& c : cartelle) {
+        EXPECT_EQ(volte[c], 0) << c;
+        EXPECT_NE(testo->find("(" + c + "), deriva da nucleo."), std::string::npos) << c;
+    }
+}
+
+TEST_F(ContestoTest, UnTestoCollegatoTroppoLungoNonSiComponeOltre) {
+    // Forty subprojects derive from a reference whose news is long: the
+    // text for all of them is far past what a chat start can show.
+    std::string lunga = "2026-03-01 · " + std::string(400, 'x');
+    std::string nucleo = progetto("nucleo", quadernoCollegato({lunga}));
+    std::string app = progetto("app");
+    std::vector<std::string> cartelle;
+    for (int i = 10; i < 50; ++i) {
+        cartelle.push_back(progetto("app/c" + std::to_string(i)));
+        Collegati::imposta(cartelle.back(), nucleo);
+    }
+
+    std::optional<std::string> risposta;
+    std::map<std::string, int> volte = aperture([&] { risposta = inizioChat(app); });
+
+    // Not shown, as no text that long is; the last folders' notebooks were
+    // never read for it.
+    ASSERT_TRUE(risposta);
+    EXPECT_EQ(risposta->find("Novità dal riferimento ---"), std::string::npos) << *risposta;
+    EXPECT_EQ(volte[cartelle.back() + "/BREVANO.md"], 0);
+    // The whole text still names every folder.
+    std::string testo = *Collegati::contesto(app, std::nullopt, oggi);
+    for (const std::string& c : cartelle)
+        EXPECT_NE(testo.find("(" + c + "), deriva da nucleo."), std::string::npos) << c;
+    // Cut, it is the whole text's beginning, past the bound.
+    std::string corto = *Collegati::contesto(app, std::nullopt, oggi, Quaderno::tettoByte);
+    EXPECT_GT(corto.size(), Quaderno::tettoByte);
+    EXPECT_LT(corto.size(), testo.size());
+    EXPECT_TRUE(testo.starts_with(corto));
 }
 
 }  // namespace

@@ -232,8 +232,11 @@ std::vector<std::string> extraDellaChat(const QuaderniChat& quaderni,
     if (!quaderni.progetto) return extra;
     const std::string cartellaProgetto = Percorsi::cartellaDi(*quaderni.progetto);
 
+    // An extra of more than tettoByte bytes never fits, and then no extra
+    // is shown (componi()): the linked-projects text need not be composed
+    // past that.
     if (std::optional<std::string> collegati =
-            Collegati::contesto(cartellaProgetto, quaderni.cartella, oggi))
+            Collegati::contesto(cartellaProgetto, quaderni.cartella, oggi, tettoByte))
         extra.push_back(std::move(*collegati));
 
     const std::optional<Rami::Posizione>& posizione = quaderni.posizione;
