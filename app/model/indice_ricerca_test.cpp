@@ -49,6 +49,37 @@ TEST_F(IndiceRicercaTest, FindsWhatTheCoreFindsInTheSameOrder) {
             << domanda;
 }
 
+// A keystroke compares the query only with the notebooks that may hold every
+// part of it, however many there are; what it finds stays what the core finds.
+TEST_F(IndiceRicercaTest, ComparesOnlyTheNotebooksThatMayHoldAHit) {
+    std::vector<std::string> quaderni = {
+        quaderno("a", "## Stato\n- anemone rifatto\n"),
+        quaderno("b", "## Stato\n- begonia rifatto\n", "- gardenia archiviata\n"),
+    };
+    for (int i = 0; i < 100; ++i)
+        quaderni.push_back(quaderno("altro" + std::to_string(i),
+                                    "## Stato\n- riga di riempimento " + std::to_string(i) + "\n"));
+    const struct {
+        const char* domanda;
+        std::size_t confrontati;
+    } casi[] = {
+        {"zanzibar", 0}, {"anemone begonia", 0},  // each in a notebook, never both in one
+        {"anemone", 1},  {"gardenia", 1},        {"rifatto", 2}, {"riempimento", 100},
+    };
+    for (const auto& caso : casi) {
+        EXPECT_EQ(indice.cerca(caso.domanda, quaderni, 1000),
+                  Ricerca::cerca(caso.domanda, quaderni))
+            << caso.domanda;
+        EXPECT_EQ(indice.confrontati(), caso.confrontati) << caso.domanda;
+    }
+    // A notebook changed since is compared by what it holds now.
+    File::scrivi(quaderni[5], "## Stato\n- zanzibar\n");
+    EXPECT_EQ(indice.cerca("zanzibar", quaderni, 1000).size(), 1u);
+    EXPECT_EQ(indice.confrontati(), 1u);
+    EXPECT_EQ(indice.cerca("riempimento 3", quaderni, 1000),
+              Ricerca::cerca("riempimento 3", quaderni));
+}
+
 TEST_F(IndiceRicercaTest, StopsAtTheMostHitsInSearchOrder) {
     std::string testo = "## Stato\n";
     for (int i = 0; i < 150; ++i) testo += "- riga " + std::to_string(i) + "\n";
@@ -68,6 +99,7 @@ TEST_F(IndiceRicercaTest, SeesEveryChangeOfAFile) {
     File::scrivi(percorso, "## Stato\n- dopo!\n");
     EXPECT_EQ(indice.cerca("prima", quaderni, 200).size(), 1u);
     EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 1u);
+
 
     // Written in place.
     Prova::scrivi(cartella / "a/BREVANO-archivio.md", "- archiviata dopo\n");
@@ -99,7 +131,6 @@ TEST_F(IndiceRicercaTest, AReadThatFailedOnceIsTriedAgain) {
     EXPECT_EQ(indice.cerca("trovata", quaderni, 200), Ricerca::cerca("trovata", quaderni));
     EXPECT_EQ(indice.cerca("trovata", quaderni, 200).size(), 2u);
 }
-
 
 // The heap's bytes in use.
 std::size_t inUso() {

@@ -482,6 +482,8 @@ private:
     std::map<std::string, CollegamentoLetto> collegamentiLetti_;
 
     IndiceRicerca indice_;  // each notebook's searchable text until its file changes
+    // The folders whose notebooks `indice_` follows, the general notebook's first.
+    std::vector<std::string> cartelleCercate_;
     Sorveglianza sorveglianza_;  // which notebooks may have changed since the last refresh
     std::function<void(const std::string&)> apriQuaderno_;
     std::map<int, Osservatore> osservatori_;

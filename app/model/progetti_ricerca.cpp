@@ -60,18 +60,35 @@ std::vector<Ricerca::Risultato> Progetti::cercaNeiQuaderni(const std::string& te
     // Every project's notebook goes, missing or not: the search skips a
     // notebook it cannot read, with its archive, as it would skip one not
     // given, and looking for each file at every keystroke would cost as much
-    // as the search.
-    std::vector<std::string> quaderni = {generale_.quaderno()};
-    for (const Progetto& progetto : elenco_) quaderni.push_back(progetto.quaderno());
-    return indice_.cerca(testo, quaderni, Ricerca::massimo);
+    // as the search. The index is told of the notebooks only when the
+    // projects changed.
+    const bool stesse = cartelleCercate_.size() == elenco_.size() + 1 &&
+                        cartelleCercate_.front() == generale_.cartella &&
+                        std::equal(elenco_.begin(), elenco_.end(), cartelleCercate_.begin() + 1,
+                                   [](const Progetto& progetto, const std::string& cartella) {
+                                       return progetto.cartella == cartella;
+                                   });
+    if (!stesse) {
+        cartelleCercate_ = {generale_.cartella};
+        std::vector<std::string> quaderni = {generale_.quaderno()};
+        for (const Progetto& progetto : elenco_) {
+            cartelleCercate_.push_back(progetto.cartella);
+            quaderni.push_back(progetto.quaderno());
+        }
+        indice_.segui(quaderni);
+    }
+    return indice_.cerca(testo, Ricerca::massimo);
 }
 
 void Progetti::lasciaRicerca() {
     indice_.svuota();
+    std::vector<std::string>().swap(cartelleCercate_);
 }
 
 std::size_t Progetti::byteRicerca() const {
-    return indice_.byte();
+    std::size_t byte = indice_.byte() + cartelleCercate_.capacity() * sizeof(std::string);
+    for (const std::string& cartella : cartelleCercate_) byte += cartella.capacity();
+    return byte;
 }
 
 std::optional<Progetto> Progetti::progettoDelQuaderno(const std::string& quaderno) const {

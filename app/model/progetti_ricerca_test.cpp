@@ -51,6 +51,23 @@ TEST_F(ProgettiRicerca, AtMost200HitsGeneralNotebookFirst) {
     EXPECT_EQ(p.cercaNeiQuaderni("nuova").size(), 1u);
 }
 
+// The search follows the projects registered and removed between two
+// keystrokes, and after letting go of what it kept.
+TEST_F(ProgettiRicerca, FollowsTheProjectsAsTheyChange) {
+    const std::string a = progetto("Projects/a", righe(1, "cercata"));
+    const std::string b = progetto("Projects/b", righe(2, "cercata"));
+    finti.preferenze.imposta("progetti", Strings{a});
+    Progetti& p = modello();
+    EXPECT_EQ(p.cercaNeiQuaderni("cercata").size(), 1u);
+    ASSERT_TRUE(p.aggiungi(b));
+    EXPECT_EQ(p.cercaNeiQuaderni("cercata").size(), 3u);
+    p.togli(p.elenco().front());
+    EXPECT_EQ(p.cercaNeiQuaderni("cercata").size(), 2u);
+    p.lasciaRicerca();
+    EXPECT_EQ(p.byteRicerca(), 0u);
+    EXPECT_EQ(p.cercaNeiQuaderni("cercata").size(), 2u);
+}
+
 TEST_F(ProgettiRicerca, AHitOpensItsNotebookAtTheLine) {
     const std::string a = progetto("Projects/a", righe(2, "cercata"));
     scrivi(a + "/BREVANO-archivio.md", "- vecchia cercata\n");

@@ -241,48 +241,12 @@ std::string virgolettePiane(std::string_view testo) {
 
 constexpr std::string_view archivio = "archivio";
 
-// The filter's hash of the byte string of one to four bytes at `p`.
+// The hash of the byte string of one to four bytes at `p`.
 std::uint64_t hashPezzo(const char* p, std::size_t n) {
     std::uint64_t chiave = n;
     for (std::size_t i = 0; i < n; ++i)
         chiave = (chiave << 8) | static_cast<unsigned char>(p[i]);
     return chiave * 0x9E3779B97F4A7C15u;
-}
-
-void segna(Preparato& preparato, const char* p, std::size_t n) {
-    const std::uint64_t bit = hashPezzo(p, n) >> preparato.spostamento;
-    preparato.filtro[bit / 64] |= std::uint64_t{1} << (bit % 64);
-}
-
-bool segnato(const Preparato& preparato, const char* p, std::size_t n) {
-    const std::uint64_t bit = hashPezzo(p, n) >> preparato.spostamento;
-    return (preparato.filtro[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
-// Marks every byte string of one to four bytes within an entry, with about
-// a bit for every eight bytes of text.
-void riempiFiltro(Preparato& preparato) {
-    const std::size_t bit = std::bit_ceil(std::max<std::size_t>(512, preparato.piegato.size() / 8));
-    preparato.spostamento = 64 - std::countr_zero(bit);
-    preparato.filtro.assign(bit / 64, 0);
-    const std::string_view piegato = preparato.piegato;
-    for (std::size_t inizio = 0; inizio < piegato.size();) {
-        const std::size_t fine = piegato.find('\n', inizio);
-        for (std::size_t i = inizio; i < fine; ++i)
-            for (std::size_t n = 1; n <= 4 && i + n <= fine; ++n) segna(preparato, &piegato[i], n);
-        inizio = fine + 1;
-    }
-}
-
-// Whether the part may occur in the prepared entries: false only when it
-// cannot, since one of its byte strings of four bytes (or the whole part,
-// when shorter) is in none of them.
-bool forseIn(const Preparato& preparato, std::string_view parte) {
-    if (parte.empty()) return true;
-    const std::size_t n = std::min<std::size_t>(parte.size(), 4);
-    for (std::size_t i = 0; i + n <= parte.size(); ++i)
-        if (!segnato(preparato, &parte[i], n)) return false;
-    return true;
 }
 
 // The first occurrence of `parte` in `testo` at or after `da`, or npos:
@@ -366,8 +330,7 @@ std::vector<std::string> righeArchivio(std::string_view testo) {
 }
 
 std::size_t Preparato::byte() const {
-    return sizeof(Preparato) + piegato.capacity() + tratti.capacity() * sizeof(Tratto) +
-           filtro.capacity() * sizeof(std::uint64_t);
+    return sizeof(Preparato) + piegato.capacity() + tratti.capacity() * sizeof(Tratto);
 }
 
 Preparato prepara(std::string_view testo, std::optional<std::string_view> testoArchivio) {
@@ -388,46 +351,129 @@ Preparato prepara(std::string_view testo, std::optional<std::string_view> testoA
             aggiungi(sezione.id, trovate->second);
     if (testoArchivio) aggiungi(archivio, righeArchivio(*testoArchivio));
     preparato.piegato.shrink_to_fit();
-    riempiFiltro(preparato);
     return preparato;
 }
 
 void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
-             std::vector<Posto>& posti, std::size_t limite) {
+             std::vector<Posto>& posti, std::size_t limite, std::size_t guida) {
     if (parti.empty() || posti.size() >= limite) return;
-    for (const std::string& parte : parti)
-        if (!forseIn(preparato, parte)) return;
-    // Every hit holds the longest part: only the entries where it occurs are
+    // Every hit holds the guiding part: only the entries where it occurs are
     // compared.
-    const std::string& guida = *std::max_element(
-        parti.begin(), parti.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (guida >= parti.size())
+        guida = static_cast<std::size_t>(
+            std::max_element(parti.begin(), parti.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
+            parti.begin());
+    const std::string_view cercata = parti[guida];
     const std::string_view piegato = preparato.piegato;
+    // The entries are counted only up to each hit: the entry starting at
+    // `contate` is the one at `posizione` in `tratto`.
     auto tratto = preparato.tratti.begin();
-    std::size_t posizione = 0;  // of the entry starting at `inizio` within its run
-    std::size_t inizio = 0;
-    for (std::size_t trovata = cercaDa(piegato, guida, 0); trovata != std::string_view::npos;
-         trovata = cercaDa(piegato, guida, inizio)) {
-        // Moves to the entry holding the occurrence.
-        for (std::size_t fine = piegato.find('\n', inizio); fine < trovata;
-             fine = piegato.find('\n', inizio)) {
-            inizio = fine + 1;
-            if (++posizione == tratto->voci) {
-                ++tratto;
-                posizione = 0;
-            }
-        }
+    std::size_t posizione = 0;
+    std::size_t contate = 0;
+    for (std::size_t trovata = cercaDa(piegato, cercata, 0); trovata != std::string_view::npos;) {
+        const std::size_t prima =
+            trovata == 0 ? std::string_view::npos : piegato.rfind('\n', trovata - 1);
+        const std::size_t inizio = prima == std::string_view::npos ? 0 : prima + 1;
         const std::size_t fine = piegato.find('\n', trovata);
         if (fine == std::string_view::npos) return;
         if (contieneTutte(piegato.substr(inizio, fine - inizio), parti)) {
+            auto voci = static_cast<std::size_t>(
+                std::count(piegato.begin() + static_cast<std::ptrdiff_t>(contate),
+                           piegato.begin() + static_cast<std::ptrdiff_t>(inizio), '\n'));
+            for (; posizione + voci >= tratto->voci; ++tratto) {
+                voci -= tratto->voci - posizione;
+                posizione = 0;
+            }
+            posizione += voci;
+            contate = inizio;
             posti.push_back({tratto->sezione, posizione});
             if (posti.size() >= limite) return;
         }
+        trovata = cercaDa(piegato, cercata, fine + 1);
+    }
+}
+
+Setaccio::Setaccio(std::size_t righe, std::size_t colonne)
+    : righe_(std::bit_ceil(std::max<std::size_t>(righe, 64))),
+      colonne_(colonne),
+      parole_((colonne + 63) / 64),
+      spostamento_(64 - std::countr_zero(righe_)),
+      bit_(righe_ * parole_, 0) {}
+
+std::size_t Setaccio::riga(const char* p, std::size_t n) const {
+    return static_cast<std::size_t>(hashPezzo(p, n) >> spostamento_);
+}
+
+void Setaccio::segna(std::size_t colonna, std::string_view piegato) {
+    // The rows are gathered first in a bitmap small enough to stay in the
+    // cache, then set in the table once each.
+    std::vector<std::uint64_t> segnate(righe_ / 64, 0);
+    for (std::size_t inizio = 0; inizio < piegato.size();) {
+        const std::size_t fine = std::min(piegato.find('\n', inizio), piegato.size());
+        for (std::size_t i = inizio; i < fine; ++i)
+            for (std::size_t n = 1; n <= 4 && i + n <= fine; ++n) {
+                const std::size_t r = riga(&piegato[i], n);
+                segnate[r / 64] |= std::uint64_t{1} << (r % 64);
+            }
         inizio = fine + 1;
-        if (++posizione == tratto->voci) {
-            ++tratto;
-            posizione = 0;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (colonna % 64);
+    for (std::size_t parola = 0; parola < segnate.size(); ++parola)
+        for (std::uint64_t resto = segnate[parola]; resto != 0; resto &= resto - 1) {
+            const std::size_t r = parola * 64 + static_cast<std::size_t>(std::countr_zero(resto));
+            bit_[r * parole_ + colonna / 64] |= bit;
+        }
+}
+
+void Setaccio::svuota(std::size_t colonna) {
+    const std::uint64_t bit = std::uint64_t{1} << (colonna % 64);
+    for (std::size_t r = 0; r < righe_; ++r) bit_[r * parole_ + colonna / 64] &= ~bit;
+}
+
+void Setaccio::copia(const Setaccio& altro, std::size_t da, std::size_t a) {
+    const std::uint64_t bit = std::uint64_t{1} << (a % 64);
+    for (std::size_t r = 0; r < righe_; ++r) {
+        const bool segnata = (altro.bit_[r * altro.parole_ + da / 64] >> (da % 64) & 1) != 0;
+        std::uint64_t& parola = bit_[r * parole_ + a / 64];
+        parola = segnata ? (parola | bit) : (parola & ~bit);
+    }
+}
+
+std::vector<std::uint64_t> Setaccio::candidati(const std::vector<std::string>& parti) const {
+    std::vector<std::uint64_t> insieme(parole_, parti.empty() ? 0 : ~std::uint64_t{0});
+    if (colonne_ % 64 != 0 && !insieme.empty()) insieme.back() >>= 64 - colonne_ % 64;
+    if (righe_ == 0) return insieme;
+    // A part passes where each of its byte strings of four bytes (or the
+    // whole part, when shorter) does.
+    for (const std::string& parte : parti) {
+        const std::size_t n = std::min<std::size_t>(parte.size(), 4);
+        for (std::size_t i = 0; n > 0 && i + n <= parte.size(); ++i) {
+            const std::uint64_t* fila = &bit_[riga(&parte[i], n) * parole_];
+            for (std::size_t parola = 0; parola < parole_; ++parola)
+                insieme[parola] &= fila[parola];
         }
     }
+    return insieme;
+}
+
+std::size_t Setaccio::piuRara(const std::vector<std::string>& parti) const {
+    std::size_t rara = 0, colonneRara = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = 0; i < parti.size(); ++i) {
+        std::size_t colonne = 0;
+        for (std::uint64_t parola : candidati({parti[i]}))
+            colonne += static_cast<std::size_t>(std::popcount(parola));
+        if (colonne < colonneRara ||
+            (colonne == colonneRara && parti[i].size() > parti[rara].size())) {
+            rara = i;
+            colonneRara = colonne;
+        }
+    }
+    return rara;
+}
+
+std::size_t Setaccio::byte() const {
+    return bit_.capacity() * sizeof(std::uint64_t);
 }
 
 void accodaRisultati(const std::string& quaderno, std::string_view testo,

@@ -5,8 +5,9 @@
 // cerca() reads and folds the files at every call. A caller that searches
 // the same notebooks again and again (at every keystroke) prepares each
 // notebook once with prepara(), keeps it until the notebook or its archive
-// changes, searches the prepared notebooks with cercaIn() and takes the
-// entries' texts of the hits from the notebook's texts with accodaRisultati().
+// changes, finds with a Setaccio the notebooks that may hold hits, searches
+// those with cercaIn() and takes the entries' texts of the hits from the
+// notebook's texts with accodaRisultati().
 #pragma once
 
 #include <cstddef>
@@ -70,10 +71,8 @@ std::vector<std::string> righeArchivio(std::string_view testo);
 
 // A notebook and its archive made ready for searching, in no more memory
 // than their texts: the entries' folded texts in the order hits come, each
-// followed by a line feed, and a filter of the byte strings of one to three
-// bytes they hold, so that a search passes over a notebook that lacks one of
-// a query's parts without reading its text. The entries' own texts are not
-// kept: a hit is found again in the texts the notebook was prepared from.
+// followed by a line feed. The entries' own texts are not kept: a hit is
+// found again in the texts the notebook was prepared from.
 struct Preparato {
     // A run of consecutive entries of one section (or of the archive).
     struct Tratto {
@@ -83,12 +82,55 @@ struct Preparato {
     };
     std::string piegato;
     std::vector<Tratto> tratti;
-    std::vector<std::uint64_t> filtro;  // a bit per hashed byte string
-    int spostamento = 64;               // 64 less the bits of a hash into `filtro`
     bool operator==(const Preparato&) const = default;
 
     // The bytes it holds.
     std::size_t byte() const;
+};
+
+// Which of many prepared notebooks may hold a query's hits: a table from the
+// byte strings of one to four bytes within their entries, hashed into rows,
+// to the notebooks (columns) that hold them. The columns that may hold every
+// part of a query come from ANDing a few rows, whatever the number of
+// columns; like any hashed filter it only lets too much through, never
+// leaves out a column that holds a hit.
+class Setaccio {
+  public:
+    // No rows and no columns.
+    Setaccio() = default;
+    // Empty columns; `righe` is rounded up to a power of two of at least 64.
+    Setaccio(std::size_t righe, std::size_t colonne);
+
+    std::size_t righe() const { return righe_; }
+    std::size_t colonne() const { return colonne_; }
+
+    // Marks in the column the byte strings within each line of the folded
+    // text of a prepared notebook.
+    void segna(std::size_t colonna, std::string_view piegato);
+    // Empties the column.
+    void svuota(std::size_t colonna);
+    // Copies column `da` of a table with as many rows into column `a`.
+    void copia(const Setaccio& altro, std::size_t da, std::size_t a);
+
+    // The columns that may hold an entry holding every part, a bit per
+    // column (column c is bit c % 64 of word c / 64). No parts, no columns.
+    std::vector<std::uint64_t> candidati(const std::vector<std::string>& parti) const;
+    // The index of the part that passes the fewest columns, the longest of
+    // those; 0 when there are no parts.
+    std::size_t piuRara(const std::vector<std::string>& parti) const;
+
+    // The bytes its rows hold.
+    std::size_t byte() const;
+
+  private:
+    // The row of the byte string of one to four bytes at `p`.
+    std::size_t riga(const char* p, std::size_t n) const;
+
+    std::size_t righe_ = 0;
+    std::size_t colonne_ = 0;
+    std::size_t parole_ = 0;          // words of a row
+    int spostamento_ = 64;            // 64 less the bits of a row number
+    std::vector<std::uint64_t> bit_;  // row after row
 };
 
 // Where a hit is in a prepared notebook.
@@ -104,16 +146,18 @@ Preparato prepara(std::string_view testo, std::optional<std::string_view> testoA
 
 // Appends the places of the hits of the parts in a prepared notebook to
 // `posti`, in order, stopping once `posti` holds `limite` of them. No parts,
-// no hits.
+// no hits. Only the entries holding the part at index `guida` are compared
+// with the others: the rarer it is, the fewer; by default the longest part.
 void cercaIn(const Preparato& preparato, const std::vector<std::string>& parti,
              std::vector<Posto>& posti,
-             std::size_t limite = std::numeric_limits<std::size_t>::max());
+             std::size_t limite = std::numeric_limits<std::size_t>::max(),
+             std::size_t guida = std::numeric_limits<std::size_t>::max());
 
 // Appends the hits at `posti` to `risultati`: the places cercaIn() found in
 // the notebook at `quaderno` prepared from `testo` and `testoArchivio`.
 void accodaRisultati(const std::string& quaderno, std::string_view testo,
-                     std::optional<std::string_view> testoArchivio,
-                     const std::vector<Posto>& posti, std::vector<Risultato>& risultati);
+                     std::optional<std::string_view> testoArchivio, const std::vector<Posto>& posti,
+                     std::vector<Risultato>& risultati);
 
 // Every hit of the query in the notebooks, in the order given, each notebook's
 // sections in table order followed by its archive. Unreadable files are skipped;

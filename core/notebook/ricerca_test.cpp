@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -282,7 +284,7 @@ TEST(RicercaPrepara, PlacesOfTheHitsAndTheirEntries) {
 }
 
 // What a prepared notebook keeps is no larger than its texts: the entries'
-// folded texts and a filter of about a bit per byte.
+// folded texts.
 TEST(RicercaPrepara, KeepsNoMoreThanItsTexts) {
     std::string testo = "# P\n\n## Stato\n";
     for (int i = 0; testo.size() < 100000; ++i)
@@ -292,36 +294,78 @@ TEST(RicercaPrepara, KeepsNoMoreThanItsTexts) {
     EXPECT_LE(Ricerca::prepara(testo, archivio).byte(), testo.size() + archivio.size());
 }
 
-// The filter never passes over a notebook that holds a hit: every query of
-// the table finds, in a prepared notebook, the entries that match it one by
-// one.
+// Entries and queries that fold, split and match awkwardly.
+const std::vector<std::string> vociDifficili = {
+    "2026-02-01 · Rilascio a Città Alta",
+    "perché la sincronizzazione è lenta?",
+    "Straße chiusa, strasse aperta",
+    "Cafe\u0301 con 👍🏽 e «lavoro finito»",
+    "ricerca.cpp: piegare maiuscole/accenti",
+    "ΟΔΥΣΣΕΥΣ e Ѐ cirillica, ﬁne",
+    "a",
+    "x-y_z 1,5% (nota)",
+};
+const char* const domandeDifficili[] = {"a",
+                                        "à",
+                                        "À",
+                                        "ci",
+                                        "CIT",
+                                        "città alta",
+                                        "\"a città\"",
+                                        "ß",
+                                        "straße",
+                                        "SS",
+                                        "e\u0301",
+                                        "café",
+                                        "cafe",
+                                        "👍",
+                                        "🏽",
+                                        "👍🏽",
+                                        "«lavoro",
+                                        "\"lavoro finito\"",
+                                        "·",
+                                        "?",
+                                        "lenta?",
+                                        ".cpp:",
+                                        "/acc",
+                                        "ὀδυσσευς",
+                                        "οδυσσευς",
+                                        "е",
+                                        "ѐ",
+                                        "ﬁ",
+                                        "fi",
+                                        "x-y_z",
+                                        "1,5%",
+                                        "%",
+                                        "(nota)",
+                                        "e rilascio",
+                                        "2026-02-01 ·",
+                                        "archiviata città",
+                                        "zanzibar",
+                                        "riga 29",
+                                        "\"numero 29\"",
+                                        "29 numero",
+                                        "é",
+                                        "perche",
+                                        "PERCHÉ",
+                                        "\u00a0",
+                                        "z",
+                                        "zz",
+                                        "numero 69",
+                                        "numero 6",
+                                        "alta 64"};
+
+// A prepared notebook never loses a hit: every query of the table finds in it
+// the entries that match it one by one, whichever part guides the search.
 TEST(RicercaPrepara, TheFilterNeverLosesAHit) {
-    const std::vector<std::string> voci = {
-        "2026-02-01 · Rilascio a Città Alta",
-        "perché la sincronizzazione è lenta?",
-        "Straße chiusa, strasse aperta",
-        "Cafe\u0301 con 👍🏽 e «lavoro finito»",
-        "ricerca.cpp: piegare maiuscole/accenti",
-        "ΟΔΥΣΣΕΥΣ e Ѐ cirillica, ﬁne",
-        "a",
-        "x-y_z 1,5% (nota)",
-    };
     std::string testo = "## Stato\n";
-    for (const std::string& voce : voci) testo += "- " + voce + "\n";
+    for (const std::string& voce : vociDifficili) testo += "- " + voce + "\n";
     // Filler, so that the filter is far from every bit set.
-    for (int i = 0; i < 300; ++i) testo += "- riga di riempimento numero " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        testo += "- riga di riempimento numero " + std::to_string(i) + "\n";
     const std::vector<std::string> righe = Quaderno::righe(testo).at("stato");
     const Ricerca::Preparato preparato = Ricerca::prepara(testo, "- città archiviata\n");
-    const char* domande[] = {
-        "a",        "à",          "À",           "ci",          "CIT",        "città alta",
-        "\"a città\"", "ß",      "straße",      "SS",          "e\u0301",    "café",
-        "cafe",     "👍",         "🏽",          "👍🏽",          "«lavoro",    "\"lavoro finito\"",
-        "·",        "?",          "lenta?",      ".cpp:",       "/acc",       "ὀδυσσευς",
-        "οδυσσευς", "е",          "ѐ",           "ﬁ",           "fi",         "x-y_z",
-        "1,5%",     "%",          "(nota)",      "e rilascio",  "2026-02-01 ·", "archiviata città",
-        "zanzibar", "riga 29",    "\"numero 29\"", "29 numero", "é",          "perche",
-        "PERCHÉ",   "\u00a0",     "z",           "zz"};
-    for (const char* domanda : domande) {
+    for (const char* domanda : domandeDifficili) {
         const std::vector<std::string> parti = Ricerca::parti(domanda);
         std::vector<Ricerca::Posto> attesi;
         for (std::size_t i = 0; i < righe.size(); ++i)
@@ -330,7 +374,66 @@ TEST(RicercaPrepara, TheFilterNeverLosesAHit) {
         std::vector<Ricerca::Posto> trovati;
         Ricerca::cercaIn(preparato, parti, trovati);
         EXPECT_EQ(trovati, attesi) << domanda;
+        for (std::size_t guida = 0; guida < parti.size(); ++guida) {
+            std::vector<Ricerca::Posto> guidati;
+            Ricerca::cercaIn(preparato, parti, guidati, attesi.size() + 1, guida);
+            EXPECT_EQ(guidati, attesi) << domanda << " " << guida;
+        }
     }
+}
+
+// The table never leaves out a column that holds a hit: with few rows (every
+// row crowded) and with many, over more columns than one word holds, every
+// column whose entries match a query of the table one by one is among its
+// candidates.
+TEST(RicercaSetaccio, NeverLeavesOutAColumnWithAHit) {
+    // Column c: one of the entries above and a numbered filler entry.
+    std::vector<std::vector<std::string>> colonne;
+    for (std::size_t c = 0; c < 70; ++c)
+        colonne.push_back({vociDifficili[c % vociDifficili.size()],
+                           "riga di riempimento numero " + std::to_string(c)});
+    for (std::size_t righe : {64, 4096}) {
+        Ricerca::Setaccio setaccio(righe, colonne.size());
+        for (std::size_t c = 0; c < colonne.size(); ++c) {
+            std::string piegato;
+            for (const std::string& voce : colonne[c]) piegato += Ricerca::normalizza(voce) + "\n";
+            setaccio.segna(c, piegato);
+        }
+        for (const char* domanda : domandeDifficili) {
+            const std::vector<std::string> parti = Ricerca::parti(domanda);
+            const std::vector<std::uint64_t> candidati = setaccio.candidati(parti);
+            ASSERT_EQ(candidati.size(), 2u);
+            for (std::size_t c = 0; c < colonne.size(); ++c) {
+                const bool colpita = std::any_of(
+                    colonne[c].begin(), colonne[c].end(),
+                    [&](const std::string& voce) { return Ricerca::corrisponde(voce, parti); });
+                if (colpita) {
+                    EXPECT_TRUE(candidati[c / 64] >> (c % 64) & 1)
+                        << righe << " " << domanda << " " << c;
+                }
+            }
+            EXPECT_EQ(candidati[1] >> 6, 0u) << "beyond the last column: " << domanda;
+        }
+    }
+}
+
+// Emptied, a column passes nothing; copied, it passes what the original
+// passed, in its new place. No parts pass nothing.
+TEST(RicercaSetaccio, ColumnsEmptiedAndCopied) {
+    Ricerca::Setaccio setaccio(4096, 3);
+    setaccio.segna(0, "alfa\n");
+    setaccio.segna(1, "beta\nalfa e beta\n");
+    const std::vector<std::string> alfa = {"alfa"}, beta = {"beta"};
+    EXPECT_EQ(setaccio.candidati(alfa), std::vector<std::uint64_t>{0b011});
+    EXPECT_EQ(setaccio.candidati(beta), std::vector<std::uint64_t>{0b010});
+    EXPECT_EQ(setaccio.candidati({}), std::vector<std::uint64_t>{0});
+
+    Ricerca::Setaccio altro(4096, 130);
+    altro.copia(setaccio, 1, 129);
+    EXPECT_EQ(altro.candidati(beta), (std::vector<std::uint64_t>{0, 0, 0b10}));
+    setaccio.svuota(1);
+    EXPECT_EQ(setaccio.candidati(alfa), std::vector<std::uint64_t>{0b001});
+    EXPECT_EQ(setaccio.candidati(beta), std::vector<std::uint64_t>{0});
 }
 
 TEST_F(RicercaCerca, NoPartsOrNoNotebooksGiveNoHits) {
