@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
+#include "core/base/prova_troncamento.hpp"
 #include "core/base/prova_senza_lease.hpp"
 #include "core/base/prova_utente.hpp"
 #include "core/base/scrittori.hpp"
@@ -131,6 +133,35 @@ TEST_F(TenutaTest, ANotebookWithASecondNameIsWrittenInPlaceOnlyForTheUser) {
     ASSERT_FALSE(copie.empty());
     EXPECT_EQ(copie.front().testo(), "- uno\n");
     EXPECT_FALSE(Tenuta::tiene());
+}
+
+// The writer is killed in the instant between its write in place and the
+// cut of the old tail. Care never writes such a notebook, so nothing is
+// mixed; the user's own save leaves the text it replaced in the copy it
+// took first.
+TEST_F(TenutaTest, AWriterKilledInTheMiddleOfAnInPlaceWrite) {
+    const std::string vecchio = "- uno\n- due\n- tre\n";
+    Prova::scrivi(quaderno(), vecchio);
+    ASSERT_EQ(link(quaderno().c_str(), (cartella_ / "altro-nome.md").c_str()), 0);
+    // Whether the write ran to the cut, where it was killed.
+    auto uccisoAlTaglio = [&](Tenuta::Chi chi) {
+        const pid_t figlio = fork();
+        if (figlio == 0) {
+            Prova::primaDiTroncare() = [](int) { raise(SIGKILL); };
+            scriviNostro("- nuovo\n", chi);
+            _exit(0);
+        }
+        int stato = 0;
+        return waitpid(figlio, &stato, 0) == figlio && WIFSIGNALED(stato);
+    };
+    EXPECT_FALSE(uccisoAlTaglio(Tenuta::Chi::automatica));
+    EXPECT_EQ(Prova::leggi(quaderno()), vecchio);
+
+    EXPECT_TRUE(uccisoAlTaglio(Tenuta::Chi::utente));
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nuovo\n" + vecchio.substr(8));
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    ASSERT_FALSE(copie.empty());
+    EXPECT_EQ(copie.front().testo(), vecchio);
 }
 
 // Nobody holds the notebook open: the displaced file is still held, out of
