@@ -293,13 +293,17 @@ bool soloInAttesa(const Tenuto& tenuto) {
            !tenuto.file.scrittoDopo();
 }
 
-// Whether a held file may be judged now: it was held through one whole
-// refresh, by which time every open() that found it at the notebook's path
-// has completed and counts as a writer, and no process is known to hold it
-// open for writing. Where the system cannot tell, that refresh is all the
-// wait.
+// Whether a held file may be judged now: no process is known to hold it
+// open for writing, and either it was held through one whole refresh, by
+// which time every open() that found it at the notebook's path has
+// completed and counts as a writer, or a process wrote into it after the
+// check and let go (merged at once, before the notebook moves on). Where
+// the system cannot tell, that refresh is all the wait.
 bool libero(const Tenuto& tenuto) {
-    return turno - tenuto.turno >= 2 && nonScritto(tenuto);
+    if (!nonScritto(tenuto)) return false;
+    return turno - tenuto.turno >= 2 ||
+           (tenuto.file.alSuoPosto() && tenuto.file.scrittori() == Risposta::nessuno &&
+            tenuto.file.scrittoDopo());
 }
 
 }  // namespace

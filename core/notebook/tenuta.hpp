@@ -7,14 +7,15 @@
 // write into it after the check: the displaced file is then held, under a
 // name of its own out of the project (in the program's data folder, else in
 // the repository's git folder, else beside the notebook), for as long as
-// any process holds it open for writing and through one whole refresh at
-// least (an open() that found it at the notebook's path may count as a
-// writer only a moment after our write looked), then judged: what was
-// written into it after the check is merged onto the notebook's text as
-// it is then (the checked text as the base); where the two conflict, the
-// notebook keeps its text, the other is kept as a backup copy and the lines
-// of it that the notebook lacks are reported. Where the system cannot tell
-// whether a process holds it open, that refresh is all the wait.
+// any process holds it open for writing, and one that nobody wrote into
+// after the check through one whole refresh at least (an open() that found
+// it at the notebook's path may count as a writer only a moment after our
+// write looked); then it is judged: what was written into it after the
+// check is merged onto the notebook's text as it is then (the checked text
+// as the base); where the two conflict, the notebook keeps its text, the
+// other is kept as a backup copy and the lines of it that the notebook
+// lacks are reported. Where the system cannot tell whether a process holds
+// it open, that refresh is all the wait.
 //
 // The held files are the program's: a record of them in its data folder
 // lets any start find and judge those a run left, wherever they lie, and
@@ -86,9 +87,9 @@ bool tiene();
 // The paths the held files lie at now.
 std::vector<std::string> tenuti();
 
-// One refresh: judges the held files that were held through one whole
-// refresh and that no process is known to hold open for writing (also those
-// removed under us).
+// One refresh: judges the held files that no process is known to hold open
+// for writing and that were written into after the check or held through
+// one whole refresh (also those removed under us).
 std::vector<Perdita> giudica(Date::Istante adesso);
 
 // Before a write of `quaderno`: judges its held files as a refresh would.
