@@ -728,14 +728,18 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
             // Traded back: our file stood at the path for an instant, where a
             // process may have opened it and written into it. It goes to the
             // caller as a displaced file whose text at the check was ours.
-            if (spostato && scambiato && !nuovo.nome.empty() && eQuello(nuovo.nome, nuovo.fd.fd)) {
-                Fotografia nostro = fotografa(nuovo.nome);
-                if (nostro.cosa == Fotografia::Cosa::file) {
-                    nostro.info = {};  // judged by its bytes alone
-                    nostro.byte = std::string(testo);
+            // Where another program put its own file at the path over ours
+            // before the trade, the file we displaced, written to since the
+            // check, is still at our name: it goes to the caller as it is.
+            if (spostato && scambiato && !nuovo.nome.empty()) {
+                Fotografia resto = fotografa(nuovo.nome);
+                if (resto.cosa == Fotografia::Cosa::file) {
+                    const bool nostro = eQuello(nuovo.nome, nuovo.fd.fd);
+                    resto.info = {};  // judged by its bytes alone
+                    resto.byte = nostro ? std::string(testo) : std::move(prima.byte);
                     nuovo.fd = Descrittore(-1);  // its lock goes with it
-                    flock(nostro.fd.fd, LOCK_EX | LOCK_NB);
-                    consegna(std::move(nostro));
+                    flock(resto.fd.fd, LOCK_EX | LOCK_NB);
+                    consegna(std::move(resto));
                 }
             }
             return false;

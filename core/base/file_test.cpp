@@ -321,34 +321,50 @@ TEST(File, ConditionalWriteHoldsTheDisplacedFileForAWriteStillToCome) {
 }
 
 // The file our write displaced was written to while it was checked, so the
-// names trade back; an agent that opened the notebook in that instant
-// appended to our file, which stood at the path: that file goes to the
-// caller with the agent's line, never removed unread.
-TEST(File, ATradeBackKeepsALineWrittenIntoOurFile) {
-    Prova::Cartella c;
-    const std::string file = c / "BREVANO.md";
-    Prova::scrivi(file, "- uno\n");
-    int agente = open(file.c_str(), O_WRONLY | O_APPEND);
-    bool scritto = false;
-    Prova::primaDiAprire() = [&](const char* percorso) {
-        // The first look at the displaced file: our text is at the path.
-        if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
-        accodaCome(agente, "- due\n");
-        int altro = open(file.c_str(), O_WRONLY | O_APPEND);
-        accodaCome(altro, "- dell'altro\n");
-        close(altro);
-        scritto = true;
+// names trade back. In that instant another program either appended to our
+// file, which stood at the path, or put its own file there over ours: the
+// file left at our temporary name (ours with its line, or the displaced one
+// with the agent's) goes to the caller, never removed unread.
+TEST(File, ATradeBackKeepsEveryLineWrittenMeanwhile) {
+    struct Caso {
+        bool sostituisce;  // whether the other program replaces our file
+        const char* nelQuaderno;
+        const char* visto;
+        const char* scrittoDopo;
     };
-    File::Spostato spostato;
-    EXPECT_FALSE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
-                                0644, &spostato));
-    Prova::primaDiAprire() = nullptr;
-    close(agente);
-    ASSERT_TRUE(scritto);
-    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
-    ASSERT_TRUE(spostato);
-    EXPECT_EQ(spostato.visto(), "- nostro\n");
-    EXPECT_EQ(spostato.scrittoDopo(), "- nostro\n- dell'altro\n");
+    for (const Caso& caso :
+         {Caso{false, "- uno\n- due\n", "- nostro\n", "- nostro\n- dell'altro\n"},
+          Caso{true, "- uno\n- dell'altro\n", "- uno\n", "- uno\n- due\n"}}) {
+        Prova::Cartella c;
+        const std::string file = c / "BREVANO.md";
+        Prova::scrivi(file, "- uno\n");
+        int agente = open(file.c_str(), O_WRONLY | O_APPEND);
+        bool scritto = false;
+        Prova::primaDiAprire() = [&](const char* percorso) {
+            // The first look at the displaced file: our text is at the path.
+            if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
+            accodaCome(agente, "- due\n");
+            if (caso.sostituisce) {
+                Prova::scrivi(c / "altro.md", "- uno\n- dell'altro\n");
+                ASSERT_EQ(rename((c / "altro.md").c_str(), file.c_str()), 0);
+            } else {
+                int altro = open(file.c_str(), O_WRONLY | O_APPEND);
+                accodaCome(altro, "- dell'altro\n");
+                close(altro);
+            }
+            scritto = true;
+        };
+        File::Spostato spostato;
+        EXPECT_FALSE(File::scriviSe(file, "- nostro\n", [] { return true; },
+                                    File::Sincronia::no, 0644, &spostato));
+        Prova::primaDiAprire() = nullptr;
+        close(agente);
+        ASSERT_TRUE(scritto);
+        EXPECT_EQ(Prova::leggi(file), caso.nelQuaderno);
+        ASSERT_TRUE(spostato);
+        EXPECT_EQ(spostato.visto(), caso.visto);
+        EXPECT_EQ(spostato.scrittoDopo(), caso.scrittoDopo);
+    }
 }
 
 // A file as its user left it: read-only, another user's, shared with a
