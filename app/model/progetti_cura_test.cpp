@@ -607,6 +607,7 @@ TEST_F(CuraTest, LeRigheVecchieNonCopronoUnaScritturaDellAgente) {
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), quaderno(2, {"2026-12-01 10:00 · codex · sei"}));
     EXPECT_EQ(p.tolte().numero, 1u);
+    progetti.reset();  // it reads the clock as it quits
 }
 
 TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
@@ -633,6 +634,7 @@ TEST_F(CuraTest, LeDirettiveInCimaNonCopronoUnaScritturaDellAgente) {
 
     while (p.giri() <= 90) p.aggiorna();
     EXPECT_EQ(Prova::leggi(generale), Quaderno::direttiveInCima(dellAgente));
+    progetti.reset();  // it reads the clock as it quits
 }
 
 // Writes the whole text through a descriptor, as an agent's write() does.

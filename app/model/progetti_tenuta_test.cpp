@@ -155,6 +155,7 @@ TEST_F(TenutaModello, UnaManigliaTenutaOltreIlGiroNonPerdeLaRiga) {
     p.aggiorna();
     EXPECT_EQ(Prova::leggi(q), quaderno() + nuova);
     EXPECT_TRUE(p.avvisi().empty());
+    perSecondi(p, 4);  // the merge's own write is held through a refresh in turn
     EXPECT_TRUE(tenuti(a).empty());
     EXPECT_TRUE(accanto(a).empty());
 }
@@ -178,6 +179,7 @@ TEST_F(TenutaModello, UnSalvataggioMentreUnLoggerScriveTieneEntrambi) {
     perSecondi(p, 4);
     EXPECT_EQ(Prova::leggi(q), salvato + nuova);
     EXPECT_TRUE(p.avvisi().empty());
+    perSecondi(p, 4);
     EXPECT_TRUE(tenuti(a).empty());
 }
 
@@ -226,6 +228,7 @@ TEST_F(TenutaModello, UnConflittoSiConservaESiAnnuncia) {
     scrivi(q, dellAltro);
 
     p.aggiorna();
+    p.aggiorna();  // held through one whole refresh
     EXPECT_EQ(Prova::leggi(q), dellAltro);
     ASSERT_EQ(p.avvisi().count(a), 1u);
     const Progetti::AvvisoPerdita& avviso = p.avvisi().at(a);
@@ -357,6 +360,7 @@ TEST_F(TenutaModello, UnFileTenutoTolto) {
     ASSERT_EQ(unlink(tenuti(a)[0].c_str()), 0);
 
     EXPECT_NO_THROW(p.aggiorna());
+    EXPECT_NO_THROW(p.aggiorna());  // held through one whole refresh
     EXPECT_FALSE(p.errore());
     EXPECT_EQ(Prova::leggi(q), quaderno() + nuova);
     EXPECT_TRUE(p.avvisi().empty());

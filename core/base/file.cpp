@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -348,28 +350,69 @@ bool prendiProprietario(int fd, const struct stat& vecchio, mode_t modo) {
     return fchown(fd, utente, gruppo) == 0 && fchmod(fd, modo) == 0;
 }
 
+// A write lease on a file open as `fd`, for a scope: while it is held, any
+// other process's open() of the file waits until it is given back (the
+// system signals us SIGURG, ignored unless handled). The system grants it
+// only while no other descriptor, of any process, has the file open.
+class Esclusiva {
+  public:
+    enum class Esito { presa, aperto, nonSo };
+    explicit Esclusiva(int fd) : fd_(fd) {
+        if (fcntl(fd, F_SETSIG, SIGURG) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            esito_ = Esito::presa;
+        else if (errno == EAGAIN)
+            esito_ = Esito::aperto;
+    }
+    ~Esclusiva() {
+        if (esito_ == Esito::presa) fcntl(fd_, F_SETLEASE, F_UNLCK);
+    }
+    Esclusiva(const Esclusiva&) = delete;
+    Esclusiva& operator=(const Esclusiva&) = delete;
+    // Taken; another process has the file open; or the system cannot give
+    // one (a file system without leases, a file of another user).
+    Esito esito() const { return esito_; }
+
+  private:
+    int fd_;
+    Esito esito_ = Esito::nonSo;
+};
+
 // Writes the text over the file itself: for a file that a replacement would
 // change (a second name, an owner or group our file cannot take). With
 // `valido`, only over the file as `valido` approved it, unchanged since it
 // was taken, and only once the space the text needs is reserved: a full
-// disk leaves the file as it was.
+// disk leaves the file as it was. Nobody else may then open the file until
+// the text is whole (Esclusiva): an agent's append or rewrite waits for the
+// end of ours instead of landing in its middle, to be cut off or
+// overwritten. While another process has the file open, so that its write
+// could land there, the write gives up; where the system grants no lease,
+// it goes ahead as before.
 bool scriviInPosto(const std::string& bersaglio, std::string_view testo,
                    const std::function<bool()>& valido, Sincronia sincronia) {
     Descrittore fd(
         open(bersaglio.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) errore(Cosa::apertura, bersaglio);
+    std::optional<Esclusiva> esclusiva;
     if (valido) {
         // Reserved first: the reservation may change the file's times.
         if (!testo.empty() &&
             fallocate(fd.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(testo.size())) != 0 &&
             errno != EOPNOTSUPP && errno != ENOSYS)
             errore(Cosa::scrittura, bersaglio);
-        Fotografia prima = fotografa(bersaglio);
-        if (prima.cosa != Fotografia::Cosa::file || !eQuello(bersaglio, fd.fd) || !valido())
-            return false;
+        struct stat preso;
+        {
+            Fotografia prima = fotografa(bersaglio);
+            if (prima.cosa != Fotografia::Cosa::file || !eQuello(bersaglio, fd.fd) || !valido())
+                return false;
+            preso = prima.info;
+        }  // its descriptor closed: ours must be the only one for the lease
+        esclusiva.emplace(fd.fd);
+        if (esclusiva->esito() == Esclusiva::Esito::aperto) return false;
+        // Unchanged since it was taken, to the instant the lease was granted.
         struct stat aperto, ora;
-        if (lstat(bersaglio.c_str(), &ora) != 0 || !intatto(prima.info, ora) ||
-            fstat(fd.fd, &aperto) != 0 || !intatto(prima.info, aperto))
+        if (lstat(bersaglio.c_str(), &ora) != 0 || !intatto(preso, ora) ||
+            fstat(fd.fd, &aperto) != 0 || !intatto(preso, aperto) ||
+            !stessoIstante(preso.st_ctim, aperto.st_ctim))
             return false;
     }
     if (!scriviTutto(fd.fd, testo) || ftruncate(fd.fd, static_cast<off_t>(testo.size())) != 0 ||
@@ -685,14 +728,18 @@ bool scriviSe(const std::string& percorso, std::string_view testo,
             // Traded back: our file stood at the path for an instant, where a
             // process may have opened it and written into it. It goes to the
             // caller as a displaced file whose text at the check was ours.
-            if (spostato && scambiato && !nuovo.nome.empty() && eQuello(nuovo.nome, nuovo.fd.fd)) {
-                Fotografia nostro = fotografa(nuovo.nome);
-                if (nostro.cosa == Fotografia::Cosa::file) {
-                    nostro.info = {};  // judged by its bytes alone
-                    nostro.byte = std::string(testo);
+            // Where another program put its own file at the path over ours
+            // before the trade, the file we displaced, written to since the
+            // check, is still at our name: it goes to the caller as it is.
+            if (spostato && scambiato && !nuovo.nome.empty()) {
+                Fotografia resto = fotografa(nuovo.nome);
+                if (resto.cosa == Fotografia::Cosa::file) {
+                    const bool nostro = eQuello(nuovo.nome, nuovo.fd.fd);
+                    resto.info = {};  // judged by its bytes alone
+                    resto.byte = nostro ? std::string(testo) : std::move(prima.byte);
                     nuovo.fd = Descrittore(-1);  // its lock goes with it
-                    flock(nostro.fd.fd, LOCK_EX | LOCK_NB);
-                    consegna(std::move(nostro));
+                    flock(resto.fd.fd, LOCK_EX | LOCK_NB);
+                    consegna(std::move(resto));
                 }
             }
             return false;

@@ -5,10 +5,13 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -17,6 +20,7 @@
 
 #include "core/base/prova.hpp"
 #include "core/base/prova_apertura.hpp"
+#include "core/base/prova_troncamento.hpp"
 #include "core/base/prova_utente.hpp"
 
 namespace {
@@ -317,34 +321,50 @@ TEST(File, ConditionalWriteHoldsTheDisplacedFileForAWriteStillToCome) {
 }
 
 // The file our write displaced was written to while it was checked, so the
-// names trade back; an agent that opened the notebook in that instant
-// appended to our file, which stood at the path: that file goes to the
-// caller with the agent's line, never removed unread.
-TEST(File, ATradeBackKeepsALineWrittenIntoOurFile) {
-    Prova::Cartella c;
-    const std::string file = c / "BREVANO.md";
-    Prova::scrivi(file, "- uno\n");
-    int agente = open(file.c_str(), O_WRONLY | O_APPEND);
-    bool scritto = false;
-    Prova::primaDiAprire() = [&](const char* percorso) {
-        // The first look at the displaced file: our text is at the path.
-        if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
-        accodaCome(agente, "- due\n");
-        int altro = open(file.c_str(), O_WRONLY | O_APPEND);
-        accodaCome(altro, "- dell'altro\n");
-        close(altro);
-        scritto = true;
+// names trade back. In that instant another program either appended to our
+// file, which stood at the path, or put its own file there over ours: the
+// file left at our temporary name (ours with its line, or the displaced one
+// with the agent's) goes to the caller, never removed unread.
+TEST(File, ATradeBackKeepsEveryLineWrittenMeanwhile) {
+    struct Caso {
+        bool sostituisce;  // whether the other program replaces our file
+        const char* nelQuaderno;
+        const char* visto;
+        const char* scrittoDopo;
     };
-    File::Spostato spostato;
-    EXPECT_FALSE(File::scriviSe(file, "- nostro\n", [] { return true; }, File::Sincronia::no,
-                                0644, &spostato));
-    Prova::primaDiAprire() = nullptr;
-    close(agente);
-    ASSERT_TRUE(scritto);
-    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
-    ASSERT_TRUE(spostato);
-    EXPECT_EQ(spostato.visto(), "- nostro\n");
-    EXPECT_EQ(spostato.scrittoDopo(), "- nostro\n- dell'altro\n");
+    for (const Caso& caso :
+         {Caso{false, "- uno\n- due\n", "- nostro\n", "- nostro\n- dell'altro\n"},
+          Caso{true, "- uno\n- dell'altro\n", "- uno\n", "- uno\n- due\n"}}) {
+        Prova::Cartella c;
+        const std::string file = c / "BREVANO.md";
+        Prova::scrivi(file, "- uno\n");
+        int agente = open(file.c_str(), O_WRONLY | O_APPEND);
+        bool scritto = false;
+        Prova::primaDiAprire() = [&](const char* percorso) {
+            // The first look at the displaced file: our text is at the path.
+            if (scritto || std::string(percorso).find(".brevano-") == std::string::npos) return;
+            accodaCome(agente, "- due\n");
+            if (caso.sostituisce) {
+                Prova::scrivi(c / "altro.md", "- uno\n- dell'altro\n");
+                ASSERT_EQ(rename((c / "altro.md").c_str(), file.c_str()), 0);
+            } else {
+                int altro = open(file.c_str(), O_WRONLY | O_APPEND);
+                accodaCome(altro, "- dell'altro\n");
+                close(altro);
+            }
+            scritto = true;
+        };
+        File::Spostato spostato;
+        EXPECT_FALSE(File::scriviSe(file, "- nostro\n", [] { return true; },
+                                    File::Sincronia::no, 0644, &spostato));
+        Prova::primaDiAprire() = nullptr;
+        close(agente);
+        ASSERT_TRUE(scritto);
+        EXPECT_EQ(Prova::leggi(file), caso.nelQuaderno);
+        ASSERT_TRUE(spostato);
+        EXPECT_EQ(spostato.visto(), caso.visto);
+        EXPECT_EQ(spostato.scrittoDopo(), caso.scrittoDopo);
+    }
 }
 
 // A file as its user left it: read-only, another user's, shared with a
@@ -443,6 +463,90 @@ TEST(File, AConditionalWriteNeverWritesInPlace) {
     ASSERT_EQ(stat(file.c_str(), &dopo), 0);
     EXPECT_EQ(dopo.st_ino, prima.st_ino);
     EXPECT_EQ(nomi(c.percorso()), (std::vector<std::string>{"BREVANO.md", "altro-nome.md"}));
+}
+
+// Whether a process waits to open the file: the lease on it is being broken.
+bool unoAspettaDiAprire(const std::string& file) {
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0) return false;
+    const std::string nodo = ":" + std::to_string(info.st_ino) + " ";
+    std::ifstream blocchi("/proc/locks");
+    for (std::string riga; std::getline(blocchi, riga);)
+        if (riga.find("LEASE") != std::string::npos &&
+            riga.find("BREAKING") != std::string::npos && riga.find(nodo) != std::string::npos)
+            return true;
+    return false;
+}
+
+// An agent writes in the instant between the user's save in place and the
+// cut of the file's old tail: its append is not cut off, its rewrite is not
+// overwritten. It waits for the save to end, then writes.
+TEST(File, AnAgentWritingInTheMiddleOfAnInPlaceSaveWaitsForItsEnd) {
+    struct Caso {
+        int come;  // how the agent opens the file: appending, or rewriting it
+        const char* scrive;
+        const char* dopo;
+    };
+    for (const Caso& caso : {Caso{O_APPEND, "- tre\n", "- nostro\n- tre\n"},
+                             Caso{O_TRUNC, "- dell'agente\n", "- dell'agente\n"}}) {
+        Prova::Cartella c;
+        const std::string file = c / "BREVANO.md";
+        Prova::scrivi(file, "- uno\n- due\n");
+        ASSERT_EQ(link(file.c_str(), (c / "altro-nome.md").c_str()), 0);
+        pid_t agente = -1;
+        int stato = 0;
+        bool finito = false;
+        Prova::primaDiTroncare() = [&](int) {
+            agente = fork();
+            if (agente == 0) {
+                const int fd = open(file.c_str(), O_WRONLY | caso.come);
+                const auto lunghezza = static_cast<ssize_t>(std::strlen(caso.scrive));
+                _exit(fd >= 0 && write(fd, caso.scrive, std::strlen(caso.scrive)) == lunghezza
+                          ? 0
+                          : 1);
+            }
+            // Until it has written, or waits for the save to end.
+            while (!(finito = waitpid(agente, &stato, WNOHANG) == agente) &&
+                   !unoAspettaDiAprire(file))
+                usleep(1000);
+        };
+        EXPECT_TRUE(File::scriviInPostoSe(file, "- nostro\n", [] { return true; }));
+        Prova::primaDiTroncare() = nullptr;
+        ASSERT_GT(agente, 0);
+        if (!finito) {
+            ASSERT_EQ(waitpid(agente, &stato, 0), agente);
+        }
+        EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+        EXPECT_EQ(Prova::leggi(file), caso.dopo);
+    }
+}
+
+// While another process has the file open (a logger's append handle) the
+// save in place gives up: that process's write could land in its middle.
+TEST(File, AnInPlaceSaveGivesUpWhileAnotherProcessHasTheFileOpen) {
+    Prova::Cartella c;
+    const std::string file = c / "BREVANO.md";
+    Prova::scrivi(file, "- uno\n");
+    ASSERT_EQ(link(file.c_str(), (c / "altro-nome.md").c_str()), 0);
+    int aperto[2], via[2];  // the logger says it holds the file; we say it may go on
+    ASSERT_EQ(pipe(aperto), 0);
+    ASSERT_EQ(pipe(via), 0);
+    const pid_t logger = fork();
+    if (logger == 0) {
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        char segno = 'x';
+        if (write(aperto[1], &segno, 1) != 1 || read(via[0], &segno, 1) != 1) _exit(1);
+        _exit(fd >= 0 && write(fd, "- due\n", 6) == 6 ? 0 : 1);
+    }
+    char segno;
+    ASSERT_EQ(read(aperto[0], &segno, 1), 1);
+    EXPECT_FALSE(File::scriviInPostoSe(file, "- nostro\n", [] { return true; }));
+    ASSERT_EQ(write(via[1], &segno, 1), 1);
+    int stato = 0;
+    ASSERT_EQ(waitpid(logger, &stato, 0), logger);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    EXPECT_EQ(Prova::leggi(file), "- uno\n- due\n");
+    for (int fd : {aperto[0], aperto[1], via[0], via[1]}) close(fd);
 }
 
 // On a nearly full disk an in-place save reserves its space first: it fails

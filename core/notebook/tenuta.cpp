@@ -189,11 +189,11 @@ std::vector<std::string> nomiPossibili(const std::string& bersaglio) {
     return nomi;
 }
 
-// Holds a displaced file while a process may still write into it.
+// Holds a displaced file while a process may still write into it. Even one
+// that nobody holds open now is held: an open() that found the file at the
+// path before our write took its place may count as a writer only after
+// the write looked for writers, and write into it then.
 void tieni(const std::string& quaderno, File::Spostato spostato) {
-    // Nobody holds it open any more and nothing came after the check: no
-    // write can reach it now.
-    if (spostato.scrittori() == Risposta::nessuno && !spostato.scrittoDopo()) return;
     for (const std::string& nome : nomiPossibili(spostato.bersaglio()))
         if (spostato.tieni(nome)) break;
     nostri().insert(spostato.nome());
@@ -280,24 +280,30 @@ std::vector<Perdita> giudicaQuelli(Date::Istante adesso, Quale quale) {
     return perdite;
 }
 
-// Whether a held file may be judged now: nobody writes it, it is gone, or
-// the system cannot tell and it was held through a whole refresh.
-bool libero(const Tenuto& tenuto) {
-    if (!tenuto.file.alSuoPosto()) return true;
-    switch (tenuto.file.scrittori()) {
-        case Risposta::nessuno:
-            return true;
-        case Risposta::qualcuno:
-            return false;
-        case Risposta::nonSo:
-            return turno - tenuto.turno >= 2;
-    }
-    return true;
-}
-
 // Whether no process is known to hold a held file open for writing.
 bool nonScritto(const Tenuto& tenuto) {
     return !tenuto.file.alSuoPosto() || tenuto.file.scrittori() != Risposta::qualcuno;
+}
+
+// Whether a held file waits only for its refresh to pass: it lies at its
+// name, nobody holds it open for writing and nothing was written into it
+// after the check.
+bool soloInAttesa(const Tenuto& tenuto) {
+    return tenuto.file.alSuoPosto() && tenuto.file.scrittori() == Risposta::nessuno &&
+           !tenuto.file.scrittoDopo();
+}
+
+// Whether a held file may be judged now: no process is known to hold it
+// open for writing, and either it was held through one whole refresh, by
+// which time every open() that found it at the notebook's path has
+// completed and counts as a writer, or a process wrote into it after the
+// check and let go (merged at once, before the notebook moves on). Where
+// the system cannot tell, that refresh is all the wait.
+bool libero(const Tenuto& tenuto) {
+    if (!nonScritto(tenuto)) return false;
+    return turno - tenuto.turno >= 2 ||
+           (tenuto.file.alSuoPosto() && tenuto.file.scrittori() == Risposta::nessuno &&
+            tenuto.file.scrittoDopo());
 }
 
 }  // namespace
@@ -344,8 +350,9 @@ std::optional<std::string> nonCurato(const std::string& quaderno) {
 }
 
 bool tiene(const std::string& quaderno) {
-    return std::any_of(elenco().begin(), elenco().end(),
-                       [&](const Tenuto& tenuto) { return tenuto.quaderno == quaderno; });
+    return std::any_of(elenco().begin(), elenco().end(), [&](const Tenuto& tenuto) {
+        return tenuto.quaderno == quaderno && !soloInAttesa(tenuto);
+    });
 }
 
 bool tiene() {
@@ -365,12 +372,12 @@ std::vector<Perdita> giudica(Date::Istante adesso) {
 
 std::vector<Perdita> giudica(const std::string& quaderno, Date::Istante adesso) {
     return giudicaQuelli(adesso, [&](const Tenuto& tenuto) {
-        return tenuto.quaderno == quaderno && nonScritto(tenuto);
+        return tenuto.quaderno == quaderno && libero(tenuto);
     });
 }
 
 void chiudi(Date::Istante adesso) {
-    std::vector<Perdita> perdite = giudicaQuelli(adesso, nonScritto);
+    std::vector<Perdita> perdite = giudicaQuelli(adesso, libero);
     if (!perdite.empty()) ricorda(perdite);
 }
 

@@ -7,18 +7,22 @@
 // write into it after the check: the displaced file is then held, under a
 // name of its own out of the project (in the program's data folder, else in
 // the repository's git folder, else beside the notebook), for as long as
-// any process holds it open for writing, and judged once none does: what
-// was written into it after the check is merged onto the notebook's text as
-// it is then (the checked text as the base); where the two conflict, the
-// notebook keeps its text, the other is kept as a backup copy and the lines
-// of it that the notebook lacks are reported. Where the system cannot tell
-// whether a process holds it open, it is held through one whole refresh.
+// any process holds it open for writing, and one that nobody wrote into
+// after the check through one whole refresh at least (an open() that found
+// it at the notebook's path may count as a writer only a moment after our
+// write looked); then it is judged: what was written into it after the
+// check is merged onto the notebook's text as it is then (the checked text
+// as the base); where the two conflict, the notebook keeps its text, the
+// other is kept as a backup copy and the lines of it that the notebook
+// lacks are reported. Where the system cannot tell whether a process holds
+// it open, that refresh is all the wait.
 //
 // The held files are the program's: a record of them in its data folder
 // lets any start find and judge those a run left, wherever they lie, and
-// only those. At quit, the files a process still writes stay for the next
-// start, with the notices the quit found. The refresh, the model's writes
-// and the quit call these on the main thread.
+// only those. At quit, the files a process still writes, or held for less
+// than a refresh, stay for the next start, with the notices the quit found.
+// The refresh, the model's writes and the quit call these on the main
+// thread.
 #pragma once
 
 #include <sys/types.h>
@@ -73,25 +77,26 @@ std::optional<File::Contenuto> testoFermo(const std::string& percorso);
 // save does, after a copy. Nothing when care may write it.
 std::optional<std::string> nonCurato(const std::string& quaderno);
 
-// Whether a file displaced from this notebook is held; without one, any.
+// Whether a file displaced from this notebook is held that a process may
+// still be writing or that holds what one wrote after the check (not one
+// that only waits for its refresh to pass); without a notebook, whether any
+// file is held.
 bool tiene(const std::string& quaderno);
 bool tiene();
 
 // The paths the held files lie at now.
 std::vector<std::string> tenuti();
 
-// One refresh: judges the held files that no process holds open for writing
-// any more, those removed under us, and those whose writers the system
-// cannot see once held through one whole refresh.
+// One refresh: judges the held files that no process is known to hold open
+// for writing and that were written into after the check or held through
+// one whole refresh (also those removed under us).
 std::vector<Perdita> giudica(Date::Istante adesso);
 
-// Before a write of `quaderno`: judges its held files that no process is
-// known to hold open for writing.
+// Before a write of `quaderno`: judges its held files as a refresh would.
 std::vector<Perdita> giudica(const std::string& quaderno, Date::Istante adesso);
 
-// Before quitting: judges the held files that no process is known to hold
-// open for writing; the others stay on disk for the next start, in the
-// record with the notices this found.
+// Before quitting: judges the held files as a refresh would; the others stay
+// on disk for the next start, in the record with the notices this found.
 void chiudi(Date::Istante adesso);
 
 // At start-up, before any write: the notices the last quit kept, and the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "core/base/prova.hpp"
+#include "core/base/prova_apertura.hpp"
+#include "core/base/prova_troncamento.hpp"
 #include "core/base/prova_senza_lease.hpp"
 #include "core/base/prova_utente.hpp"
 #include "core/base/scrittori.hpp"
@@ -43,6 +46,7 @@ class TenutaTest : public ::testing::Test {
         Prova::scrivi(quaderno(), "- uno\n");
     }
     void TearDown() override {
+        refresh(2);
         Tenuta::chiudi(adesso);
         Copie::cartella() = prima_;
         setenv("XDG_DATA_HOME", datiPrima_.c_str(), 1);
@@ -62,6 +66,14 @@ class TenutaTest : public ::testing::Test {
     static std::string tenuto() {
         std::vector<std::string> tenuti = Tenuta::tenuti();
         return tenuti.empty() ? "" : tenuti.front();
+    }
+    // `n` refreshes' judgements of the held files, the notices they raised. A
+    // merge is a write too: the file it displaces is held two refreshes in turn.
+    static std::vector<Tenuta::Perdita> refresh(int n = 1) {
+        std::vector<Tenuta::Perdita> perdite;
+        for (int i = 0; i < n; ++i)
+            for (Tenuta::Perdita& persa : Tenuta::giudica(adesso)) perdite.push_back(persa);
+        return perdite;
     }
     // Our write over whatever the notebook holds.
     bool scriviNostro(const std::string& testo = "- nostro\n",
@@ -123,11 +135,75 @@ TEST_F(TenutaTest, ANotebookWithASecondNameIsWrittenInPlaceOnlyForTheUser) {
     EXPECT_FALSE(Tenuta::tiene());
 }
 
-// Nobody holds the notebook open: nothing is held.
-TEST_F(TenutaTest, WithoutAWriterNothingIsHeld) {
+// The writer is killed in the instant between its write in place and the
+// cut of the old tail. Care never writes such a notebook, so nothing is
+// mixed; the user's own save leaves the text it replaced in the copy it
+// took first.
+TEST_F(TenutaTest, AWriterKilledInTheMiddleOfAnInPlaceWrite) {
+    const std::string vecchio = "- uno\n- due\n- tre\n";
+    Prova::scrivi(quaderno(), vecchio);
+    ASSERT_EQ(link(quaderno().c_str(), (cartella_ / "altro-nome.md").c_str()), 0);
+    // Whether the write ran to the cut, where it was killed.
+    auto uccisoAlTaglio = [&](Tenuta::Chi chi) {
+        const pid_t figlio = fork();
+        if (figlio == 0) {
+            Prova::primaDiTroncare() = [](int) { raise(SIGKILL); };
+            scriviNostro("- nuovo\n", chi);
+            _exit(0);
+        }
+        int stato = 0;
+        return waitpid(figlio, &stato, 0) == figlio && WIFSIGNALED(stato);
+    };
+    EXPECT_FALSE(uccisoAlTaglio(Tenuta::Chi::automatica));
+    EXPECT_EQ(Prova::leggi(quaderno()), vecchio);
+
+    EXPECT_TRUE(uccisoAlTaglio(Tenuta::Chi::utente));
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nuovo\n" + vecchio.substr(8));
+    std::vector<Copie::Copia> copie = Copie::elenco(quaderno());
+    ASSERT_FALSE(copie.empty());
+    EXPECT_EQ(copie.front().testo(), vecchio);
+}
+
+// Nobody holds the notebook open: the displaced file is still held, out of
+// the project, through one whole refresh, then goes.
+TEST_F(TenutaTest, WithoutAWriterTheDisplacedFileGoesAfterOneWholeRefresh) {
     ASSERT_TRUE(scriviNostro());
     EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
-    EXPECT_FALSE(Tenuta::tiene(quaderno()));
+    const std::string nome = tenuto();
+    ASSERT_FALSE(nome.empty());
+    EXPECT_TRUE(refresh().empty());  // the refresh the write happened in
+    EXPECT_EQ(tenuto(), nome);
+    EXPECT_FALSE(Tenuta::tiene(quaderno()));  // care need not wait for it
+    EXPECT_TRUE(refresh().empty());
+    EXPECT_FALSE(Tenuta::tiene());
+    EXPECT_FALSE(fs::exists(nome));
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n");
+}
+
+// An agent's open() found the notebook at its path before our text took its
+// place, and counts as a writer only after our write looked for one (the
+// kernel resolves the path first): it appends into the displaced file,
+// nobody holding it open when we looked. Its line is merged a refresh later.
+TEST_F(TenutaTest, AnOpenThatFoundTheNotebookBeforeOurWriteKeepsItsLine) {
+    int trovato = -1;  // the file the agent's open() found, not yet open for writing
+    Prova::primaDiAprire() = [&](const char* percorso) {
+        if (trovato < 0 && percorso == quaderno()) trovato = open(percorso, O_PATH | O_CLOEXEC);
+    };
+    const bool scritto = scriviNostro();
+    Prova::primaDiAprire() = nullptr;
+    ASSERT_TRUE(scritto);
+    ASSERT_GE(trovato, 0);
+    // The open completes now, on the file it found.
+    const int agente =
+        open(("/proc/self/fd/" + std::to_string(trovato)).c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(agente, 0);
+    accoda(agente, "- due\n");
+    close(agente);
+    close(trovato);
+    EXPECT_TRUE(refresh(2).empty());
+    EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
+    EXPECT_TRUE(refresh(2).empty());
+    EXPECT_FALSE(Tenuta::tiene());
 }
 
 // An agent keeps its append handle across our write and writes through it
@@ -152,6 +228,7 @@ TEST_F(TenutaTest, TheDisplacedFileIsHeldWhileAProcessHoldsItOpenForWriting) {
     EXPECT_TRUE(Tenuta::giudica(adesso).empty());
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n- tre\n");
     EXPECT_EQ(nomi(), std::vector<std::string>{"BREVANO.md"});
+    EXPECT_TRUE(refresh(2).empty());
     EXPECT_FALSE(Tenuta::tiene());
 }
 
@@ -178,7 +255,7 @@ TEST_F(TenutaTest, AConflictIsKeptAsACopy) {
     accoda(agente, "- UNO\n- due\n");
     close(agente);
     Prova::scrivi(quaderno(), "- di un altro\n");
-    std::vector<Tenuta::Perdita> perdite = Tenuta::giudica(adesso);
+    std::vector<Tenuta::Perdita> perdite = refresh(2);
     ASSERT_EQ(perdite.size(), 1u);
     EXPECT_EQ(perdite[0].quaderno, quaderno());
     EXPECT_EQ(perdite[0].perdita, Copie::Perdita::righePerse(2, 2));
@@ -196,9 +273,10 @@ TEST_F(TenutaTest, AHeldFileRemovedUnderUsIsStillMerged) {
     accoda(agente, "- due\n");
     ASSERT_EQ(unlink(tenuto().c_str()), 0);
     std::vector<Tenuta::Perdita> perdite;
-    EXPECT_NO_THROW(perdite = Tenuta::giudica(adesso));
+    EXPECT_NO_THROW(perdite = refresh(2));
     EXPECT_TRUE(perdite.empty());
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
+    EXPECT_TRUE(refresh(2).empty());
     EXPECT_FALSE(Tenuta::tiene(quaderno()));
     close(agente);
 
@@ -208,7 +286,7 @@ TEST_F(TenutaTest, AHeldFileRemovedUnderUsIsStillMerged) {
     ASSERT_EQ(unlink(nome.c_str()), 0);
     Prova::scrivi(nome, "- di qualcuno\n");
     close(agente);
-    EXPECT_TRUE(Tenuta::giudica(adesso).empty());
+    EXPECT_TRUE(refresh(2).empty());
     EXPECT_EQ(Prova::leggi(nome), "- di qualcuno\n");
 }
 
@@ -226,6 +304,7 @@ TEST_F(TenutaTest, AtQuitAFileStillWrittenStaysForTheNextStart) {
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n");
     EXPECT_TRUE(Tenuta::riprendi(adesso).empty());
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
+    EXPECT_TRUE(refresh(2).empty());
     EXPECT_FALSE(Tenuta::tiene());
 }
 
@@ -244,6 +323,7 @@ TEST_F(TenutaTest, AHeldFileLeftByAKilledProgramIsJudgedAtStartUp) {
     EXPECT_TRUE(Tenuta::riprendi(adesso).empty());
     EXPECT_EQ(Prova::leggi(quaderno()), "- nostro\n- due\n");
     EXPECT_EQ(Prova::leggi(estraneo), "- uno\n- vecchia\n");
+    EXPECT_TRUE(refresh(2).empty());
     EXPECT_FALSE(Tenuta::tiene());
     EXPECT_TRUE(Tenuta::riprendi(adesso).empty());  // once
 }
