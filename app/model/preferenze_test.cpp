@@ -257,30 +257,53 @@ TEST(Preferenze, UnaScritturaCheLasciaLaStessaImprontaSiVedeComunque) {
     app.imposta("mia", std::int64_t{1});
     app.imposta("altrui", std::int64_t{1});
 
-    const int fd = open(percorso.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    struct stat prima;
-    ASSERT_EQ(fstat(fd, &prima), 0);
-    auto* byte = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(prima.st_size),
-                                         PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    ASSERT_NE(byte, MAP_FAILED);
-    const std::string_view testo(byte, static_cast<std::size_t>(prima.st_size));
-    const std::size_t chiave = testo.find("\"altrui\"");
-    ASSERT_NE(chiave, std::string_view::npos) << testo;
-    const std::size_t cifra = testo.find('1', chiave);
-    ASSERT_NE(cifra, std::string_view::npos) << testo;
-    byte[cifra] = '1';            // the mapping's first write: it dates the file
+    // The other process writes "altrui" through its mapping twice, each time
+    // when told to by a byte on `avanti`, and answers each with a byte on
+    // `fatto`: first the value it holds, then 2.
+    int avanti[2], fatto[2];
+    ASSERT_EQ(pipe(avanti), 0);
+    ASSERT_EQ(pipe(fatto), 0);
+    const pid_t altro = fork();
+    ASSERT_GE(altro, 0);
+    if (altro == 0) {
+        const int fd = open(percorso.c_str(), O_RDWR);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0) _exit(2);
+        const auto misura = static_cast<std::size_t>(info.st_size);
+        auto* byte =
+            static_cast<char*>(mmap(nullptr, misura, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (byte == MAP_FAILED) _exit(2);
+        const std::string_view testo(byte, misura);
+        const std::size_t cifra = testo.find('1', testo.find("\"altrui\""));
+        if (cifra == std::string_view::npos) _exit(2);
+        char segnale = 0;
+        for (char valore : {'1', '2'}) {
+            if (read(avanti[0], &segnale, 1) != 1) _exit(2);
+            byte[cifra] = valore;
+            if (write(fatto[1], &segnale, 1) != 1) _exit(2);
+        }
+        _exit(0);
+    }
+    auto passo = [&] {
+        char segnale = 0;
+        ASSERT_EQ(write(avanti[1], &segnale, 1), 1);
+        ASSERT_EQ(read(fatto[0], &segnale, 1), 1);
+    };
+    auto impronta = [&] {
+        struct stat info {};
+        EXPECT_EQ(stat(percorso.c_str(), &info), 0);
+        return std::tuple(info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec,
+                          info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    };
+    passo();                      // the mapping's first write: it dates the file
     EXPECT_FALSE(app.rileggi());  // and the store takes the file as it is now
-    ASSERT_EQ(fstat(fd, &prima), 0);
-    byte[cifra] = '2';  // a later write through it leaves the dates alone
-    struct stat dopo;
-    ASSERT_EQ(fstat(fd, &dopo), 0);
-    ASSERT_EQ(std::tuple(dopo.st_ino, dopo.st_size, dopo.st_mtim.tv_sec, dopo.st_mtim.tv_nsec,
-                         dopo.st_ctim.tv_sec, dopo.st_ctim.tv_nsec),
-              std::tuple(prima.st_ino, prima.st_size, prima.st_mtim.tv_sec, prima.st_mtim.tv_nsec,
-                         prima.st_ctim.tv_sec, prima.st_ctim.tv_nsec));
-    munmap(byte, static_cast<std::size_t>(prima.st_size));
-    close(fd);
+    const auto prima = impronta();
+    passo();  // a later write through it leaves the dates alone
+    ASSERT_EQ(impronta(), prima);
+    int stato = 0;
+    ASSERT_EQ(waitpid(altro, &stato, 0), altro);
+    ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    for (int fd : {avanti[0], avanti[1], fatto[0], fatto[1]}) close(fd);
 
     EXPECT_TRUE(app.rileggi());
     EXPECT_EQ(app.intero("altrui"), 2);
