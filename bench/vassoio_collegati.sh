@@ -2,9 +2,10 @@
 # The tray application left alone with Cursor linked: its CPU time over two
 # minutes once its start is over, in a home of 500 registered projects where
 # one project holds 200 folders linked to a reference (another project, with
-# news), and in the same home without links. Every program runs in both homes
-# at once, on one virtual display (Xvfb) with a window manager (xfwm4) and a
-# tray host (trayer); the CPU time (user and system, all threads) comes from
+# news), and in the same home without links. Each program runs in each home in
+# turn (a second Brevano of the account would hand over to the one running),
+# on one virtual display (Xvfb) with a window manager (xfwm4) and a tray host
+# (trayer); the CPU time (user and system, all threads) comes from
 # /proc/<pid>/stat.
 #
 #   ./bench/vassoio_collegati.sh [--display N] [--secondi S] <build folder> [<another brevano> ...]
@@ -120,6 +121,7 @@ avvia() {
 }
 
 hz=$(getconf CLK_TCK)
+printf '%-50s %-10s %16s\n' "program" "home" "CPU s in ${secondi} s"
 n=0
 for programma in "$build/app/brevano" "$@"; do
     for collegati in 0 1; do
@@ -127,29 +129,24 @@ for programma in "$build/app/brevano" "$@"; do
         casa "$home" "$collegati"
         pid=$(avvia "$home" "$programma")
         processi="$processi $pid"
-        echo "$programma $collegati $pid" >>"$base/avviati"
+        # Quiet: the start's care is over once it has used no CPU for 2 s.
+        ferme=0
+        prima=''
+        while [ $ferme -lt 20 ]; do
+            sleep 0.1
+            adesso=$(ticks "$pid")
+            if [ "$adesso" = "$prima" ]; then ferme=$((ferme + 1)); else ferme=0 prima=$adesso; fi
+        done
+        sleep "$secondi"
+        tempo=$(($(ticks "$pid") - prima))
+        kill "$pid"
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+        awk -v p="$programma" -v c="$collegati" -v t="$tempo" -v hz="$hz" 'BEGIN {
+            printf "%-50s %-10s %16.2f\n", p, (c == 1 ? "links" : "no links"), t / hz }'
+        echo "$programma $collegati $tempo" >>"$base/tempi"
     done
     n=$((n + 1))
 done
-# Quiet: a start's care is over once no program has used CPU for 2 s.
-ferme=0
-prima=''
-while [ $ferme -lt 20 ]; do
-    sleep 0.1
-    adesso=$(while read -r _ _ pid; do ticks "$pid"; done <"$base/avviati" | tr '\n' ' ')
-    if [ "$adesso" = "$prima" ]; then ferme=$((ferme + 1)); else ferme=0 prima=$adesso; fi
-done
-while read -r programma collegati pid; do
-    echo "$programma $collegati $pid $(ticks "$pid")"
-done <"$base/avviati" >"$base/inizio"
-sleep "$secondi"
-printf '%-50s %-10s %16s\n' "program" "home" "CPU s in ${secondi} s"
-while read -r programma collegati pid prima; do
-    dopo=$(ticks "$pid")
-    awk -v p="$programma" -v c="$collegati" -v t="$((dopo - prima))" -v hz="$hz" 'BEGIN {
-        printf "%-50s %-10s %16.2f\n", p, (c == 1 ? "links" : "no links"), t / hz }'
-    echo "$programma $collegati $((dopo - prima))" >>"$base/tempi"
-done <"$base/inizio"
 awk '{ t[$1 " " $2] = $3; if (!($1 in visto)) { visto[$1] = 1; ordine[++n] = $1 } }
 END {
     for (i = 1; i <= n; i++) {
