@@ -87,13 +87,6 @@ std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
     return risultati;
 }
 
-std::vector<Ricerca::Risultato> IndiceRicerca::cerca(std::string_view domanda,
-                                                     const std::vector<std::string>& quaderni,
-                                                     std::size_t massimo) {
-    segui(quaderni);
-    return cerca(domanda, massimo);
-}
-
 void IndiceRicerca::svuota() {
     std::vector<Tenuto>().swap(tenuti_);
     std::vector<std::size_t>().swap(dubbi_);

@@ -15,7 +15,7 @@
 #include "core/notebook/ricerca.hpp"
 
 class IndiceRicerca {
-public:
+  public:
     // Follows the notebooks given, in their order, from now on; notebooks
     // no longer among them are forgotten.
     void segui(const std::vector<std::string>& quaderni);
@@ -27,10 +27,6 @@ public:
     // search a minute after the last look at every file); only the
     // notebooks that may hold every part of the query are compared with it.
     std::vector<Ricerca::Risultato> cerca(std::string_view domanda, std::size_t massimo);
-    // The same, after following `quaderni`.
-    std::vector<Ricerca::Risultato> cerca(std::string_view domanda,
-                                          const std::vector<std::string>& quaderni,
-                                          std::size_t massimo);
 
     // Lets go of everything kept, the notebooks followed too.
     void svuota();
@@ -41,14 +37,14 @@ public:
     // The notebooks whose folded text the last search compared with the query.
     std::size_t confrontati() const { return confrontati_; }
 
-private:
+  private:
     // A notebook as last prepared, with the versions its files had then.
     struct Tenuto {
         std::string quaderno;
         std::string archivio;
-        std::optional<File::Versione> versione;         // of the notebook read
+        std::optional<File::Versione> versione;          // of the notebook read
         std::optional<File::Versione> versioneArchivio;  // of the archive read
-        std::optional<Ricerca::Preparato> preparato;  // nothing: the notebook was unreadable
+        std::optional<Ricerca::Preparato> preparato;     // nothing: the notebook was unreadable
         // The notebook or its archive could not be read: read again at the
         // next search, since the failure may pass with the files untouched.
         bool riprova = false;

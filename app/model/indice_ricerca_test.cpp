@@ -14,8 +14,16 @@
 
 namespace {
 
+// Follows `quaderni`, then searches them.
+std::vector<Ricerca::Risultato> seguiECerca(IndiceRicerca& indice, std::string_view domanda,
+                                            const std::vector<std::string>& quaderni,
+                                            std::size_t massimo) {
+    indice.segui(quaderni);
+    return indice.cerca(domanda, massimo);
+}
+
 class IndiceRicercaTest : public ::testing::Test {
-protected:
+  protected:
     // Writes a notebook (and its archive when given) in a sub-folder.
     std::string quaderno(const std::string& nome, const std::string& testo,
                          const std::string& archivio = "") {
@@ -37,15 +45,15 @@ TEST_F(IndiceRicercaTest, FindsWhatTheCoreFindsInTheSameOrder) {
                  "# Archivio\n## 2026-01\n- vecchia città\n- strasse\n"),
         quaderno("b", "## Stato\n- Cafe\u0301 e città\n- «lavoro finito» in città\n"),
         cartella / "manca/BREVANO.md",
-        quaderno("c", "## Chi ci lavora adesso\n- claude · città · x.cpp\n", "- città archiviata\n"),
+        quaderno("c", "## Chi ci lavora adesso\n- claude · città · x.cpp\n",
+                 "- città archiviata\n"),
     };
-    const char* domande[] = {"citta",          "CITTÀ alta",    "\"lavoro finito\"",
-                             "straße",         "strasse",       "👍",
-                             "👍🏽",             "cafe",          "città archiviata",
-                             "nessuna parola", "",              "commento",
-                             "a",              "2026-01-02 ·"};
+    const char* domande[] = {
+        "citta",    "CITTÀ alta",  "\"lavoro finito\"", "straße",         "strasse", "👍",
+        "👍🏽", "cafe",        "città archiviata",  "nessuna parola", "",        "commento",
+        "a",        "2026-01-02 ·"};
     for (const char* domanda : domande)
-        EXPECT_EQ(indice.cerca(domanda, quaderni, 1000), Ricerca::cerca(domanda, quaderni))
+        EXPECT_EQ(seguiECerca(indice, domanda, quaderni, 1000), Ricerca::cerca(domanda, quaderni))
             << domanda;
 }
 
@@ -67,16 +75,16 @@ TEST_F(IndiceRicercaTest, ComparesOnlyTheNotebooksThatMayHoldAHit) {
         {"anemone", 1},  {"gardenia", 1},        {"rifatto", 2}, {"riempimento", 100},
     };
     for (const auto& caso : casi) {
-        EXPECT_EQ(indice.cerca(caso.domanda, quaderni, 1000),
+        EXPECT_EQ(seguiECerca(indice, caso.domanda, quaderni, 1000),
                   Ricerca::cerca(caso.domanda, quaderni))
             << caso.domanda;
         EXPECT_EQ(indice.confrontati(), caso.confrontati) << caso.domanda;
     }
     // A notebook changed since is compared by what it holds now.
     File::scrivi(quaderni[5], "## Stato\n- zanzibar\n");
-    EXPECT_EQ(indice.cerca("zanzibar", quaderni, 1000).size(), 1u);
+    EXPECT_EQ(seguiECerca(indice, "zanzibar", quaderni, 1000).size(), 1u);
     EXPECT_EQ(indice.confrontati(), 1u);
-    EXPECT_EQ(indice.cerca("riempimento 3", quaderni, 1000),
+    EXPECT_EQ(seguiECerca(indice, "riempimento 3", quaderni, 1000),
               Ricerca::cerca("riempimento 3", quaderni));
 }
 
@@ -86,38 +94,37 @@ TEST_F(IndiceRicercaTest, StopsAtTheMostHitsInSearchOrder) {
     const std::vector<std::string> quaderni = {quaderno("a", testo, testo), quaderno("b", testo)};
     std::vector<Ricerca::Risultato> tutti = Ricerca::cerca("riga", quaderni);
     ASSERT_EQ(tutti.size(), 450u);
-    std::vector<Ricerca::Risultato> primi = indice.cerca("riga", quaderni, 200);
+    std::vector<Ricerca::Risultato> primi = seguiECerca(indice, "riga", quaderni, 200);
     EXPECT_EQ(primi, std::vector<Ricerca::Risultato>(tutti.begin(), tutti.begin() + 200));
 }
 
 TEST_F(IndiceRicercaTest, SeesEveryChangeOfAFile) {
     const std::string percorso = quaderno("a", "## Stato\n- prima\n", "- archiviata prima\n");
     const std::vector<std::string> quaderni = {percorso};
-    ASSERT_EQ(indice.cerca("prima", quaderni, 200).size(), 2u);
+    ASSERT_EQ(seguiECerca(indice, "prima", quaderni, 200).size(), 2u);
 
     // Same length, replaced whole (as every writer does).
     File::scrivi(percorso, "## Stato\n- dopo!\n");
-    EXPECT_EQ(indice.cerca("prima", quaderni, 200).size(), 1u);
-    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 1u);
-
+    EXPECT_EQ(seguiECerca(indice, "prima", quaderni, 200).size(), 1u);
+    EXPECT_EQ(seguiECerca(indice, "dopo", quaderni, 200).size(), 1u);
 
     // Written in place.
     Prova::scrivi(cartella / "a/BREVANO-archivio.md", "- archiviata dopo\n");
-    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 2u);
-    EXPECT_TRUE(indice.cerca("prima", quaderni, 200).empty());
+    EXPECT_EQ(seguiECerca(indice, "dopo", quaderni, 200).size(), 2u);
+    EXPECT_TRUE(seguiECerca(indice, "prima", quaderni, 200).empty());
 
     // An unreadable notebook is skipped with its archive; readable again, it
     // is found again.
     ASSERT_EQ(chmod(percorso.c_str(), 0), 0);
     if (access(percorso.c_str(), R_OK) != 0) {  // root reads anything
-        EXPECT_TRUE(indice.cerca("dopo", quaderni, 200).empty());
+        EXPECT_TRUE(seguiECerca(indice, "dopo", quaderni, 200).empty());
     }
     ASSERT_EQ(chmod(percorso.c_str(), 0644), 0);
-    EXPECT_EQ(indice.cerca("dopo", quaderni, 200).size(), 2u);
+    EXPECT_EQ(seguiECerca(indice, "dopo", quaderni, 200).size(), 2u);
 
     // Removed.
     ASSERT_EQ(unlink(percorso.c_str()), 0);
-    EXPECT_TRUE(indice.cerca("dopo", quaderni, 200).empty());
+    EXPECT_TRUE(seguiECerca(indice, "dopo", quaderni, 200).empty());
 }
 
 TEST_F(IndiceRicercaTest, AReadThatFailedOnceIsTriedAgain) {
@@ -125,11 +132,11 @@ TEST_F(IndiceRicercaTest, AReadThatFailedOnceIsTriedAgain) {
         quaderno("a", "## Stato\n- trovata\n", "- trovata in archivio\n")};
     {
         SenzaDescrittori nessuno;
-        EXPECT_TRUE(indice.cerca("trovata", quaderni, 200).empty());
+        EXPECT_TRUE(seguiECerca(indice, "trovata", quaderni, 200).empty());
     }
     // The same files, readable now.
-    EXPECT_EQ(indice.cerca("trovata", quaderni, 200), Ricerca::cerca("trovata", quaderni));
-    EXPECT_EQ(indice.cerca("trovata", quaderni, 200).size(), 2u);
+    EXPECT_EQ(seguiECerca(indice, "trovata", quaderni, 200), Ricerca::cerca("trovata", quaderni));
+    EXPECT_EQ(seguiECerca(indice, "trovata", quaderni, 200).size(), 2u);
 }
 
 // The heap's bytes in use.
@@ -153,15 +160,15 @@ TEST_F(IndiceRicercaTest, KeepsNoMoreThanTheTextItSearched) {
     Ricerca::cerca("città", {quaderno("altro", "## Stato\n- città é\n")});
 
     const std::size_t prima = inUso();
-    ASSERT_EQ(indice.cerca("città 4242", quaderni, 200).size(), 0u);
+    ASSERT_EQ(seguiECerca(indice, "città 4242", quaderni, 200).size(), 0u);
     EXPECT_LE(inUso() - prima, cercato);
-    EXPECT_EQ(indice.cerca("città 2026-02-01", quaderni, 200).size(), 200u);
+    EXPECT_EQ(seguiECerca(indice, "città 2026-02-01", quaderni, 200).size(), 200u);
     EXPECT_LE(inUso() - prima, cercato);
 
     indice.svuota();
     EXPECT_LE(inUso() - prima, cercato / 100);
     // A search after that reads every notebook again.
-    EXPECT_EQ(indice.cerca("città 2026-02-01", quaderni, 200).size(), 200u);
+    EXPECT_EQ(seguiECerca(indice, "città 2026-02-01", quaderni, 200).size(), 200u);
 }
 
 }  // namespace
